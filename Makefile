@@ -1,0 +1,73 @@
+# QkGpio top-level build.
+#
+#   make run    boot the emulated board with the module and play a scenario
+#   make test   build everything and run the host and the board tests
+#
+# The module itself builds with Kbuild as usual (see README.md):
+#   make -C $KDIR M=$PWD ARCH=arm CROSS_COMPILE=arm-linux-gnueabihf- modules
+
+SHELL := /bin/bash
+CROSS_COMPILE ?= arm-linux-gnueabihf-
+BUILD ?= build
+HOST_BUILD := $(BUILD)/host
+ARMHF_BUILD := $(BUILD)/armhf
+JOBS ?= $(shell nproc)
+
+# Kbuild against the board kernel; $$kdir is set by the recipe.
+KMAKE = $(MAKE) --no-print-directory -C "$$kdir" ARCH=arm \
+	CROSS_COMPILE=$(CROSS_COMPILE)
+DEMO := $(ARMHF_BUILD)/userspace/qkgpio-demo
+BOARD_MODULES := --load board/gpio/qkboard_gpio.ko \
+	--load board/qkdemux/QkDemux.ko --load QkGpio.ko
+
+.PHONY: all deps host armhf kernel modules test run clean
+
+all: modules host armhf
+
+deps:
+	@scripts/deps.sh
+
+host: deps
+	@cmake -S . -B $(HOST_BUILD) -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	@cmake --build $(HOST_BUILD) -j$(JOBS)
+
+armhf: deps
+	@cmake -S . -B $(ARMHF_BUILD) -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_TOOLCHAIN_FILE=cmake/armhf-toolchain.cmake >/dev/null
+	@cmake --build $(ARMHF_BUILD) -j$(JOBS)
+
+kernel: deps
+	@board/kernel.sh >/dev/null
+
+# QkDemux first: QkGpio links against its symbols, the test modules against
+# both. QkGpio builds with W=1 and sparse, and any warning fails the build.
+modules: kernel
+	@set -eo pipefail; kdir=$$(board/kernel.sh); \
+	log=$$(mktemp); trap 'rm -f "$$log"' EXIT; \
+	$(KMAKE) M=$(CURDIR)/board/qkdemux W=1 modules; \
+	$(KMAKE) M=$(CURDIR)/board/gpio W=1 modules; \
+	$(KMAKE) M=$(CURDIR) W=1 C=2 \
+		KBUILD_EXTRA_SYMBOLS=$(CURDIR)/board/qkdemux/Module.symvers \
+		modules 2>&1 | tee "$$log"; \
+	! grep -E 'warning:|error:' "$$log"; \
+	if [ -f tests/board/kmod/Kbuild ]; then \
+		$(KMAKE) M=$(CURDIR)/tests/board/kmod W=1 \
+		KBUILD_EXTRA_SYMBOLS="$(CURDIR)/Module.symvers $(CURDIR)/board/qkdemux/Module.symvers" \
+		modules; \
+	fi
+
+test: host armhf modules
+	ctest --test-dir $(HOST_BUILD) --output-on-failure -j2
+
+run: armhf modules
+	board/run.sh $(BOARD_MODULES) --bin $(DEMO) -- /bin/qkgpio-demo
+
+clean:
+	rm -rf $(BUILD)
+	@set -e; for d in . board/qkdemux board/gpio tests/board/kmod; do \
+		[ -f $$d/Kbuild ] || continue; \
+		find $$d -maxdepth 2 \( -name '*.o' -o -name '*.ko' -o \
+			-name '*.mod' -o -name '*.mod.c' -o -name '.*.cmd' -o \
+			-name 'Module.symvers' -o -name 'modules.order' \) \
+			-not -path './build/*' -delete; \
+	done
