@@ -1,0 +1,42 @@
+#include "scenario.hpp"
+
+#include <ostream>
+#include <system_error>
+
+namespace qkgpio::demo {
+
+Scenario::Scenario(std::ostream &out, observe::KernelLog &log)
+	: out_(out), log_(log)
+{
+}
+
+bool Scenario::step(const std::string &title, Expect expect,
+		    const std::function<std::string()> &action)
+{
+	out_ << "\n[" << ++number_ << "] " << title << '\n';
+	bool refused = false;
+	std::string result;
+	try {
+		result = action();
+	} catch (const std::system_error &error) {
+		refused = true;
+		result = std::string("refused: ") + error.what() + " (errno " +
+			 std::to_string(error.code().value()) + ")";
+	}
+	const bool asExpected = refused == (expect == Expect::refusal);
+	allAsExpected_ = allAsExpected_ && asExpected;
+
+	out_ << "    result: " << result;
+	if (!asExpected)
+		out_ << "   <-- not what this step expects";
+	out_ << "\n    kernel log:";
+	const auto lines = log_.collect();
+	if (lines.empty())
+		out_ << " (nothing)";
+	out_ << '\n';
+	for (const auto &line : lines)
+		out_ << "      | " << line << '\n';
+	return asExpected;
+}
+
+} // namespace qkgpio::demo

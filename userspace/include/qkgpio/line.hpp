@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+namespace qkgpio {
+
+// Direction of a claimed line.
+enum class Direction { input, output };
+
+// Raw level of a line: no active-low inversion anywhere on the way.
+enum class Level { low, high };
+
+std::string_view toString(Direction direction) noexcept;
+std::string_view toString(Level level) noexcept;
+
+} // namespace qkgpio

@@ -1,0 +1,158 @@
+#include "qkgpio/observe/kernel_log.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace qkgpio::observe {
+namespace {
+
+constexpr const char *kmsgPath = "/dev/kmsg";
+constexpr int kernelFacility = 0;
+constexpr int markerTimeoutMs = 5000;
+
+// /dev/kmsg writes bytes outside printable ASCII, and the backslash, as \xNN.
+std::string unescape(std::string_view text)
+{
+	std::string out;
+	out.reserve(text.size());
+	for (std::size_t i = 0; i < text.size(); ++i) {
+		unsigned value = 0;
+		if (text[i] == '\\' && i + 3 < text.size() &&
+		    text[i + 1] == 'x') {
+			const auto *begin = text.data() + i + 2;
+			auto [ptr, ec] = std::from_chars(begin, begin + 2,
+							 value, 16);
+			if (ec == std::errc() && ptr == begin + 2) {
+				out.push_back(static_cast<char>(value));
+				i += 3;
+				continue;
+			}
+		}
+		out.push_back(text[i]);
+	}
+	return out;
+}
+
+} // namespace
+
+KernelLog::KernelLog()
+	: readFd_(::open(kmsgPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC)),
+	  writeFd_(::open(kmsgPath, O_WRONLY | O_CLOEXEC))
+{
+	if (readFd_ < 0 || writeFd_ < 0) {
+		const int error = errno;
+		closeAll();
+		throw std::system_error(error, std::generic_category(),
+					"cannot open /dev/kmsg");
+	}
+	::lseek(readFd_, 0, SEEK_END);
+}
+
+KernelLog::~KernelLog()
+{
+	closeAll();
+}
+
+void KernelLog::closeAll() noexcept
+{
+	if (readFd_ >= 0)
+		::close(readFd_);
+	if (writeFd_ >= 0)
+		::close(writeFd_);
+	readFd_ = writeFd_ = -1;
+}
+
+KernelLog::KernelLog(KernelLog &&other) noexcept
+	: readFd_(std::exchange(other.readFd_, -1)),
+	  writeFd_(std::exchange(other.writeFd_, -1)),
+	  markers_(other.markers_)
+{
+}
+
+KernelLog &KernelLog::operator=(KernelLog &&other) noexcept
+{
+	if (this != &other) {
+		closeAll();
+		readFd_ = std::exchange(other.readFd_, -1);
+		writeFd_ = std::exchange(other.writeFd_, -1);
+		markers_ = other.markers_;
+	}
+	return *this;
+}
+
+bool KernelLog::readRecord(Record &record, int timeoutMs)
+{
+	char buffer[8192];
+	for (;;) {
+		const ssize_t size = ::read(readFd_, buffer, sizeof(buffer));
+		if (size < 0 && errno == EPIPE)
+			continue; // records were overwritten: go on
+		if (size < 0 && errno == EAGAIN) {
+			if (timeoutMs == 0)
+				return false;
+			pollfd ready{readFd_, POLLIN, 0};
+			if (::poll(&ready, 1, timeoutMs) <= 0)
+				return false;
+			continue;
+		}
+		if (size < 0)
+			throw std::system_error(errno, std::generic_category(),
+						"cannot read /dev/kmsg");
+		// "prefix,seq,ts,flags[,...];message\n" then " KEY=value" lines.
+		const std::string_view text(buffer, static_cast<std::size_t>(size));
+		const auto semicolon = text.find(';');
+		if (semicolon == std::string_view::npos)
+			continue;
+		int prefix = 0;
+		std::from_chars(text.data(), text.data() + semicolon, prefix);
+		auto message = text.substr(semicolon + 1);
+		message = message.substr(0, message.find('\n'));
+		record.facility = prefix >> 3;
+		record.message = unescape(message);
+		return true;
+	}
+}
+
+std::vector<std::string> KernelLog::collect()
+{
+	const std::string marker = "qkgpio-observe mark " +
+				   std::to_string(::getpid()) + "." +
+				   std::to_string(++markers_);
+	// <14>: facility user, level info.
+	const std::string line = "<14>" + marker + "\n";
+	if (::write(writeFd_, line.data(), line.size()) < 0)
+		throw std::system_error(errno, std::generic_category(),
+					"cannot write a marker to /dev/kmsg");
+
+	std::vector<std::string> messages;
+	Record record;
+	while (readRecord(record, markerTimeoutMs)) {
+		if (record.facility != kernelFacility) {
+			if (record.message == marker)
+				return messages;
+			continue;
+		}
+		messages.push_back(record.message);
+	}
+	throw std::runtime_error("marker did not reach /dev/kmsg: " + marker);
+}
+
+std::vector<std::string> KernelLog::pending()
+{
+	std::vector<std::string> messages;
+	Record record;
+	while (readRecord(record, 0))
+		if (record.facility == kernelFacility)
+			messages.push_back(record.message);
+	return messages;
+}
+
+} // namespace qkgpio::observe

@@ -1,0 +1,101 @@
+#include "qkgpio/pin.hpp"
+
+#include <cctype>
+#include <charconv>
+#include <optional>
+#include <system_error>
+
+namespace qkgpio {
+namespace {
+
+std::optional<std::uint32_t> parseDecimal(std::string_view text)
+{
+	std::uint32_t value = 0;
+	const auto *end = text.data() + text.size();
+	auto [ptr, ec] = std::from_chars(text.data(), end, value);
+	if (text.empty() || ec != std::errc() || ptr != end)
+		return std::nullopt;
+	return value;
+}
+
+std::optional<Pin> parseGpioName(std::string_view text)
+{
+	constexpr std::string_view prefix = "GPIO";
+	if (text.size() <= prefix.size())
+		return std::nullopt;
+	for (std::size_t i = 0; i < prefix.size(); ++i)
+		if (std::toupper(static_cast<unsigned char>(text[i])) != prefix[i])
+			return std::nullopt;
+	text.remove_prefix(prefix.size());
+
+	const auto underscore = text.find('_');
+	if (underscore == std::string_view::npos)
+		return std::nullopt;
+	const auto group = parseDecimal(text.substr(0, underscore));
+	auto line = text.substr(underscore + 1);
+	if (!group || line.empty())
+		return std::nullopt;
+
+	const unsigned char bank = static_cast<unsigned char>(line.front());
+	if (std::isalpha(bank)) {
+		const auto position = parseDecimal(line.substr(1));
+		if (!position || *position > 7)
+			return std::nullopt;
+		const std::uint32_t bankIndex = static_cast<std::uint32_t>(
+			std::toupper(bank) - 'A');
+		return Pin{*group, bankIndex * 8 + *position};
+	}
+	const auto num = parseDecimal(line);
+	if (!num)
+		return std::nullopt;
+	return Pin{*group, *num};
+}
+
+std::optional<Pin> parseColonForm(std::string_view text)
+{
+	const auto colon = text.find(':');
+	if (colon == std::string_view::npos)
+		return std::nullopt;
+	const auto group = parseDecimal(text.substr(0, colon));
+	const auto num = parseDecimal(text.substr(colon + 1));
+	if (!group || !num)
+		return std::nullopt;
+	return Pin{*group, *num};
+}
+
+} // namespace
+
+Pin Pin::parse(std::string_view text)
+{
+	auto pin = parseColonForm(text);
+	if (!pin)
+		pin = parseGpioName(text);
+	if (!pin || !pin->valid())
+		throw std::system_error(
+			std::make_error_code(std::errc::invalid_argument),
+			"not a pin of groups 0-4, lines 0-31: " + std::string(text));
+	return *pin;
+}
+
+bool Pin::valid() const noexcept
+{
+	return group < groupCount && num < linesPerGroup;
+}
+
+std::uint32_t Pin::globalLine() const noexcept
+{
+	return group * linesPerGroup + num;
+}
+
+std::string Pin::lineName() const
+{
+	return "GPIO" + std::to_string(group) + "_" + std::to_string(num);
+}
+
+std::string Pin::muxName() const
+{
+	return "GPIO" + std::to_string(group) + "_" +
+	       static_cast<char>('A' + num / 8) + std::to_string(num % 8);
+}
+
+} // namespace qkgpio
