@@ -1,0 +1,171 @@
+// Loading and unloading QkGpio on the board. The runner puts the modules in
+// /lib/modules without loading QkGpio; each test starts with QkDemux loaded
+// and QkGpio not.
+#include <regex>
+
+#include <gmock/gmock.h>
+
+#include <sys/stat.h>
+
+#include "qkgpio/observe/kernel_log.hpp"
+#include "qkgpio/qkgpio.hpp"
+#include "support/board_gpio.hpp"
+#include "support/gpio_holders.hpp"
+#include "support/kernel_module.hpp"
+#include "support/qkdemux.hpp"
+#include "support/files.hpp"
+#include "support/text.hpp"
+
+namespace board {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
+using ::testing::Not;
+
+// "@qk_gpio_drv_init()[Compiled: Nov  9 2025 00:12:56] <OK>!"
+const std::string stamp =
+	R"(\[Compiled: [A-Z][a-z][a-z] [ 123][0-9] [0-9]{4} )"
+	R"([0-2][0-9]:[0-5][0-9]:[0-5][0-9]\])";
+const std::string loadedLine = R"(@qk_gpio_drv_init\(\))" + stamp + " <OK>!";
+const std::string failedLine =
+	R"(@qk_gpio_drv_init\(\))" + stamp + " <Failed>!";
+
+bool deviceExists()
+{
+	struct stat node {};
+	return ::stat("/dev/qk_gpio", &node) == 0;
+}
+
+std::string processName()
+{
+	std::string name = readFile("/proc/self/comm");
+	name.erase(name.find_last_not_of('\n') + 1);
+	return name;
+}
+
+std::string dumpLine(qkgpio::Pin pin, const std::string &owner,
+		     std::uint32_t mask, std::uint32_t handle)
+{
+	return format("@GpioRequestMgr_destroy()->GpioRequestNode_print, "
+		      "GPIO%d_%d, process:%s, tgid:%d, pid:%d, aOwnerName:%s, "
+		      "DemuxCtrlMask: 0x%X, handle: 0x%X.",
+		      pin.group, pin.num, processName().c_str(), getpid(),
+		      static_cast<int>(gettid()), owner.c_str(), mask, handle);
+}
+
+class Lifecycle : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		duplicate_.ensureUnloaded();
+		qkgpio_.ensureUnloaded();
+		qkdemux_.ensureLoaded();
+		QkDemux::refuseNone();
+		QkDemux::clear();
+		log_.collect();
+	}
+
+	void TearDown() override
+	{
+		duplicate_.ensureUnloaded();
+		qkdemux_.ensureLoaded();
+		qkgpio_.ensureUnloaded();
+	}
+
+	const KernelModule qkgpio_{"QkGpio.ko", "QkGpio"};
+	const KernelModule qkdemux_{"QkDemux.ko", "QkDemux"};
+	const KernelModule duplicate_{"qkgpio_dupdev.ko", "qkgpio_dupdev"};
+	qkgpio::observe::KernelLog log_;
+};
+
+TEST_F(Lifecycle, LoadRegistersTheDeviceAndLogsTheBuildStamp)
+{
+	EXPECT_EQ(qkgpio_.load(), 0);
+
+	EXPECT_TRUE(deviceExists());
+	EXPECT_THAT(log_.collect(), ElementsAre(MatchesRegex(loadedLine)));
+	EXPECT_EQ(qkgpio_.unload(), 0);
+	EXPECT_THAT(log_.collect(), ElementsAre("qk_gpio_drv_exit() OK!"));
+	EXPECT_FALSE(deviceExists());
+}
+
+TEST_F(Lifecycle, LoadFailsWhenTheDeviceNameIsTaken)
+{
+	ASSERT_EQ(duplicate_.load(), 0);
+	log_.collect();
+
+	EXPECT_EQ(qkgpio_.load(), EPERM) << "the load function returned -1";
+
+	const auto lines = log_.collect();
+	EXPECT_THAT(lines, Contains(MatchesRegex(failedLine)));
+	EXPECT_THAT(lines, Not(Contains(MatchesRegex(loadedLine))));
+	EXPECT_FALSE(qkgpio_.loaded());
+	// The node that stands is the other module's, which knows no command.
+	const qkgpio::Device other;
+	std::uint32_t unused = 0;
+	EXPECT_EQ(other.ioctl(QK_GPIO_PRINT, &unused), -ENOTTY);
+}
+
+TEST_F(Lifecycle, LoadWithoutQkDemuxIsRefusedByTheKernel)
+{
+	qkdemux_.ensureUnloaded();
+	log_.collect();
+
+	EXPECT_EQ(qkgpio_.load(), ENOENT);
+
+	EXPECT_THAT(log_.collect(),
+		    Not(Contains(::testing::HasSubstr("qk_gpio_drv_init"))));
+	EXPECT_FALSE(deviceExists());
+}
+
+TEST_F(Lifecycle, UnloadWaitsForTheLastClose)
+{
+	ASSERT_EQ(qkgpio_.load(), 0);
+	{
+		const qkgpio::Device device;
+		EXPECT_EQ(qkgpio_.unload(), EWOULDBLOCK);
+		EXPECT_TRUE(qkgpio_.loaded());
+	}
+	EXPECT_EQ(qkgpio_.unload(), 0);
+}
+
+TEST_F(Lifecycle, UnloadWithClaimsStandingGivesBackTheirLines)
+{
+	ASSERT_EQ(qkgpio_.load(), 0);
+	std::uint32_t audio = 0;
+	std::uint32_t video = 0;
+	{
+		const qkgpio::Device device;
+		audio = device.claim({3, 13}, "audio", 0x1).release();
+		video = device.claim({1, 8}, "video", 0x2).release();
+	}
+	ASSERT_THAT(GpioHolders::linesLabelled("QkGpioApi_request"),
+		    ElementsAre(40u, 109u));
+	QkDemux::clear();
+	log_.collect();
+
+	EXPECT_EQ(qkgpio_.unload(), 0);
+
+	EXPECT_THAT(log_.collect(),
+		    ElementsAre(dumpLine({1, 8}, "video", 0x2, video),
+				dumpLine({3, 13}, "audio", 0x1, audio),
+				"qk_gpio_drv_exit() OK!"));
+	EXPECT_THAT(GpioHolders::linesLabelled("QkGpioApi_request"), IsEmpty());
+	const auto released = QkDemux::events();
+	ASSERT_EQ(released.size(), 2u);
+	EXPECT_TRUE(released[0].cancel);
+	EXPECT_TRUE(released[1].cancel);
+
+	// After a reload the lines can be claimed again, by anyone.
+	ASSERT_EQ(qkgpio_.load(), 0);
+	const qkgpio::Device device;
+	device.claim({3, 13}, "radio").cancel();
+	device.claim({1, 8}, "radio").cancel();
+	EXPECT_THAT(log_.collect(), ElementsAre(MatchesRegex(loadedLine)));
+}
+
+} // namespace
+} // namespace board

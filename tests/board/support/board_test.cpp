@@ -1,0 +1,84 @@
+#include "board_test.hpp"
+
+#include <cstring>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "files.hpp"
+#include "qkdemux.hpp"
+#include "text.hpp"
+
+namespace board {
+
+void BoardTest::SetUp()
+{
+	device_.clear();
+	QkDemux::refuseNone();
+	QkDemux::clear();
+	log_.collect();
+}
+
+void BoardTest::TearDown()
+{
+	QkDemux::refuseNone();
+	device_.clear();
+}
+
+GpioRequestInfo BoardTest::requestInfo(qkgpio::Pin pin,
+				       const std::string &owner,
+				       std::uint32_t mask)
+{
+	GpioRequestInfo info{};
+	info.group = pin.group;
+	info.num = pin.num;
+	std::memcpy(info.aOwnerName, owner.data(),
+		    std::min(owner.size(), sizeof(info.aOwnerName)));
+	info.DemuxCtrlMask = mask;
+	return info;
+}
+
+std::uint32_t BoardTest::claim(qkgpio::Pin pin, const std::string &owner,
+			       std::uint32_t mask)
+{
+	GpioRequestInfo info = requestInfo(pin, owner, mask);
+	EXPECT_EQ(device_.ioctl(QK_GPIO_REQUEST, &info), 0)
+		<< "request of " << pin.lineName() << " for " << owner;
+	return info.handle;
+}
+
+long BoardTest::setDirection(std::uint32_t handle, std::uint32_t value)
+{
+	GpioValueInfo info{handle, value};
+	return device_.ioctl(QK_GPIO_DIRECTION_SET, &info);
+}
+
+std::string BoardTest::dumpLine(const std::string &tag, qkgpio::Pin pin,
+				const std::string &owner, std::uint32_t mask,
+				std::uint32_t handle)
+{
+	return dumpLine(tag, pin, processName(), ::getpid(),
+			static_cast<int>(::syscall(SYS_gettid)), owner, mask,
+			handle);
+}
+
+std::string BoardTest::dumpLine(const std::string &tag, qkgpio::Pin pin,
+				const std::string &process, int tgid, int pid,
+				const std::string &owner, std::uint32_t mask,
+				std::uint32_t handle)
+{
+	return format("@%s->GpioRequestNode_print, GPIO%d_%d, process:%s, "
+		      "tgid:%d, pid:%d, aOwnerName:%s, DemuxCtrlMask: 0x%X, "
+		      "handle: 0x%X.",
+		      tag.c_str(), pin.group, pin.num, process.c_str(), tgid,
+		      pid, owner.c_str(), mask, handle);
+}
+
+std::string BoardTest::processName()
+{
+	std::string name = readFile("/proc/self/comm");
+	name.erase(name.find_last_not_of('\n') + 1);
+	return name;
+}
+
+} // namespace board

@@ -1,0 +1,66 @@
+#include "kernel_module.hpp"
+
+#include <cerrno>
+#include <sstream>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "files.hpp"
+
+namespace board {
+
+KernelModule::KernelModule(std::string file, std::string name)
+	: path_("/lib/modules/" + std::move(file)), name_(std::move(name))
+{
+}
+
+int KernelModule::load() const
+{
+	const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		throw std::system_error(errno, std::generic_category(),
+					"cannot open " + path_);
+	const long result = ::syscall(SYS_finit_module, fd, "", 0);
+	const int error = errno;
+	::close(fd);
+	return result == 0 ? 0 : error;
+}
+
+int KernelModule::unload() const
+{
+	const long result = ::syscall(SYS_delete_module, name_.c_str(),
+				      O_NONBLOCK);
+	return result == 0 ? 0 : errno;
+}
+
+bool KernelModule::loaded() const
+{
+	std::istringstream modules(readFile("/proc/modules"));
+	for (std::string line; std::getline(modules, line);)
+		if (line.compare(0, name_.size() + 1, name_ + " ") == 0)
+			return true;
+	return false;
+}
+
+void KernelModule::ensureLoaded() const
+{
+	if (loaded())
+		return;
+	if (const int error = load())
+		throw std::system_error(error, std::generic_category(),
+					"cannot load " + path_);
+}
+
+void KernelModule::ensureUnloaded() const
+{
+	if (!loaded())
+		return;
+	if (const int error = unload())
+		throw std::system_error(error, std::generic_category(),
+					"cannot unload " + name_);
+}
+
+} // namespace board

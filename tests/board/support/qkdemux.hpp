@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace board {
+
+// The QkDemux stand-in: what it received, and whether it refuses claims.
+class QkDemux {
+public:
+	struct Event {
+		bool cancel = false;
+		std::string pin;
+		std::string owner;
+		std::uint32_t mask = 0;
+		int kernel = 0; // claims only
+		int result = 0; // claims only
+		std::array<std::uint8_t, 40> raw{};
+	};
+
+	static std::vector<Event> events();
+	static void clear();
+	static void refuseAll(int result);
+	static void refusePin(const std::string &pinName, int result);
+	static void refuseNone();
+
+	// The 40 bytes that a claim of pin and owner with mask must carry.
+	static std::array<std::uint8_t, 40> record(const std::string &pinName,
+						   const std::string &owner,
+						   std::uint32_t mask);
+};
+
+} // namespace board
