@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qkboard {
+
+// What the runner asks of the init, from the kernel command line:
+//   qk.load=A,B   modules to load from /lib/modules, in this order
+//   qk.run=PATH   the program to run
+//   qk.args=A,B   its arguments
+//   qk.kmemleak=1 report kmemleak's findings after the program
+// Every item of a list, and the path, is percent-encoded (%XX for a byte),
+// so that commas, blanks and quotes reach the program unchanged.
+class BootParameters {
+public:
+	explicit BootParameters(std::string_view commandLine);
+
+	static BootParameters fromFile(const std::string &path);
+
+	const std::vector<std::string> &modules() const { return modules_; }
+	const std::optional<std::string> &program() const { return program_; }
+	const std::vector<std::string> &arguments() const { return arguments_; }
+	bool kmemleak() const { return kmemleak_; }
+
+private:
+	std::vector<std::string> modules_;
+	std::optional<std::string> program_;
+	std::vector<std::string> arguments_;
+	bool kmemleak_ = false;
+};
+
+} // namespace qkboard

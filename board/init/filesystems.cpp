@@ -1,0 +1,57 @@
+#include "filesystems.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+#include "unique_fd.hpp"
+
+namespace qkboard {
+namespace {
+
+struct Mount {
+	const char *type;
+	const char *target;
+};
+
+constexpr Mount boardMounts[] = {
+	{ "devtmpfs", "/dev" },
+	{ "proc", "/proc" },
+	{ "sysfs", "/sys" },
+	{ "debugfs", "/sys/kernel/debug" },
+	{ "tracefs", "/sys/kernel/tracing" },
+};
+
+} // namespace
+
+void mountFilesystems()
+{
+	for (const Mount &m : boardMounts) {
+		if (::mkdir(m.target, 0755) != 0 && errno != EEXIST)
+			throw std::system_error(errno, std::generic_category(),
+						std::string("mkdir ") + m.target);
+		if (::mount(m.type, m.target, m.type, MS_NOSUID | MS_NOEXEC,
+			    nullptr) != 0 && errno != EBUSY)
+			throw std::system_error(errno, std::generic_category(),
+						std::string("mount ") + m.target);
+	}
+}
+
+void quietFailslab()
+{
+	const int fd = ::open("/sys/kernel/debug/failslab/verbose",
+			      O_WRONLY | O_CLOEXEC);
+
+	if (fd < 0)
+		return;
+	UniqueFd verbose(fd);
+	if (::write(verbose.get(), "0\n", 2) != 2)
+		throw std::system_error(errno, std::generic_category(),
+					"write failslab/verbose");
+}
+
+} // namespace qkboard

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace qkboard {
+
+// Mounts devtmpfs, proc, sysfs, debugfs and tracefs at their usual places.
+// Throws std::system_error on failure.
+void mountFilesystems();
+
+// Keeps failslab's injected failures off the console, if failslab is there.
+void quietFailslab();
+
+} // namespace qkboard

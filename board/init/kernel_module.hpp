@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace qkboard {
+
+// Loads /lib/modules/<fileName> with finit_module. fileName is a bare file
+// name. Throws std::system_error with the loader's errno on failure.
+void loadModule(const std::string &fileName);
+
+} // namespace qkboard

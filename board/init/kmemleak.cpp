@@ -1,0 +1,52 @@
+#include "kmemleak.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+#include "kernel_log.hpp"
+#include "unique_fd.hpp"
+
+namespace qkboard {
+namespace {
+
+constexpr const char *kmemleakFile = "/sys/kernel/debug/kmemleak";
+
+// kmemleak reports no object younger than 5 s; the margin covers jiffies.
+constexpr std::chrono::milliseconds minimumObjectAge{5500};
+
+void scan()
+{
+	const UniqueFd kmemleak = UniqueFd::open(kmemleakFile, O_WRONLY);
+
+	if (::write(kmemleak.get(), "scan", 4) != 4)
+		throw std::system_error(errno, std::generic_category(),
+					"kmemleak scan");
+}
+
+} // namespace
+
+void reportKmemleak(const KernelLog &log)
+{
+	std::this_thread::sleep_for(minimumObjectAge);
+	// The first scan takes each object's checksum; only the second reports
+	// objects that stayed unreferenced and unchanged.
+	scan();
+	scan();
+
+	std::ifstream report(kmemleakFile);
+	if (!report)
+		throw std::system_error(errno, std::generic_category(),
+					"read kmemleak");
+	log.line("kmemleak report begin");
+	for (std::string line; std::getline(report, line);)
+		log.line(line);
+	log.line("kmemleak report end");
+}
+
+} // namespace qkboard

@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: GPL-2.0
+/*
+ * Test aid for the emulated board itself: makes QkDemux claims as a kernel
+ * caller would, and causes on request the faults the board's runner must
+ * catch (and the one it must let pass).
+ *
+ * Commands, written to /sys/kernel/debug/qkboard-selftest/do:
+ *   request PIN OWNER MASK KERNEL   QkDemuxApi_request(); the write fails
+ *                                   with -EREMOTEIO when the claim is refused
+ *   cancel PIN OWNER MASK           QkDemuxApi_cancelRequest()
+ *   warn                            a kernel warning
+ *   sleep-in-atomic                 might_sleep() with interrupts masked
+ *   dup-misc                        registers a second misc device named
+ *                                   "qk_gpio", which sysfs refuses loudly
+ *   leak                            allocates memory and forgets it
+ */
+
+#define pr_fmt(fmt) KBUILD_MODNAME ": " fmt
+
+#include <linux/bug.h>
+#include <linux/debugfs.h>
+#include <linux/irqflags.h>
+#include <linux/kernel.h>
+#include <linux/miscdevice.h>
+#include <linux/module.h>
+#include <linux/slab.h>
+#include <linux/string.h>
+#include <linux/uaccess.h>
+
+#include "qk_demux.h"
+
+static struct dentry *selftest_debugfs;
+static void *selftest_leaked;
+
+/* Fills a claim record from "PIN OWNER MASK", leaving @args at what follows. */
+static int selftest_parse_claim(char **args, struct DemuxRequestInfo *info)
+{
+	char *pin = strsep(args, " ");
+	char *owner = strsep(args, " ");
+	char *mask = strsep(args, " ");
+
+	memset(info, 0, sizeof(*info));
+	if (!pin || !owner || !mask ||
+	    strscpy(info->pinName, pin, sizeof(info->pinName)) < 0 ||
+	    strscpy(info->ownerName, owner, sizeof(info->ownerName)) < 0 ||
+	    kstrtou32(mask, 0, &info->ctrlMask))
+		return -EINVAL;
+	return 0;
+}
+
+static int selftest_request(char *args)
+{
+	struct DemuxRequestInfo info;
+	int is_kernel;
+
+	if (selftest_parse_claim(&args, &info) || !args ||
+	    kstrtoint(args, 0, &is_kernel))
+		return -EINVAL;
+	return QkDemuxApi_request(&info, is_kernel) ? -EREMOTEIO : 0;
+}
+
+static int selftest_cancel(char *args)
+{
+	struct DemuxRequestInfo info;
+
+	if (selftest_parse_claim(&args, &info) || args)
+		return -EINVAL;
+	QkDemuxApi_cancelRequest(&info);
+	return 0;
+}
+
+static void selftest_sleep_in_atomic(void)
+{
+	unsigned long flags;
+
+	local_irq_save(flags);
+	might_sleep();
+	local_irq_restore(flags);
+}
+
+static int selftest_dup_misc(void)
+{
+	static struct miscdevice first = {
+		.minor = MISC_DYNAMIC_MINOR,
+		.name = "qk_gpio",
+	};
+	static struct miscdevice second = {
+		.minor = MISC_DYNAMIC_MINOR,
+		.name = "qk_gpio",
+	};
+	int ret;
+
+	ret = misc_register(&first);
+	if (ret)
+		return ret;
+	ret = misc_register(&second);
+	misc_deregister(&first);
+	if (!ret) {
+		misc_deregister(&second);
+		return -EINVAL;
+	}
+	return 0;
+}
+
+/* The only reference is dropped at once: kmemleak reports the object. */
+static int selftest_leak(void)
+{
+	selftest_leaked = kmalloc(64, GFP_KERNEL);
+	if (!selftest_leaked)
+		return -ENOMEM;
+	selftest_leaked = NULL;
+	return 0;
+}
+
+static ssize_t selftest_do_write(struct file *file, const char __user *ubuf,
+				 size_t count, loff_t *ppos)
+{
+	char buf[96];
+	char *args, *cmd;
+	int ret;
+
+	if (count >= sizeof(buf))
+		return -EINVAL;
+	if (copy_from_user(buf, ubuf, count))
+		return -EFAULT;
+	buf[count] = '\0';
+	args = strim(buf);
+	cmd = strsep(&args, " ");
+
+	if (!strcmp(cmd, "request")) {
+		ret = selftest_request(args);
+	} else if (!strcmp(cmd, "cancel")) {
+		ret = selftest_cancel(args);
+	} else if (!strcmp(cmd, "warn")) {
+		WARN(1, "qkboard selftest: deliberate warning\n");
+		ret = 0;
+	} else if (!strcmp(cmd, "sleep-in-atomic")) {
+		selftest_sleep_in_atomic();
+		ret = 0;
+	} else if (!strcmp(cmd, "dup-misc")) {
+		ret = selftest_dup_misc();
+	} else if (!strcmp(cmd, "leak")) {
+		ret = selftest_leak();
+	} else {
+		ret = -EINVAL;
+	}
+	return ret ? ret : count;
+}
+
+static const struct file_operations selftest_do_fops = {
+	.owner = THIS_MODULE,
+	.open = simple_open,
+	.write = selftest_do_write,
+	.llseek = no_llseek,
+};
+
+static int __init selftest_init(void)
+{
+	selftest_debugfs = debugfs_create_dir("qkboard-selftest", NULL);
+	debugfs_create_file("do", 0200, selftest_debugfs, NULL,
+			    &selftest_do_fops);
+	return 0;
+}
+
+static void __exit selftest_exit(void)
+{
+	debugfs_remove_recursive(selftest_debugfs);
+}
+
+module_init(selftest_init);
+module_exit(selftest_exit);
+
+MODULE_DESCRIPTION("Self-test aid of the emulated QkGpio board");
+MODULE_LICENSE("GPL");

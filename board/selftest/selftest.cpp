@@ -1,0 +1,375 @@
+// qkboard-selftest: runs on the emulated board and checks what the board's
+// users rely on: the GPIO controller's lines and debugfs, QkDemux's log and
+// refusals, and the runner's handling of arguments, status and faults.
+//
+//   qkboard-selftest board ARG...   the checks; ARG... must be the
+//                                   arguments that selftest.sh passes
+//   qkboard-selftest exit N         exits with status N
+//   qkboard-selftest hang           never ends
+//   qkboard-selftest do COMMAND     writes COMMAND to qkboard_selftest.ko
+//   qkboard-selftest leak-unload    leaks memory from qkboard_selftest.ko,
+//                                   then unloads it
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <linux/gpio.h>
+#include <sstream>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const std::string gpioState = "/sys/kernel/debug/qkboard-gpio/state";
+const std::string gpioPull = "/sys/kernel/debug/qkboard-gpio/pull";
+const std::string demuxLog = "/sys/kernel/debug/qkdemux/log";
+const std::string demuxRefuse = "/sys/kernel/debug/qkdemux/refuse";
+const std::string selftestDo = "/sys/kernel/debug/qkboard-selftest/do";
+
+int failures;
+
+void check(bool ok, const std::string &what)
+{
+	if (!ok) {
+		std::cout << "FAIL: " << what << std::endl;
+		++failures;
+	}
+}
+
+class Fd {
+public:
+	Fd(const std::string &path, int flags)
+		: fd_(::open(path.c_str(), flags | O_CLOEXEC))
+	{
+		if (fd_ < 0)
+			throw std::system_error(errno, std::generic_category(),
+						path);
+	}
+	explicit Fd(int fd) : fd_(fd) {}
+	Fd(const Fd &) = delete;
+	Fd &operator=(const Fd &) = delete;
+	~Fd() { ::close(fd_); }
+	int get() const { return fd_; }
+
+private:
+	int fd_;
+};
+
+std::vector<std::string> readLines(const std::string &path)
+{
+	std::ifstream file(path);
+	std::vector<std::string> lines;
+
+	if (!file)
+		throw std::system_error(errno, std::generic_category(), path);
+	for (std::string line; std::getline(file, line);)
+		lines.push_back(line);
+	return lines;
+}
+
+// Writes text in one write(); returns 0 or the errno of the failure.
+int writeFile(const std::string &path, const std::string &text)
+{
+	const Fd fd(path, O_WRONLY);
+
+	return ::write(fd.get(), text.data(), text.size()) ==
+			static_cast<ssize_t>(text.size()) ? 0 : errno;
+}
+
+void mustWrite(const std::string &path, const std::string &text)
+{
+	const int error = writeFile(path, text);
+
+	if (error)
+		throw std::system_error(error, std::generic_category(),
+					"write \"" + text + "\" to " + path);
+}
+
+std::string lineState(unsigned int line)
+{
+	const auto lines = readLines(gpioState);
+
+	return line < lines.size() ? lines[line] : "";
+}
+
+void checkArguments(const std::vector<std::string> &arguments)
+{
+	const std::vector<std::string> expected = {
+		"a b,c", "\"q\" %x \xc3\xa9", "", "--flag=*"
+	};
+
+	check(arguments == expected,
+	      "the arguments reach the program unchanged");
+}
+
+void checkInitialLines()
+{
+	const auto lines = readLines(gpioState);
+	bool allLowInputs = lines.size() == 160;
+
+	for (std::size_t i = 0; allLowInputs && i < lines.size(); ++i)
+		allLowInputs = lines[i] == std::to_string(i) + " in 0";
+	check(allLowInputs, "state lists 160 lines, all inputs reading 0");
+}
+
+void checkPull()
+{
+	mustWrite(gpioPull, "109 1\n");
+	check(lineState(109) == "109 in 1", "pull 109 1 makes it read 1");
+	mustWrite(gpioPull, "159 1");
+	check(lineState(159) == "159 in 1", "pull 159 1 without a newline");
+	mustWrite(gpioPull, "159 0\n");
+	check(lineState(159) == "159 in 0", "pull 159 0 makes it read 0");
+
+	for (const char *bad : { "160 1\n", "5 2\n", "x 1\n", "5\n", "\n",
+				 "-1 0\n", "5 1 1\n", "5 -1\n" })
+		check(writeFile(gpioPull, bad) == EINVAL,
+		      std::string("pull \"") + bad + "\" is refused with EINVAL");
+}
+
+// The gpio character device of the bank labelled label.
+int openBank(const std::string &label)
+{
+	for (const auto &entry : std::filesystem::directory_iterator("/dev")) {
+		if (entry.path().filename().string().rfind("gpiochip", 0) != 0)
+			continue;
+		const int fd = ::open(entry.path().c_str(), O_RDWR | O_CLOEXEC);
+		gpiochip_info info{};
+
+		if (fd >= 0 && ::ioctl(fd, GPIO_GET_CHIPINFO_IOCTL, &info) == 0 &&
+		    label == info.label && info.lines == 32)
+			return fd;
+		if (fd >= 0)
+			::close(fd);
+	}
+	throw std::runtime_error("no gpio chip labelled " + label);
+}
+
+int requestLine(const Fd &chip, unsigned int offset, std::uint64_t flags,
+		int level)
+{
+	gpio_v2_line_request request{};
+
+	request.offsets[0] = offset;
+	request.num_lines = 1;
+	request.config.flags = flags;
+	if (flags & GPIO_V2_LINE_FLAG_OUTPUT) {
+		request.config.num_attrs = 1;
+		request.config.attrs[0].attr.id =
+			GPIO_V2_LINE_ATTR_ID_OUTPUT_VALUES;
+		request.config.attrs[0].attr.values = level;
+		request.config.attrs[0].mask = 1;
+	}
+	std::strcpy(request.consumer, "qkboard-selftest");
+	if (::ioctl(chip.get(), GPIO_V2_GET_LINE_IOCTL, &request) != 0)
+		throw std::system_error(errno, std::generic_category(),
+					"request line");
+	return request.fd;
+}
+
+void checkGpioLibrary()
+{
+	const Fd chip(openBank("GPIO3"));
+
+	{
+		const Fd line(requestLine(chip, 13, GPIO_V2_LINE_FLAG_OUTPUT, 1));
+		gpio_v2_line_values values{ 0, 1 };
+
+		check(lineState(109) == "109 out 1",
+		      "line 13 of GPIO3 is global line 109, driven high");
+		check(::ioctl(line.get(), GPIO_V2_LINE_SET_VALUES_IOCTL,
+			      &values) == 0 && lineState(109) == "109 out 0",
+		      "setting it low shows in state");
+		values.bits = 1;
+		check(::ioctl(line.get(), GPIO_V2_LINE_SET_VALUES_IOCTL,
+			      &values) == 0, "set it high again");
+	}
+	check(lineState(109) == "109 out 1",
+	      "a freed line keeps its direction and level");
+
+	mustWrite(gpioPull, "109 0\n");
+	{
+		const Fd line(requestLine(chip, 13, GPIO_V2_LINE_FLAG_INPUT, 0));
+		gpio_v2_line_values values{ 0, 1 };
+
+		check(lineState(109) == "109 in 0", "an input reads its pull");
+		mustWrite(gpioPull, "109 1\n");
+		check(::ioctl(line.get(), GPIO_V2_LINE_GET_VALUES_IOCTL,
+			      &values) == 0 && values.bits == 1,
+		      "gpiolib reads the pulled level");
+	}
+}
+
+std::string rawHex(const std::string &pin, const std::string &owner,
+		   std::uint32_t mask)
+{
+	unsigned char record[40] = {};
+	std::string hex;
+	char digits[3];
+
+	std::memcpy(record, pin.data(), pin.size());
+	std::memcpy(record + 20, owner.data(), owner.size());
+	for (int i = 0; i < 4; ++i)
+		record[36 + i] = mask >> (8 * i);
+	for (const unsigned char byte : record) {
+		std::snprintf(digits, sizeof(digits), "%02x", byte);
+		hex += digits;
+	}
+	return hex;
+}
+
+std::string mask8(std::uint32_t mask)
+{
+	char text[11];
+
+	std::snprintf(text, sizeof(text), "0x%08x", mask);
+	return text;
+}
+
+std::string requestEvent(const std::string &pin, const std::string &owner,
+			 std::uint32_t mask, int kernel, int result)
+{
+	return "request pin=" + pin + " owner=" + owner + " mask=" +
+	       mask8(mask) + " kernel=" + std::to_string(kernel) +
+	       " result=" + std::to_string(result) +
+	       " raw=" + rawHex(pin, owner, mask);
+}
+
+std::string cancelEvent(const std::string &pin, const std::string &owner,
+			std::uint32_t mask)
+{
+	return "cancel pin=" + pin + " owner=" + owner + " mask=" +
+	       mask8(mask) + " raw=" + rawHex(pin, owner, mask);
+}
+
+int claim(const std::string &pin, const std::string &owner,
+	  std::uint32_t mask, int kernel)
+{
+	std::ostringstream command;
+
+	command << "request " << pin << ' ' << owner << ' ' << mask << ' '
+		<< kernel;
+	return writeFile(selftestDo, command.str());
+}
+
+void checkDemux()
+{
+	mustWrite(demuxLog, "clear\n");
+	check(readLines(demuxLog).empty(), "the log is empty after clear");
+	check(readLines(demuxRefuse) == std::vector<std::string>{ "none" },
+	      "nothing is refused at first");
+
+	check(claim("GPIO3_B5", "audio", 1, 0) == 0, "a claim is granted");
+	check(claim("GPIO4_D7", "kernelcaller", 0xffffffff, 1) == 0,
+	      "a kernel caller's claim is granted");
+	mustWrite(demuxRefuse, "pin GPIO3_B5 -1\n");
+	check(readLines(demuxRefuse) ==
+		      std::vector<std::string>{ "pin GPIO3_B5 -1" },
+	      "refuse shows the pin refusal");
+	check(claim("GPIO3_B5", "audio", 1, 0) == EREMOTEIO,
+	      "a claim of the refused pin is refused");
+	check(claim("GPIO3_B4", "audio", 1, 0) == 0,
+	      "another pin is still granted");
+	mustWrite(demuxRefuse, "all 5");
+	check(readLines(demuxRefuse) == std::vector<std::string>{ "all 5" },
+	      "refuse shows the refusal of all claims");
+	check(claim("GPIO0_A0", "", 0, 0) == EREMOTEIO, "every claim is refused");
+	mustWrite(demuxRefuse, "none\n");
+	check(claim("GPIO0_A0", "x", 0, 0) == 0, "none grants again");
+	mustWrite(selftestDo, "cancel GPIO3_B5 audio 1");
+
+	const std::vector<std::string> expected = {
+		requestEvent("GPIO3_B5", "audio", 1, 0, 0),
+		requestEvent("GPIO4_D7", "kernelcaller", 0xffffffff, 1, 0),
+		requestEvent("GPIO3_B5", "audio", 1, 0, -1),
+		requestEvent("GPIO3_B4", "audio", 1, 0, 0),
+		requestEvent("GPIO0_A0", "", 0, 0, 5),
+		requestEvent("GPIO0_A0", "x", 0, 0, 0),
+		cancelEvent("GPIO3_B5", "audio", 1),
+	};
+	const auto log = readLines(demuxLog);
+	check(log == expected, "the log holds every claim and release in order");
+	if (log != expected)
+		for (const auto &line : log)
+			std::cout << "  log: " << line << "\n";
+
+	for (const char *bad : { "all 0", "all", "all x", "pin", "pin GPIO3_B5",
+				 "pin GPIO3_B5 0", "pin GPIO3_B5 1 2", "none x",
+				 "bogus", "pin 01234567890123456789 1" })
+		check(writeFile(demuxRefuse, bad) == EINVAL,
+		      std::string("refuse \"") + bad + "\" is EINVAL");
+	check(writeFile(demuxLog, "bogus") == EINVAL, "log takes only clear");
+	check(readLines(demuxRefuse) == std::vector<std::string>{ "none" },
+	      "a refused command changes nothing");
+
+	mustWrite(demuxLog, "clear");
+	for (int i = 0; i < 300; ++i)
+		claim("GPIO1_A1", "o" + std::to_string(i), 0, 0);
+	const auto full = readLines(demuxLog);
+	check(full.size() == 256 &&
+		      full.front() == requestEvent("GPIO1_A1", "o44", 0, 0, 0) &&
+		      full.back() == requestEvent("GPIO1_A1", "o299", 0, 0, 0),
+	      "the log keeps the newest 256 events");
+	mustWrite(demuxLog, "clear\n");
+	check(readLines(demuxLog).empty(), "clear empties a full log");
+}
+
+int runChecks(const std::vector<std::string> &arguments)
+{
+	// The runner must not mistake the program's output for the kernel's.
+	std::cout << "WARNING: this line is the program's own output"
+		  << std::endl;
+
+	checkArguments(arguments);
+	checkInitialLines();
+	checkPull();
+	checkGpioLibrary();
+	checkDemux();
+
+	std::cout << (failures ? "selftest FAILED" : "selftest passed")
+		  << std::endl;
+	return failures ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	const std::vector<std::string> args(argv + 1, argv + argc);
+
+	try {
+		if (!args.empty() && args[0] == "board")
+			return runChecks({ args.begin() + 1, args.end() });
+		if (args.size() == 2 && args[0] == "exit")
+			return std::stoi(args[1]);
+		if (args.size() == 1 && args[0] == "hang")
+			for (;;)
+				::pause();
+		if (args.size() == 2 && args[0] == "do") {
+			mustWrite(selftestDo, args[1]);
+			return 0;
+		}
+		if (args.size() == 1 && args[0] == "leak-unload") {
+			mustWrite(selftestDo, "leak");
+			if (::syscall(SYS_delete_module, "qkboard_selftest",
+				      O_NONBLOCK) != 0)
+				throw std::system_error(errno,
+					std::generic_category(), "unload");
+			return 0;
+		}
+	} catch (const std::exception &e) {
+		std::cout << "FAIL: " << e.what() << std::endl;
+		return 1;
+	}
+	std::cerr << "usage: qkboard-selftest board ARG... | exit N | hang | do COMMAND | leak-unload\n";
+	return 2;
+}
