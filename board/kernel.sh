@@ -47,6 +47,8 @@ if [ -d "$kdir" ]; then
 	exit 0
 fi
 
+# Left over by a build that was killed outright; none runs now.
+rm -rf "$cache_dir"/.build-*
 work=$(mktemp -d "$cache_dir/.build-$name.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 tree=$work/$source_package
@@ -106,9 +108,9 @@ kmake all >>"$log" 2>&1 || fail "make all"
 mv "$tree" "$kdir"
 say "board kernel built in $((SECONDS - start)) s: $kdir"
 
-# Trees of other keys are stale: the fragment or this script changed.
-for old in "$cache_dir"/linux-*; do
-	[ "$old" = "$kdir" ] || [ "$old" = "$log" ] || rm -rf "$old"
-done
+# Trees of other keys are stale (the fragment or this script changed); they
+# go once nobody can still be using them.
+find "$cache_dir" -maxdepth 1 -name 'linux-*' -mmin +60 \
+	! -name "$name" ! -name "$name.log" -exec rm -rf {} +
 
 echo "$kdir"
