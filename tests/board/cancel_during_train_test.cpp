@@ -2,7 +2,11 @@
 // record: the train finishes on the line, and the line and the pin-mux
 // claim are given back once, when the train's hold drops.
 #include <atomic>
+#include <string_view>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 
@@ -28,37 +32,61 @@ protected:
 	struct Outcome {
 		long trainResult;
 		long cancelResult;
-		int cancelTid;
 		std::vector<std::string> lines;
 	};
 
 	// Starts a train of three pulses on a line that is high, and cancels
-	// from a second thread as soon as the train has driven it low, that
-	// is while the train sleeps.
+	// from a second thread once the train's thread sleeps inside the
+	// command, as /proc shows: on this kernel without preemption the only
+	// sleep of that command is the train's low period. The second thread
+	// is already running and has the /proc file open before the train
+	// starts, so that it reacts within the 2 ms of that sleep.
 	Outcome cancelWhileSleeping(std::uint32_t handle)
 	{
 		Outcome outcome{};
-		std::atomic<bool> started{false};
+		std::atomic<bool> ready{false};
 		std::atomic<bool> finished{false};
+		const std::string trainSyscall =
+			"/proc/self/task/" + std::to_string(gettid()) + "/syscall";
 		std::thread canceller([&] {
-			while (!started.load())
-				std::this_thread::yield();
-			while (!finished.load() &&
-			       BoardGpio::line(audioLine).level != 0) {
+			const int fd = ::open(trainSyscall.c_str(), O_RDONLY);
+			ready = true;
+			char text[256];
+			while (!finished.load()) {
+				const ssize_t size =
+					::pread(fd, text, sizeof(text) - 1, 0);
+				if (size > 0 &&
+				    sleepsInTrain(std::string_view(
+					    text, static_cast<std::size_t>(size)))) {
+					std::uint32_t word = handle;
+					outcome.cancelResult = device_.ioctl(
+						QK_GPIO_CANCEL_REQUEST, &word);
+					break;
+				}
 			}
-			std::uint32_t word = handle;
-			outcome.cancelTid = static_cast<int>(gettid());
-			outcome.cancelResult =
-				device_.ioctl(QK_GPIO_CANCEL_REQUEST, &word);
+			::close(fd);
 		});
+		while (!ready.load())
+			std::this_thread::yield();
 		GpioValueInfo info{handle, 3};
-		started = true;
 		outcome.trainResult =
 			device_.ioctl(QK_GPIO_WRITE_AUDIO_AMPLIFIER, &info);
 		finished = true;
 		canceller.join();
 		outcome.lines = kernelLines();
 		return outcome;
+	}
+
+	// "/proc/<tid>/syscall" of a task blocked in ioctl(fd, code, ...):
+	// "54 0x3 0x4008470b ...", the number of ioctl on ARM EABI first.
+	static bool sleepsInTrain(std::string_view syscall)
+	{
+		char code[16];
+		std::snprintf(code, sizeof(code), " 0x%lx ",
+			      static_cast<unsigned long>(
+				      QK_GPIO_WRITE_AUDIO_AMPLIFIER));
+		return syscall.starts_with("54 ") &&
+		       syscall.find(code) != std::string_view::npos;
 	}
 };
 
@@ -74,7 +102,7 @@ TEST_F(CancelDuringTrain, TrainFinishesAndTheLineIsReleasedOnceAfterIt)
 		const Outcome outcome = cancelWhileSleeping(handle);
 		EXPECT_EQ(outcome.trainResult, 0);
 		EXPECT_EQ(outcome.cancelResult, 0);
-		if (outcome.lines.empty()) {
+		if (outcome.cancelResult == 0 && outcome.lines.empty()) {
 			// The cancel came after the train: try again.
 			continue;
 		}

@@ -1,22 +1,24 @@
 #include "qkgpio/observe/timing_diagram.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace qkgpio::observe {
 namespace {
 
-// Stretches of this length or more are drawn shortened.
-constexpr std::int64_t longStretchUs = 100;
-constexpr std::size_t longStretchWidth = 8;
+// Widths grow with the logarithm of the duration, so that pulses of a few
+// microseconds and a sleep of milliseconds fit one line; stretches of a
+// millisecond or more are marked as shortened.
+constexpr std::int64_t longStretchUs = 1000;
 constexpr std::size_t tailWidth = 6;
 
 std::size_t stretchWidth(std::int64_t durationUs)
 {
-	if (durationUs >= longStretchUs)
-		return longStretchWidth;
-	return static_cast<std::size_t>(std::clamp<std::int64_t>(
-		durationUs + 2, 2, 12));
+	const double scaled =
+		3.0 + 2.0 * std::log10(static_cast<double>(
+				    std::max<std::int64_t>(durationUs, 1)));
+	return static_cast<std::size_t>(std::clamp(scaled, 3.0, 14.0));
 }
 
 } // namespace
@@ -86,9 +88,12 @@ std::string TimingDiagram::waveform() const
 				    sets_[i + 1].irqsOff;
 		irqs += std::string(width, masked ? 'd' : ' ');
 	}
-	irqs.erase(irqs.find_last_not_of(' ') + 1);
+	for (std::string *row : {&high, &low, &irqs})
+		row->erase(row->find_last_not_of(' ') + 1);
 	return high + "\n" + low + "\n" + irqs +
-	       "\n(d: interrupts masked; // marks a shortened stretch)\n";
+	       "\n(widths grow with the logarithm of the time; // marks a "
+	       "stretch of 1 ms or more;\n d: interrupts masked. Times are "
+	       "those of the emulated board.)\n";
 }
 
 std::string TimingDiagram::render() const
