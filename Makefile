@@ -60,7 +60,8 @@ test: host armhf modules
 	ctest --test-dir $(HOST_BUILD) --output-on-failure -j2
 
 run: armhf modules
-	board/run.sh $(BOARD_MODULES) --bin $(DEMO) -- /bin/qkgpio-demo
+	board/run.sh --init $(ARMHF_BUILD)/board/init/qkboard-init \
+		$(BOARD_MODULES) --bin $(DEMO) -- /bin/qkgpio-demo
 
 clean:
 	rm -rf $(BUILD)
