@@ -84,7 +84,7 @@ add_file() {
 # A safe encoding of a value on the kernel command line: bytes other than
 # [A-Za-z0-9_./:=+@-] become %XX, so blanks, commas and quotes pass intact.
 percent_encode() {
-	local LC_ALL=C text=$1 encoded= char i
+	local LC_ALL=C text=$1 encoded='' char i
 
 	for ((i = 0; i < ${#text}; i++)); do
 		char=${text:i:1}
@@ -97,7 +97,7 @@ percent_encode() {
 }
 
 encode_list() {
-	local item list= sep=
+	local item list='' sep=''
 
 	for item in "$@"; do
 		list+=$sep$(percent_encode "$item")
@@ -183,7 +183,8 @@ timeout --kill-after=10 "$timeout_s" \
 	-device virtio-serial-device -device virtconsole,chardev=program \
 	</dev/null &
 qemu=$!
-trap 'kill -TERM "$qemu" 2>/dev/null || true' INT TERM
+interrupted=0
+trap 'interrupted=1; kill -TERM "$qemu" 2>/dev/null || true' INT TERM
 qemu_status=0
 while :; do
 	wait "$qemu" && qemu_status=0 || qemu_status=$?
@@ -224,7 +225,10 @@ fi
 status_line=$(grep -aoE 'qkboard: exit status [0-9]+' "$console" | tail -n 1 || true)
 
 result=0
-if [ "$qemu_status" = 124 ] || [ "$qemu_status" = 137 ]; then
+if [ "$interrupted" = 1 ]; then
+	fail "interrupted"
+	result=130
+elif [ "$qemu_status" = 124 ] || [ "$qemu_status" = 137 ]; then
 	fail "timed out after $timeout_s s; the console ended with:"
 	tail -n 20 "$console" >&2
 	result=124

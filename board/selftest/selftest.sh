@@ -36,7 +36,7 @@ board=(
 )
 
 # name | expected status | text expected in the runner's output | run.sh
-# arguments, as shell words
+# arguments, as shell words (expanded when the case runs)
 cases=(
 	'clean|0|selftest passed|--kmemleak -- qkboard-selftest board "a b,c" "\"q\" %x é" "" "--flag=*"'
 	'exit-status|3||-- qkboard-selftest exit 3'
@@ -55,7 +55,7 @@ for i in "${!cases[@]}"; do
 	eval "set -- $args"
 	"$board_dir/run.sh" "${board[@]}" --log "$work/$name.log" "$@" \
 		>"$work/$name.out" 2>&1 &
-	pids[$i]=$!
+	pids[i]=$!
 done
 
 failed=0
