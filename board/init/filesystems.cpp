@@ -43,12 +43,11 @@ void mountFilesystems()
 
 void quietFailslab()
 {
-	const int fd = ::open("/sys/kernel/debug/failslab/verbose",
-			      O_WRONLY | O_CLOEXEC);
+	const std::string path = "/sys/kernel/debug/failslab/verbose";
 
-	if (fd < 0)
+	if (::access(path.c_str(), F_OK) != 0)
 		return;
-	UniqueFd verbose(fd);
+	const UniqueFd verbose = UniqueFd::open(path, O_WRONLY);
 	if (::write(verbose.get(), "0\n", 2) != 2)
 		throw std::system_error(errno, std::generic_category(),
 					"write failslab/verbose");

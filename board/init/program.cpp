@@ -19,18 +19,17 @@ public:
 	SpawnActions &operator=(const SpawnActions &) = delete;
 	~SpawnActions() { ::posix_spawn_file_actions_destroy(&actions_); }
 
-	void check(int error, const char *what)
-	{
-		if (error)
-			throw std::system_error(error, std::generic_category(),
-						what);
-	}
-
 	posix_spawn_file_actions_t *get() { return &actions_; }
 
 private:
 	posix_spawn_file_actions_t actions_;
 };
+
+void checkSpawn(int error, const char *what)
+{
+	if (error)
+		throw std::system_error(error, std::generic_category(), what);
+}
 
 char *const environment[] = {
 	const_cast<char *>("PATH=/bin"),
@@ -52,13 +51,13 @@ int Program::run(int outputFd) const
 	pid_t pid;
 	int status;
 
-	actions.check(::posix_spawn_file_actions_addopen(actions.get(),
+	checkSpawn(::posix_spawn_file_actions_addopen(actions.get(),
 		STDIN_FILENO, "/dev/null", O_RDONLY, 0), "stdin");
-	actions.check(::posix_spawn_file_actions_adddup2(actions.get(),
+	checkSpawn(::posix_spawn_file_actions_adddup2(actions.get(),
 		outputFd, STDOUT_FILENO), "stdout");
-	actions.check(::posix_spawn_file_actions_adddup2(actions.get(),
+	checkSpawn(::posix_spawn_file_actions_adddup2(actions.get(),
 		outputFd, STDERR_FILENO), "stderr");
-	actions.check(::posix_spawn_file_actions_addchdir_np(actions.get(),
+	checkSpawn(::posix_spawn_file_actions_addchdir_np(actions.get(),
 		"/"), "chdir");
 
 	argv.push_back(const_cast<char *>(path_.c_str()));
