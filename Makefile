@@ -29,12 +29,12 @@ deps:
 
 host: deps
 	@cmake -S . -B $(HOST_BUILD) -DCMAKE_BUILD_TYPE=Debug >/dev/null
-	@cmake --build $(HOST_BUILD) -j$(JOBS)
+	@cmake --build $(HOST_BUILD) -j$(JOBS) -- --no-print-directory
 
 armhf: deps
 	@cmake -S . -B $(ARMHF_BUILD) -DCMAKE_BUILD_TYPE=Release \
 		-DCMAKE_TOOLCHAIN_FILE=cmake/armhf-toolchain.cmake >/dev/null
-	@cmake --build $(ARMHF_BUILD) -j$(JOBS)
+	@cmake --build $(ARMHF_BUILD) -j$(JOBS) -- --no-print-directory
 
 kernel: deps
 	@board/kernel.sh >/dev/null
