@@ -72,7 +72,7 @@ check_config() {
 		CONFIG_*=*)
 			if ! grep -qxF -- "$line" "$config"; then
 				opt=${line%%=*}
-				say "config: wanted $line, got $(grep -E "^(# )?$opt[= ]" "$config" || echo "$opt absent")"
+				say "config: wanted $line, got $(grep -E "^(# )?${opt}[= ]" "$config" || echo "$opt absent")"
 				bad=1
 			fi
 			;;
