@@ -1,0 +1,212 @@
+// SPDX-License-Identifier: GPL-2.0
+/* Cancelling a claim: line and pin-mux claim released once, never while held. */
+#include "sim_test.h"
+
+#include <linux/slab.h>
+
+namespace qktest {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+
+class Cancel : public SimTest {
+protected:
+	/* A record that no request could make: its pin is out of range. */
+	u32 insertRecord(u32 group, u32 num)
+	{
+		auto *node = static_cast<GpioRequestNode *>(
+			kzalloc(sizeof(GpioRequestNode), GFP_KERNEL));
+
+		node->req.group = group;
+		node->req.num = num;
+		return GpioRequestMgr_insert(node);
+	}
+
+	std::string notOccupied(u32 handle)
+	{
+		return strprintf("at QkGpioApi_cancelRequest() Gpio is not "
+				 "Occupied, handle: 0x%X!\n", handle);
+	}
+};
+
+TEST_F(Cancel, EndsAStandingClaim)
+{
+	const u32 handle = claim(3, 13, "audio", 0, 0x5);
+
+	EXPECT_EQ(QkGpioApi_cancelRequest(handle), 0);
+
+	EXPECT_THAT(log(), IsEmpty());
+	const auto freed = k.gpio.calls(qksim::GpioCall::free);
+	ASSERT_THAT(freed, SizeIs(1));
+	EXPECT_EQ(freed[0].line, 109u);
+	const auto released = k.demux.cancels();
+	ASSERT_THAT(released, SizeIs(1));
+	EXPECT_EQ(released[0].pinName(), "GPIO3_B5");
+	EXPECT_EQ(released[0].ownerName(), "audio");
+	EXPECT_EQ(released[0].ctrlMask(), 0x5u);
+	EXPECT_GT(released[0].context.seq, freed[0].context.seq);
+	EXPECT_EQ(k.heap.liveCount(), 0u);
+	EXPECT_THAT(registryDump(), IsEmpty());
+}
+
+TEST_F(Cancel, ASecondCancelFindsNothing)
+{
+	const u32 handle = claim(3, 13, "audio");
+	ASSERT_EQ(QkGpioApi_cancelRequest(handle), 0);
+
+	EXPECT_EQ(QkGpioApi_cancelRequest(handle), -1);
+	EXPECT_EQ(QkGpioApi_read(handle), 2);
+
+	EXPECT_THAT(log(),
+		    ElementsAre(notOccupied(handle),
+				strprintf("at QkGpioApi_read() Gpio is not "
+					  "Occupied <Error>, handle: 0x%X!\n",
+					  handle)));
+	EXPECT_THAT(k.gpio.calls(qksim::GpioCall::free), SizeIs(1));
+	EXPECT_THAT(k.demux.cancels(), SizeIs(1));
+}
+
+/* The release names the claim as first recorded, whoever shares it. */
+TEST_F(Cancel, ReleaseNamesTheOwnerAsFirstRecorded)
+{
+	const u32 handle = claim(1, 9, "Audio", 0, 0x1);
+	GpioRequestInfo shared = requestInfo(1, 9, "AUDIO", 0x2);
+	ASSERT_EQ(QkGpioApi_request(&shared, 0), 0);
+	ASSERT_EQ(shared.handle, handle);
+
+	EXPECT_EQ(QkGpioApi_cancelRequest(shared.handle), 0);
+
+	const auto released = k.demux.cancels();
+	ASSERT_THAT(released, SizeIs(1));
+	EXPECT_EQ(released[0].pinName(), "GPIO1_B1");
+	EXPECT_EQ(released[0].ownerName(), "Audio");
+	EXPECT_EQ(released[0].ctrlMask(), 0x1u);
+	EXPECT_EQ(QkGpioApi_cancelRequest(handle), -1);
+	EXPECT_THAT(log(), ElementsAre(notOccupied(handle)));
+}
+
+TEST_F(Cancel, EmptyOwnerIsReleasedUnderTheDefaultName)
+{
+	const u32 handle = claim(0, 0, "");
+
+	EXPECT_EQ(QkGpioApi_cancelRequest(handle), 0);
+
+	const auto released = k.demux.cancels();
+	ASSERT_THAT(released, SizeIs(1));
+	EXPECT_EQ(released[0].ownerName(), "QkGpio_Demux");
+}
+
+TEST_F(Cancel, UnknownHandleIsRefused)
+{
+	for (u32 handle : { 0u, 0x12345678u, 0xFFFFFFFFu }) {
+		k.log.clear();
+		EXPECT_EQ(QkGpioApi_cancelRequest(handle), -1);
+		EXPECT_THAT(log(), ElementsAre(notOccupied(handle)));
+	}
+	EXPECT_THAT(k.gpio.calls(), IsEmpty());
+	EXPECT_THAT(k.demux.calls(), IsEmpty());
+}
+
+struct BadPin {
+	u32 group;
+	u32 num;
+	const char *line;
+};
+
+class CancelOutOfRange : public Cancel,
+			 public ::testing::WithParamInterface<BadPin> {};
+
+TEST_P(CancelOutOfRange, DropsItsHoldAndLeavesTheRecord)
+{
+	const BadPin pin = GetParam();
+	const u32 handle = insertRecord(pin.group, pin.num);
+
+	EXPECT_EQ(QkGpioApi_cancelRequest(handle), -1);
+
+	EXPECT_THAT(log(), ElementsAre(pin.line));
+	GpioRequestNode *node = record(handle);
+	ASSERT_NE(node, nullptr);
+	EXPECT_EQ(busyCount(node), 0);
+	EXPECT_THAT(k.gpio.calls(), IsEmpty());
+	EXPECT_THAT(k.demux.calls(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	Pins, CancelOutOfRange,
+	::testing::Values(
+		BadPin{ 5, 0, "at QkGpioApi_cancelRequest(), Invalid Group or Num: GPIO5_0 [5, 32].\n" },
+		BadPin{ 0, 32, "at QkGpioApi_cancelRequest(), Invalid Group or Num: GPIO0_32 [5, 32].\n" },
+		BadPin{ 0x80000000u, 1, "at QkGpioApi_cancelRequest(), Invalid Group or Num: GPIO-2147483648_1 [5, 32].\n" }),
+	pinTestName<BadPin>);
+
+/*
+ * A claim cancelled while another operation holds it ends at once: nobody
+ * finds or acquires it any more. Its line and pin-mux claim are given back
+ * when the last hold drops, and only then.
+ */
+TEST_F(Cancel, WhileHeldEndsTheClaimAndReleasesAtTheLastHold)
+{
+	const u32 handle = claim(3, 13, "audio", 0, 0x3);
+	GpioRequestNode *held = GpioRequestMgr_acquire(handle);
+	ASSERT_NE(held, nullptr);
+
+	EXPECT_EQ(QkGpioApi_cancelRequest(handle), 0);
+	EXPECT_THAT(log(),
+		    ElementsAre("at GpioRequestMgr_delete() Failed, ReqNode is Busy.\n",
+				dumpLine("GpioRequestMgr_delete()",
+					 { 3, 13, "audio", 0x3, handle })));
+	EXPECT_THAT(k.gpio.calls(qksim::GpioCall::free), IsEmpty());
+	EXPECT_THAT(k.demux.cancels(), IsEmpty());
+	EXPECT_EQ(k.gpio.line(109).holder, moduleLabel);
+
+	/* Ended: no operation, cancel or request reaches it. */
+	k.log.clear();
+	EXPECT_EQ(QkGpioApi_read(handle), 2);
+	EXPECT_EQ(QkGpioApi_cancelRequest(handle), -1);
+	GpioRequestInfo again = requestInfo(3, 13, "audio");
+	EXPECT_EQ(QkGpioApi_request(&again, 0), -1);
+	EXPECT_THAT(log(),
+		    ElementsAre(strprintf("at QkGpioApi_read() Gpio is not "
+					  "Occupied <Error>, handle: 0x%X!\n",
+					  handle),
+				notOccupied(handle),
+				"at QkGpioApi_request() gpio_request() Failed: "
+				"GPIO3_13, res: -16!\n"));
+	EXPECT_THAT(k.gpio.calls(qksim::GpioCall::free), IsEmpty());
+
+	k.log.clear();
+	GpioRequestMgr_release(held);
+	EXPECT_THAT(log(), IsEmpty());
+	EXPECT_THAT(k.gpio.calls(qksim::GpioCall::free), SizeIs(1));
+	const auto released = k.demux.cancels();
+	ASSERT_THAT(released, SizeIs(1));
+	EXPECT_EQ(released[0].ownerName(), "audio");
+	EXPECT_EQ(k.heap.liveCount(), 0u);
+
+	ASSERT_EQ(QkGpioApi_request(&again, 0), 0);
+	EXPECT_NE(again.handle, handle);
+}
+
+/* A cancel racing with the release of the same claim finds it ended. */
+TEST_F(Cancel, OverlappingCancelFreesTheLineOnce)
+{
+	const u32 handle = claim(2, 7, "audio");
+	int inner = 0;
+	k.gpio.onCall(qksim::GpioCall::free, [&](unsigned int) {
+		k.gpio.onCall(qksim::GpioCall::free, nullptr);
+		inner = QkGpioApi_cancelRequest(handle);
+	});
+
+	EXPECT_EQ(QkGpioApi_cancelRequest(handle), 0);
+
+	EXPECT_EQ(inner, -1);
+	EXPECT_THAT(log(), ElementsAre(notOccupied(handle)));
+	EXPECT_THAT(k.gpio.calls(qksim::GpioCall::free), SizeIs(1));
+	EXPECT_THAT(k.demux.cancels(), SizeIs(1));
+	EXPECT_EQ(k.heap.liveCount(), 0u);
+}
+
+} // namespace
+} // namespace qktest

@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: GPL-2.0
+/*
+ * Handles: never 0, unique among the records, not a kernel address, and a
+ * stale one never names a later claim.
+ */
+#include "sim_test.h"
+
+#include <cstdint>
+#include <set>
+
+/*
+ * The registry's handle counter, protected by the registry lock. Setting it
+ * is the only way to reach the wrap within a test; the reference is weak so
+ * that the test reports a skip where the registry keeps the counter private.
+ */
+extern "C" u32 GpioRequestMgr_lastHandle __attribute__((__weak__));
+
+namespace qktest {
+namespace {
+
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+
+class Handle : public SimTest {};
+
+TEST_F(Handle, NeverZeroUniqueAndNotTheRecordAddress)
+{
+	std::set<u32> handles;
+
+	for (u32 group = 0; group < 5; group++)
+		for (u32 num = 0; num < 32; num++)
+			handles.insert(claim(group, num, "all"));
+
+	EXPECT_THAT(handles, SizeIs(160));
+	EXPECT_EQ(handles.count(0), 0u);
+	for (const auto &allocation : k.heap.allocations()) {
+		const auto address =
+			reinterpret_cast<std::uintptr_t>(allocation.block);
+		EXPECT_EQ(handles.count(static_cast<u32>(address)), 0u);
+	}
+	const auto dump = registryDump();
+	ASSERT_THAT(dump, SizeIs(160));
+	EXPECT_EQ(dump.back(), dumpLine("GpioRequestMgr_destroy()",
+					{ 0, 0, "all", 0, *handles.begin() }));
+}
+
+/* The allocator hands the freed record's memory to the next claim. */
+TEST_F(Handle, StaleHandleDoesNotNameALaterClaimAtTheSameAddress)
+{
+	k.heap.reuseFreedBlocks(true);
+	const u32 stale = claim(0, 1, "audio");
+	void *block = k.heap.allocations().back().block;
+	ASSERT_EQ(QkGpioApi_cancelRequest(stale), 0);
+
+	const u32 later = claim(0, 2, "radio");
+	ASSERT_TRUE(k.heap.allocations().back().reused);
+	ASSERT_EQ(k.heap.allocations().back().block, block);
+
+	EXPECT_NE(later, stale);
+	EXPECT_EQ(GpioRequestMgr_acquire(stale), nullptr);
+	EXPECT_EQ(QkGpioApi_cancelRequest(stale), -1);
+	EXPECT_EQ(QkGpioApi_write(stale, 1), -1);
+	EXPECT_NE(record(later), nullptr);
+	EXPECT_THAT(k.gpio.calls(qksim::GpioCall::free), SizeIs(1));
+}
+
+TEST_F(Handle, HandlesOfForgottenRecordsNameNothingLater)
+{
+	const u32 forgotten = claim(4, 4, "audio");
+	QkGpioApi_init();
+
+	const u32 later = claim(4, 5, "audio");
+
+	EXPECT_NE(later, forgotten);
+	EXPECT_EQ(GpioRequestMgr_acquire(forgotten), nullptr);
+	EXPECT_THAT(log(), IsEmpty());
+}
+
+TEST_F(Handle, CounterWrapSkipsZeroAndHandlesInUse)
+{
+	if (!&GpioRequestMgr_lastHandle)
+		GTEST_SKIP() << "GpioRequestMgr_lastHandle is not visible to "
+				"the tests: the wrap cannot be reached";
+
+	GpioRequestMgr_lastHandle = 0xFFFFFFFD;
+	const u32 a = claim(0, 1, "a");
+	const u32 b = claim(0, 2, "b");
+	const u32 c = claim(0, 3, "c");
+	EXPECT_EQ(a, 0xFFFFFFFEu);
+	EXPECT_EQ(b, 0xFFFFFFFFu);
+	EXPECT_EQ(c, 1u);
+
+	/* Around again: every value still carried by a record is passed over. */
+	GpioRequestMgr_lastHandle = 0xFFFFFFFD;
+	const u32 d = claim(0, 4, "d");
+	EXPECT_EQ(d, 2u);
+	ASSERT_EQ(QkGpioApi_cancelRequest(b), 0);
+	GpioRequestMgr_lastHandle = 0xFFFFFFFD;
+	EXPECT_EQ(claim(0, 5, "e"), 0xFFFFFFFFu);
+	EXPECT_EQ(record(a)->req.num, 1u);
+	EXPECT_EQ(record(c)->req.num, 3u);
+}
+
+} // namespace
+} // namespace qktest

@@ -1,0 +1,25 @@
+/* SPDX-License-Identifier: GPL-2.0 */
+/* Host stand-in: line descriptors of the simulated GPIO controller. */
+#ifndef QKSIM_LINUX_GPIO_CONSUMER_H
+#define QKSIM_LINUX_GPIO_CONSUMER_H
+
+#define GPIO_LINE_DIRECTION_IN	1
+#define GPIO_LINE_DIRECTION_OUT	0
+
+struct gpio_desc;
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+int gpiod_get_raw_value(const struct gpio_desc *desc);
+void gpiod_set_raw_value(struct gpio_desc *desc, int value);
+int gpiod_direction_input(struct gpio_desc *desc);
+int gpiod_direction_output_raw(struct gpio_desc *desc, int value);
+int gpiod_get_direction(struct gpio_desc *desc);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QKSIM_LINUX_GPIO_CONSUMER_H */

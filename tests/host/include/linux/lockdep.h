@@ -1,0 +1,27 @@
+/* SPDX-License-Identifier: GPL-2.0 */
+/* Host stand-in: lock assertions, which fail the test when they do not hold. */
+#ifndef QKSIM_LINUX_LOCKDEP_H
+#define QKSIM_LINUX_LOCKDEP_H
+
+#include <linux/spinlock_types.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+void qksim_lockdep_assert_held(const spinlock_t *lock, const char *file,
+			       int line);
+void qksim_lockdep_assert_irqs(int disabled, const char *file, int line);
+
+#ifdef __cplusplus
+}
+#endif
+
+#define lockdep_assert_held(lock) \
+	qksim_lockdep_assert_held(lock, __FILE__, __LINE__)
+#define lockdep_assert_irqs_disabled() \
+	qksim_lockdep_assert_irqs(1, __FILE__, __LINE__)
+#define lockdep_assert_irqs_enabled() \
+	qksim_lockdep_assert_irqs(0, __FILE__, __LINE__)
+
+#endif /* QKSIM_LINUX_LOCKDEP_H */

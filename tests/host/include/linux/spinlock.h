@@ -1,0 +1,58 @@
+/* SPDX-License-Identifier: GPL-2.0 */
+/*
+ * Host stand-in: spinlocks. Taking one owns the simulated processor (one
+ * mutex for all host threads), so code under it is excluded from every
+ * other simulated task as on the single-processor target.
+ */
+#ifndef QKSIM_LINUX_SPINLOCK_H
+#define QKSIM_LINUX_SPINLOCK_H
+
+#include <linux/atomic.h>
+#include <linux/irqflags.h>
+#include <linux/kernel.h>
+#include <linux/lockdep.h>
+#include <linux/spinlock_types.h>
+#include <linux/typecheck.h>
+#include <linux/types.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+void qksim_spin_lock_init(spinlock_t *lock, const char *name);
+void qksim_spin_lock(spinlock_t *lock);
+void qksim_spin_unlock(spinlock_t *lock);
+unsigned long qksim_spin_lock_irqsave(spinlock_t *lock);
+void qksim_spin_unlock_irqrestore(spinlock_t *lock, unsigned long flags);
+int qksim_atomic_dec_and_lock(atomic_t *atomic, spinlock_t *lock);
+int qksim_atomic_dec_and_lock_irqsave(atomic_t *atomic, spinlock_t *lock,
+				      unsigned long *flags);
+
+#ifdef __cplusplus
+}
+#endif
+
+#define spin_lock_init(lock)	qksim_spin_lock_init(lock, #lock)
+#define spin_lock(lock)		qksim_spin_lock(lock)
+#define spin_unlock(lock)	qksim_spin_unlock(lock)
+#define spin_lock_irq(lock)	((void)qksim_spin_lock_irqsave(lock))
+#define spin_unlock_irq(lock)	qksim_spin_unlock_irqrestore(lock, 0)
+#define spin_lock_irqsave(lock, flags) \
+	do { \
+		typecheck(unsigned long, flags); \
+		(flags) = qksim_spin_lock_irqsave(lock); \
+	} while (0)
+#define spin_unlock_irqrestore(lock, flags) \
+	do { \
+		typecheck(unsigned long, flags); \
+		qksim_spin_unlock_irqrestore(lock, flags); \
+	} while (0)
+#define assert_spin_locked(lock)	lockdep_assert_held(lock)
+
+/* Decrement; when that reaches 0, return true with the lock taken. */
+#define atomic_dec_and_lock(atomic, lock) \
+	qksim_atomic_dec_and_lock(atomic, lock)
+#define atomic_dec_and_lock_irqsave(atomic, lock, flags) \
+	qksim_atomic_dec_and_lock_irqsave(atomic, lock, &(flags))
+
+#endif /* QKSIM_LINUX_SPINLOCK_H */

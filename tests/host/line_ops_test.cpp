@@ -1,0 +1,379 @@
+// SPDX-License-Identifier: GPL-2.0
+/* Operations on a claimed line: read, set and get the direction, write. */
+#include "sim_test.h"
+
+#include <linux/slab.h>
+
+#include <cerrno>
+#include <functional>
+#include <optional>
+
+namespace qktest {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+
+using qksim::GpioCall;
+
+class LineOps : public SimTest {
+protected:
+	void SetUp() override
+	{
+		SimTest::SetUp();
+		handle = claim(3, 13, "audio");
+	}
+
+	u32 handle = 0;
+};
+
+struct Operation {
+	const char *name;
+	std::function<int(u32)> call;
+	int failure;
+	const char *notOccupied;
+	const char *outOfRange;
+};
+
+const Operation operations[] = {
+	{ "Read", [](u32 h) { return QkGpioApi_read(h); }, 2,
+	  "at QkGpioApi_read() Gpio is not Occupied <Error>, handle: 0x%X!\n",
+	  "at QkGpioApi_read(), Invalid Group or Num: GPIO%d_%d [5, 32].\n" },
+	{ "SetDirection", [](u32 h) { return QkGpioApi_setDirection(h, 1, 1); },
+	  -1,
+	  "at QkGpioApi_setDirection() Gpio is not Occupied <Error>, handle: 0x%X!\n",
+	  "at QkGpioApi_setDirection(), Invalid Group or Num: GPIO%d_%d [5, 32].\n" },
+	{ "GetDirection", [](u32 h) { return QkGpioApi_getDirection(h); }, 2,
+	  "at QkGpioApi_getDirection() Gpio is not Occupied, handle: 0x%X!\n",
+	  "at QkGpioApi_getDirection(), Invalid Group or Num: GPIO%d_%d [5, 32].\n" },
+	{ "Write", [](u32 h) { return QkGpioApi_write(h, 1); }, -1,
+	  "at QkGpioApi_write() Gpio is not Occupied <Error>, handle: 0x%X!\n",
+	  "at QkGpioApi_write(), Invalid Group or Num: GPIO%d_%d [5, 32].\n" },
+	{ "AudioAmplifier",
+	  [](u32 h) { return QkGpioApi_writeAudioAmplifier(h, 2); }, -1,
+	  "at QkGpioApi_write() Gpio is not Occupied <Error>, handle: 0x%X!\n",
+	  "at QkGpioApi_write(), Invalid Group or Num: GPIO%d_%d [5, 32].\n" },
+};
+
+std::string operationName(const ::testing::TestParamInfo<Operation> &info)
+{
+	return info.param.name;
+}
+
+class LineOpsUnknownHandle : public LineOps,
+			     public ::testing::WithParamInterface<Operation> {};
+
+/* Handle 0, one never given and one cancelled: no record, no hold changed. */
+TEST_P(LineOpsUnknownHandle, LogsNotOccupiedAndFails)
+{
+	const Operation &op = GetParam();
+	const u32 cancelled = claim(0, 0, "gone");
+	ASSERT_EQ(QkGpioApi_cancelRequest(cancelled), 0);
+	GpioRequestNode *bystander = GpioRequestMgr_acquire(handle);
+	const auto callsBefore = k.gpio.calls().size();
+
+	for (u32 unknown : { 0u, 0x5A5A5A5Au, cancelled }) {
+		k.log.clear();
+		EXPECT_EQ(op.call(unknown), op.failure);
+		EXPECT_THAT(log(), ElementsAre(strprintf(op.notOccupied, unknown)));
+	}
+
+	EXPECT_EQ(busyCount(bystander), 1);
+	EXPECT_EQ(k.gpio.calls().size(), callsBefore);
+	EXPECT_THAT(k.clock.delays(), IsEmpty());
+	GpioRequestMgr_release(bystander);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, LineOpsUnknownHandle,
+			 ::testing::ValuesIn(operations), operationName);
+
+class LineOpsOutOfRange : public LineOps,
+			  public ::testing::WithParamInterface<Operation> {};
+
+/* Records that no request could make, put into the registry directly. */
+TEST_P(LineOpsOutOfRange, LogsTheRangeAndTouchesNoLine)
+{
+	const Operation &op = GetParam();
+	const std::pair<u32, u32> pins[] = { { 5, 0 }, { 0, 32 }, { 0x80000000u, 1 } };
+	const auto callsBefore = k.gpio.calls().size();
+
+	for (const auto &[group, num] : pins) {
+		auto *node = static_cast<GpioRequestNode *>(
+			kzalloc(sizeof(GpioRequestNode), GFP_KERNEL));
+		node->req.group = group;
+		node->req.num = num;
+		const u32 bad = GpioRequestMgr_insert(node);
+
+		k.log.clear();
+		EXPECT_EQ(op.call(bad), op.failure);
+		EXPECT_THAT(log(), ElementsAre(strprintf(op.outOfRange,
+							 static_cast<int>(group),
+							 static_cast<int>(num))));
+		EXPECT_EQ(busyCount(node), 0);
+	}
+	EXPECT_EQ(k.gpio.calls().size(), callsBefore);
+	EXPECT_THAT(k.clock.delays(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, LineOpsOutOfRange,
+			 ::testing::ValuesIn(operations), operationName);
+
+TEST_F(LineOps, ReadGivesTheRawLevel)
+{
+	makeOutput(handle, 1);
+	EXPECT_EQ(QkGpioApi_read(handle), 1);
+	makeOutput(handle, 0);
+	EXPECT_EQ(QkGpioApi_read(handle), 0);
+
+	ASSERT_EQ(QkGpioApi_setDirection(handle, 0, 0), 0);
+	k.gpio.setInputLevel(109, 1);
+	EXPECT_EQ(QkGpioApi_read(handle), 1);
+	k.gpio.setInputLevel(109, 0);
+	EXPECT_EQ(QkGpioApi_read(handle), 0);
+	EXPECT_THAT(log(), IsEmpty());
+}
+
+/* A failed raw read is reported as a failure, not as a high line. */
+TEST_F(LineOps, ReadReportsAFailedRawRead)
+{
+	k.gpio.fail(GpioCall::getRawValue, -EIO);
+
+	EXPECT_EQ(QkGpioApi_read(handle), 2);
+
+	EXPECT_THAT(log(), ElementsAre("at QkGpioApi_read() gpiod_get_raw_value() "
+				       "Failed: GPIO3_13, res: -5!\n"));
+	EXPECT_EQ(busyCount(record(handle)), 0);
+}
+
+struct DirectionCase {
+	const char *name;
+	int dir;
+	int level;
+	GpioCall call;
+	bool output;
+	int lineLevel;
+};
+
+class LineOpsSetDirection : public LineOps,
+			    public ::testing::WithParamInterface<DirectionCase> {};
+
+TEST_P(LineOpsSetDirection, MapsTheDirectionAndPassesTheLevelRaw)
+{
+	const DirectionCase given = GetParam();
+	const auto before = k.gpio.calls().size();
+
+	EXPECT_EQ(QkGpioApi_setDirection(handle, given.dir, given.level), 0);
+
+	const auto all = k.gpio.calls();
+	const std::vector<qksim::GpioCallRecord> calls(all.begin() + before, all.end());
+	ASSERT_THAT(calls, SizeIs(1));
+	EXPECT_EQ(calls[0].call, given.call);
+	EXPECT_EQ(calls[0].line, 109u);
+	if (given.call == GpioCall::directionOutputRaw) {
+		EXPECT_EQ(calls[0].argument, given.level);
+	}
+	EXPECT_EQ(k.gpio.line(109).output, given.output);
+	EXPECT_EQ(k.gpio.line(109).level(), given.lineLevel);
+	EXPECT_EQ(QkGpioApi_getDirection(handle), given.output ? 1 : 0);
+	EXPECT_THAT(log(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	Directions, LineOpsSetDirection,
+	::testing::Values(
+		DirectionCase{ "InputIgnoresLevel", 0, 1, GpioCall::directionInput, false, 0 },
+		DirectionCase{ "OutputLow", 1, 0, GpioCall::directionOutputRaw, true, 0 },
+		DirectionCase{ "OutputHigh", 1, 1, GpioCall::directionOutputRaw, true, 1 },
+		DirectionCase{ "AnyNonZeroIsOutput", -1, 0, GpioCall::directionOutputRaw, true, 0 },
+		DirectionCase{ "LevelTwoDrivesHigh", 7, 2, GpioCall::directionOutputRaw, true, 1 }),
+	[](const auto &info) { return std::string(info.param.name); });
+
+struct LibraryRefusal {
+	const char *name;
+	int dir;
+	GpioCall call;
+	int error;
+	const char *line;
+};
+
+class LineOpsSetDirectionRefused
+	: public LineOps,
+	  public ::testing::WithParamInterface<LibraryRefusal> {};
+
+/* A refused change is reported, not taken for success. */
+TEST_P(LineOpsSetDirectionRefused, FailsWithOneLine)
+{
+	const LibraryRefusal refusal = GetParam();
+	k.gpio.fail(refusal.call, refusal.error);
+
+	EXPECT_EQ(QkGpioApi_setDirection(handle, refusal.dir, 1), -1);
+
+	EXPECT_THAT(log(), ElementsAre(refusal.line));
+	EXPECT_FALSE(k.gpio.line(109).output);
+	EXPECT_EQ(busyCount(record(handle)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	Refusals, LineOpsSetDirectionRefused,
+	::testing::Values(
+		LibraryRefusal{ "Output", 1, GpioCall::directionOutputRaw, -EIO,
+				"at QkGpioApi_setDirection() gpiod_direction_output_raw() "
+				"Failed: GPIO3_13, res: -5!\n" },
+		LibraryRefusal{ "Input", 0, GpioCall::directionInput, -EINVAL,
+				"at QkGpioApi_setDirection() gpiod_direction_input() "
+				"Failed: GPIO3_13, res: -22!\n" }),
+	[](const auto &info) { return std::string(info.param.name); });
+
+/* A failed direction query is a failure, and write refuses as for an input. */
+TEST_F(LineOps, FailedDirectionQueryFailsAndWriteRefuses)
+{
+	makeOutput(handle, 0);
+	k.gpio.fail(GpioCall::getDirection, -EIO);
+	const std::string failed = "at QkGpioApi_getDirection() gpiod_get_direction() "
+				   "Failed: GPIO3_13, res: -5!\n";
+
+	EXPECT_EQ(QkGpioApi_getDirection(handle), 2);
+	EXPECT_THAT(log(), ElementsAre(failed));
+
+	k.log.clear();
+	EXPECT_EQ(QkGpioApi_write(handle, 1), -1);
+	EXPECT_THAT(log(), ElementsAre(failed, "at QkGpioApi_write(), Dir is IN: "
+					       "GPIO3_13 <WARNING>!\n"));
+	EXPECT_THAT(k.gpio.calls(GpioCall::setRawValue), IsEmpty());
+	EXPECT_EQ(k.gpio.line(109).level(), 0);
+	EXPECT_EQ(busyCount(record(handle)), 0);
+}
+
+TEST_F(LineOps, WriteRefusesAnInputLine)
+{
+	ASSERT_EQ(QkGpioApi_setDirection(handle, 0, 1), 0);
+
+	EXPECT_EQ(QkGpioApi_write(handle, 1), -1);
+
+	EXPECT_THAT(log(), ElementsAre("at QkGpioApi_write(), Dir is IN: "
+				       "GPIO3_13 <WARNING>!\n"));
+	EXPECT_THAT(k.gpio.calls(GpioCall::setRawValue), IsEmpty());
+	EXPECT_EQ(k.gpio.line(109).level(), 0);
+}
+
+TEST_F(LineOps, WriteDrivesAnOutputWithTheLevelUnchanged)
+{
+	makeOutput(handle, 0);
+
+	EXPECT_EQ(QkGpioApi_write(handle, 2), 0);
+	EXPECT_EQ(k.gpio.line(109).level(), 1);
+	EXPECT_EQ(QkGpioApi_write(handle, 0), 0);
+	EXPECT_EQ(k.gpio.line(109).level(), 0);
+	EXPECT_EQ(QkGpioApi_write(handle, -1), 0);
+	EXPECT_EQ(k.gpio.line(109).level(), 1);
+
+	const auto sets = k.gpio.calls(GpioCall::setRawValue);
+	ASSERT_THAT(sets, SizeIs(3));
+	EXPECT_EQ(sets[0].argument, 2);
+	EXPECT_EQ(sets[1].argument, 0);
+	EXPECT_EQ(sets[2].argument, -1);
+	EXPECT_THAT(log(), IsEmpty());
+}
+
+struct HoldCase {
+	const char *name;
+	std::function<void(qksim::KernelSim &, u32)> arrange;
+	std::function<int(u32)> call;
+	int result;
+};
+
+const HoldCase holdCases[] = {
+	{ "ReadOk", {}, [](u32 h) { return QkGpioApi_read(h); }, 0 },
+	{ "ReadFailed",
+	  [](qksim::KernelSim &k, u32) { k.gpio.fail(GpioCall::getRawValue, -EIO); },
+	  [](u32 h) { return QkGpioApi_read(h); }, 2 },
+	{ "SetDirectionOk", {}, [](u32 h) { return QkGpioApi_setDirection(h, 1, 0); }, 0 },
+	{ "SetDirectionFailed",
+	  [](qksim::KernelSim &k, u32) { k.gpio.fail(GpioCall::directionInput, -EIO); },
+	  [](u32 h) { return QkGpioApi_setDirection(h, 0, 0); }, -1 },
+	{ "GetDirectionOk", {}, [](u32 h) { return QkGpioApi_getDirection(h); }, 0 },
+	{ "GetDirectionFailed",
+	  [](qksim::KernelSim &k, u32) { k.gpio.fail(GpioCall::getDirection, -EIO); },
+	  [](u32 h) { return QkGpioApi_getDirection(h); }, 2 },
+	{ "WriteOk",
+	  [](qksim::KernelSim &, u32 h) { QkGpioApi_setDirection(h, 1, 0); },
+	  [](u32 h) { return QkGpioApi_write(h, 1); }, 0 },
+	{ "WriteOnInput", {}, [](u32 h) { return QkGpioApi_write(h, 1); }, -1 },
+	{ "TrainOk",
+	  [](qksim::KernelSim &, u32 h) { QkGpioApi_setDirection(h, 1, 0); },
+	  [](u32 h) { return QkGpioApi_writeAudioAmplifier(h, 3); }, 0 },
+	{ "TrainOnInput", {}, [](u32 h) { return QkGpioApi_writeAudioAmplifier(h, 3); }, -1 },
+	{ "Cancel", {}, [](u32 h) { return QkGpioApi_cancelRequest(h); }, 0 },
+};
+
+class LineOpsHold : public LineOps,
+		    public ::testing::WithParamInterface<HoldCase> {};
+
+/* With a hold of its own kept by another caller, every path gives its hold back. */
+TEST_P(LineOpsHold, BusyCountAfterEqualsBefore)
+{
+	const HoldCase &given = GetParam();
+	if (given.arrange)
+		given.arrange(k, handle);
+	GpioRequestNode *node = GpioRequestMgr_acquire(handle);
+	ASSERT_NE(node, nullptr);
+
+	EXPECT_EQ(given.call(handle), given.result);
+
+	EXPECT_EQ(busyCount(node), 1);
+	GpioRequestMgr_release(node);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LineOpsHold, ::testing::ValuesIn(holdCases),
+			 [](const auto &info) { return std::string(info.param.name); });
+
+/* Write asks getDirection, which takes a second hold on the same record. */
+TEST_F(LineOps, WriteHoldsTwiceAtItsDeepestPoint)
+{
+	makeOutput(handle, 0);
+	GpioRequestNode *node = record(handle);
+	int duringQuery = -1;
+	int duringSet = -1;
+	k.gpio.onCall(GpioCall::getDirection,
+		      [&](unsigned int) { duringQuery = busyCount(node); });
+	k.gpio.onCall(GpioCall::setRawValue,
+		      [&](unsigned int) { duringSet = busyCount(node); });
+
+	ASSERT_EQ(QkGpioApi_write(handle, 1), 0);
+
+	EXPECT_EQ(duringQuery, 2);
+	EXPECT_EQ(duringSet, 1);
+	EXPECT_EQ(busyCount(node), 0);
+}
+
+/* No value stands for the live claim's handle. */
+class LineOpsGroup : public LineOps,
+		     public ::testing::WithParamInterface<std::optional<u32>> {};
+
+TEST_P(LineOpsGroup, GroupOperationsAreRefusedForAnyArgument)
+{
+	const u32 given = GetParam().value_or(handle);
+	const auto journalBefore = k.journal.entries().size();
+
+	EXPECT_EQ(QkGpioApi_readGroup(given), -1);
+	EXPECT_EQ(QkGpioApi_writeGroup(given, 0xFFFFFFFF), -1);
+
+	EXPECT_THAT(log(), ElementsAre("@QkGpioApi_readGroup(), gpiolib mode "
+				       "not support ReadGroup\n",
+				       "@QkGpioApi_writeGroup(), gpiolib mode "
+				       "not support WriteGroup\n"));
+	/* Two log lines and no other call: no hold, no lock, no line. */
+	EXPECT_EQ(k.journal.entries().size(), journalBefore + 2);
+	EXPECT_EQ(busyCount(record(handle)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Handles, LineOpsGroup,
+			 ::testing::Values(std::nullopt, 0u, 0xFFFFFFFFu),
+			 [](const auto &info) {
+				 return info.param ? strprintf("0x%X", *info.param) :
+						     std::string("Live");
+			 });
+
+} // namespace
+} // namespace qktest

@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: GPL-2.0
+/* The registry: find and conflicts, holds, print, clear, teardown and init. */
+#include "sim_test.h"
+
+namespace qktest {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+
+class Registry : public SimTest {};
+
+TEST_F(Registry, EmptyRegistryDoesNothing)
+{
+	GpioRequestInfo info = requestInfo(3, 13, "audio");
+	u32 handle = 0x1234;
+
+	EXPECT_EQ(QkGpioApi_print(), 0);
+	EXPECT_EQ(QkGpioApi_clear(), 0);
+	EXPECT_EQ(QkGpioApi_destroy(), 0);
+	EXPECT_EQ(QkGpioApi_init(), 0);
+	EXPECT_EQ(GpioRequestMgr_acquire(0), nullptr);
+	EXPECT_EQ(GpioRequestMgr_acquire(1), nullptr);
+	GpioRequestMgr_delete(1);
+	EXPECT_FALSE(GpioRequestMgr_find(&info, &handle));
+	EXPECT_EQ(handle, 0x1234u);
+
+	EXPECT_THAT(log(), IsEmpty());
+	EXPECT_THAT(k.gpio.calls(), IsEmpty());
+	EXPECT_THAT(k.demux.calls(), IsEmpty());
+}
+
+TEST_F(Registry, FindMatchesTheOwnerWithoutRegardToCase)
+{
+	const u32 audio = claim(3, 13, "audio", 0, 0x1);
+	GpioRequestInfo info = requestInfo(3, 13, "AUDIO", 0x2);
+	u32 found = 0;
+
+	ASSERT_TRUE(GpioRequestMgr_find(&info, &found));
+	EXPECT_EQ(found, audio);
+	EXPECT_THAT(log(), IsEmpty());
+	EXPECT_EQ(busyCount(record(audio)), 0);
+	EXPECT_THAT(registryDump(),
+		    ElementsAre(dumpLine("GpioRequestMgr_destroy()",
+					 { 3, 13, "audio", 0x1, audio })));
+}
+
+TEST_F(Registry, FindLogsAnOwnerConflictAndMatchesNothing)
+{
+	const u32 audio = claim(3, 13, "audio", 0, 0x1);
+	GpioRequestInfo info = requestInfo(3, 13, "video");
+	u32 found = 0;
+
+	EXPECT_FALSE(GpioRequestMgr_find(&info, &found));
+	EXPECT_THAT(log(),
+		    ElementsAre("@GpioRequestMgr_find(), Conflict, Gpio3_13, "
+				"OwnerName(Old vs New):audio vs video\n",
+				dumpLine("GpioRequestMgr_find()",
+					 { 3, 13, "audio", 0x1, audio })));
+}
+
+TEST_F(Registry, FindPassesOverOtherPinsSilently)
+{
+	claim(3, 13, "audio");
+	GpioRequestInfo samePinOtherLine = requestInfo(3, 14, "video");
+	GpioRequestInfo otherGroup = requestInfo(2, 13, "video");
+	u32 found = 0;
+
+	EXPECT_FALSE(GpioRequestMgr_find(&samePinOtherLine, &found));
+	EXPECT_FALSE(GpioRequestMgr_find(&otherGroup, &found));
+	EXPECT_THAT(log(), IsEmpty());
+}
+
+TEST_F(Registry, EmptyOwnerNamesMatchEachOther)
+{
+	const u32 anonymous = claim(2, 5, "");
+	GpioRequestInfo info = requestInfo(2, 5, "");
+	u32 found = 0;
+
+	ASSERT_TRUE(GpioRequestMgr_find(&info, &found));
+	EXPECT_EQ(found, anonymous);
+	EXPECT_THAT(log(), IsEmpty());
+}
+
+TEST_F(Registry, AcquireTakesAHoldAndReleaseDropsIt)
+{
+	const u32 handle = claim(1, 1, "audio");
+
+	GpioRequestNode *first = GpioRequestMgr_acquire(handle);
+	ASSERT_NE(first, nullptr);
+	GpioRequestNode *second = GpioRequestMgr_acquire(handle);
+	EXPECT_EQ(second, first);
+	EXPECT_EQ(busyCount(first), 2);
+
+	GpioRequestMgr_release(second);
+	GpioRequestMgr_release(first);
+	EXPECT_EQ(busyCount(first), 0);
+	EXPECT_EQ(k.heap.liveCount(), 1u);
+	EXPECT_THAT(log(), IsEmpty());
+}
+
+TEST_F(Registry, PrintListsNewestFirstUnderTheTeardownTag)
+{
+	const u32 a = claim(0, 4, "audio", 0, 0x10);
+	const u32 b = claim(4, 31, "radio", 1, 0xFFFFFFFF);
+
+	EXPECT_EQ(QkGpioApi_print(), 0);
+	EXPECT_THAT(log(),
+		    ElementsAre(dumpLine("GpioRequestMgr_destroy()",
+					 { 4, 31, "radio", 0xFFFFFFFF, b }),
+				dumpLine("GpioRequestMgr_destroy()",
+					 { 0, 4, "audio", 0x10, a })));
+	EXPECT_EQ(k.heap.liveCount(), 2u);
+	EXPECT_THAT(k.gpio.requestedLines(), ElementsAre(4u, 159u));
+}
+
+/* Teardown frees what nobody holds and gives its lines and claims back. */
+TEST_F(Registry, TeardownFreesUnheldRecordsAndReportsHeldOnes)
+{
+	const u32 a = claim(0, 1, "a");
+	const u32 b = claim(0, 2, "b");
+	const u32 c = claim(0, 3, "c");
+	GpioRequestNode *held = GpioRequestMgr_acquire(b);
+	ASSERT_NE(held, nullptr);
+
+	EXPECT_EQ(QkGpioApi_destroy(), 0);
+
+	EXPECT_THAT(log(),
+		    ElementsAre(dumpLine("GpioRequestMgr_destroy()",
+					 { 0, 3, "c", 0, c }),
+				"at GpioRequestMgr_destroy() Failed, ReqNode is Busy.\n",
+				dumpLine("GpioRequestMgr_destroy()",
+					 { 0, 2, "b", 0, b }),
+				dumpLine("GpioRequestMgr_destroy()",
+					 { 0, 1, "a", 0, a })));
+	EXPECT_EQ(k.heap.liveCount(), 1u);
+	EXPECT_THAT(k.gpio.requestedLines(), ElementsAre(2u));
+	const auto released = k.demux.cancels();
+	ASSERT_THAT(released, SizeIs(2));
+	EXPECT_EQ(released[0].pinName(), "GPIO0_A3");
+	EXPECT_EQ(released[1].pinName(), "GPIO0_A1");
+	EXPECT_EQ(GpioRequestMgr_acquire(a), nullptr);
+	EXPECT_EQ(GpioRequestMgr_acquire(c), nullptr);
+
+	/* The held record survives its hold and the registry stays usable. */
+	GpioRequestMgr_release(held);
+	EXPECT_EQ(record(b), held);
+	EXPECT_NE(claim(0, 1, "a2"), 0u);
+}
+
+/* Clear drops the device's claims (kind 0) that nobody holds, silently. */
+TEST_F(Registry, ClearDropsUnheldDeviceClaimsOnly)
+{
+	const u32 device = claim(1, 0, "dev", 0);
+	const u32 setter = claim(1, 1, "setter", 1);
+	const u32 other = claim(1, 2, "other", 7);
+	const u32 heldDevice = claim(1, 3, "held", 0);
+	GpioRequestNode *held = GpioRequestMgr_acquire(heldDevice);
+	ASSERT_NE(held, nullptr);
+
+	EXPECT_EQ(QkGpioApi_clear(), 0);
+
+	EXPECT_THAT(log(), IsEmpty());
+	EXPECT_EQ(GpioRequestMgr_acquire(device), nullptr);
+	EXPECT_NE(record(setter), nullptr);
+	EXPECT_NE(record(other), nullptr);
+	EXPECT_EQ(record(heldDevice), held);
+	EXPECT_EQ(k.heap.liveCount(), 3u);
+	EXPECT_THAT(k.gpio.requestedLines(), ElementsAre(33u, 34u, 35u));
+	const auto released = k.demux.cancels();
+	ASSERT_THAT(released, SizeIs(1));
+	EXPECT_EQ(released[0].pinName(), "GPIO1_A0");
+	EXPECT_EQ(released[0].ownerName(), "dev");
+	GpioRequestMgr_release(held);
+
+	/* A cleared pin can be claimed again. */
+	claim(1, 0, "dev");
+}
+
+TEST_F(Registry, InitForgetsRecordsWithoutFreeingThem)
+{
+	const u32 a = claim(2, 0, "a");
+	const u32 b = claim(2, 1, "b");
+
+	EXPECT_EQ(QkGpioApi_init(), 0);
+
+	EXPECT_EQ(GpioRequestMgr_acquire(a), nullptr);
+	EXPECT_EQ(GpioRequestMgr_acquire(b), nullptr);
+	EXPECT_THAT(registryDump(), IsEmpty());
+	EXPECT_EQ(k.heap.liveCount(), 2u);
+	EXPECT_THAT(k.gpio.requestedLines(), ElementsAre(64u, 65u));
+	EXPECT_THAT(k.demux.cancels(), IsEmpty());
+	EXPECT_THAT(log(), IsEmpty());
+}
+
+} // namespace
+} // namespace qktest

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-2.0
+#pragma once
+
+#include "call_context.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace qksim {
+
+enum class DelayKind { usleepRange, msleep, udelay, ndelay, mdelay };
+
+struct Delay {
+	DelayKind kind;
+	/* In the unit of the call: usleep_range and udelay take microseconds. */
+	unsigned long min;
+	unsigned long max;
+	CallContext context;
+};
+
+/* Simulated time: it moves only when the code under test waits. */
+class Clock {
+public:
+	std::uint64_t nowNs() const;
+	/* A sleep lasts its lower bound. */
+	void sleep(const CallContext &context, DelayKind kind,
+		   unsigned long min, unsigned long max, std::uint64_t ns);
+	void busyWait(const CallContext &context, DelayKind kind,
+		      unsigned long amount, std::uint64_t ns);
+	/* Runs @hook in the next sleep, as another task would run then. */
+	void onNextSleep(std::function<void()> hook);
+	std::vector<Delay> delays() const;
+	void reset();
+
+private:
+	std::atomic<std::uint64_t> nowNs_{ 0 };
+	mutable std::mutex mutex_;
+	std::vector<Delay> delays_;
+	std::function<void()> nextSleepHook_;
+};
+
+} // namespace qksim

@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-2.0
+#include "sim_test.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace qktest {
+
+GpioRequestInfo requestInfo(u32 group, u32 num, std::string_view owner,
+			    u32 mask, u32 handle)
+{
+	GpioRequestInfo info{};
+
+	info.handle = handle;
+	info.group = group;
+	info.num = num;
+	std::memcpy(info.aOwnerName, owner.data(),
+		    std::min(owner.size(), sizeof(info.aOwnerName)));
+	info.DemuxCtrlMask = mask;
+	return info;
+}
+
+std::string strprintf(const char *fmt, ...)
+{
+	char text[512];
+	va_list args;
+
+	va_start(args, fmt);
+	std::vsnprintf(text, sizeof(text), fmt, args);
+	va_end(args);
+	return text;
+}
+
+std::string hexTestName(const ::testing::TestParamInfo<u32> &info)
+{
+	return strprintf("0x%X", info.param);
+}
+
+std::string dumpLine(std::string_view tag, const DumpedClaim &claim)
+{
+	return "@" + std::string(tag) +
+	       strprintf("->GpioRequestNode_print, GPIO%d_%d, process:%s, "
+			 "tgid:%d, pid:%d, aOwnerName:%s, DemuxCtrlMask: 0x%X, "
+			 "handle: 0x%X.\n",
+			 static_cast<int>(claim.group),
+			 static_cast<int>(claim.num), claim.process.c_str(),
+			 claim.tgid, claim.pid, claim.owner.c_str(), claim.mask,
+			 claim.handle);
+}
+
+void SimTest::SetUp()
+{
+	/* Forget the last test's records while their memory is still live. */
+	QkGpioApi_init();
+	k.reset();
+}
+
+void SimTest::TearDown()
+{
+	if (k.cpu.ownedByCaller())
+		ADD_FAILURE() << "the test ended with interrupts masked or a "
+				 "spinlock held";
+	for (const auto &violation : k.violations.take())
+		ADD_FAILURE() << violation;
+}
+
+u32 SimTest::claim(u32 group, u32 num, std::string_view owner, int isKernel,
+		   u32 mask)
+{
+	GpioRequestInfo info = requestInfo(group, num, owner, mask);
+
+	EXPECT_EQ(QkGpioApi_request(&info, isKernel), 0)
+		<< "claim of GPIO" << group << "_" << num << " for " << owner;
+	return info.handle;
+}
+
+GpioRequestNode *SimTest::record(u32 handle)
+{
+	GpioRequestNode *node = GpioRequestMgr_acquire(handle);
+
+	if (node)
+		GpioRequestMgr_release(node);
+	return node;
+}
+
+int SimTest::busyCount(GpioRequestNode *node) const
+{
+	return atomic_read(&node->busyCount);
+}
+
+void SimTest::makeOutput(u32 handle, int level)
+{
+	ASSERT_EQ(QkGpioApi_setDirection(handle, 1, level), 0);
+}
+
+std::vector<std::string> SimTest::registryDump()
+{
+	const std::size_t before = k.log.lines().size();
+
+	QkGpioApi_print();
+	auto lines = k.log.lines();
+	return { lines.begin() + before, lines.end() };
+}
+
+} // namespace qktest
