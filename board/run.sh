@@ -157,7 +157,7 @@ initramfs=$work/initramfs.cpio
 cmdline="console=ttyAMA0 printk.devkmsg=on slab_nomerge slub_debug=A,kmalloc-128 panic=-1"
 [ ${#load_names[@]} -eq 0 ] ||
 	cmdline+=" qk.load=$(encode_list "${load_names[@]}")"
-cmdline+=" qk.run=$(percent_encode "$program")"
+cmdline+=" qk.run=$(percent_encode "$program") qk.output=/dev/hvc0"
 [ $# -eq 0 ] || cmdline+=" qk.args=$(encode_list "$@")"
 [ "$kmemleak" = 0 ] || cmdline+=" qk.kmemleak=1"
 [ -z "$append" ] || cmdline+=" $append"
@@ -180,7 +180,8 @@ timeout --kill-after=10 "$timeout_s" \
 	-append "$cmdline" \
 	-monitor none -serial "file:$log" \
 	-chardev stdio,id=program,signal=off \
-	-device virtio-serial-device -device virtconsole,chardev=program \
+	-device virtio-serial-device,max_ports=1 \
+	-device virtconsole,chardev=program \
 	</dev/null &
 qemu=$!
 interrupted=0

@@ -97,6 +97,8 @@ BootParameters::BootParameters(std::string_view commandLine)
 			program_ = percentDecoded(value);
 		else if (key == "qk.args")
 			arguments_ = decodedList(value);
+		else if (key == "qk.output")
+			output_ = percentDecoded(value);
 		else if (key == "qk.kmemleak")
 			kmemleak_ = value == "1";
 	}

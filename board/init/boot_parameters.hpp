@@ -11,6 +11,7 @@ namespace qkboard {
 //   qk.load=A,B   modules to load from /lib/modules, in this order
 //   qk.run=PATH   the program to run
 //   qk.args=A,B   its arguments
+//   qk.output=DEV the device for its stdout and stderr (default: console)
 //   qk.kmemleak=1 report kmemleak's findings after the program
 // Every item of a list, and the path, is percent-encoded (%XX for a byte),
 // so that commas, blanks and quotes reach the program unchanged.
@@ -23,12 +24,14 @@ public:
 	const std::vector<std::string> &modules() const { return modules_; }
 	const std::optional<std::string> &program() const { return program_; }
 	const std::vector<std::string> &arguments() const { return arguments_; }
+	const std::optional<std::string> &output() const { return output_; }
 	bool kmemleak() const { return kmemleak_; }
 
 private:
 	std::vector<std::string> modules_;
 	std::optional<std::string> program_;
 	std::vector<std::string> arguments_;
+	std::optional<std::string> output_;
 	bool kmemleak_ = false;
 };
 

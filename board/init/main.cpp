@@ -2,12 +2,15 @@
 // systems, loads the modules it is told to, runs one program, reports its
 // exit status on the console and powers the board off.
 
+#include <chrono>
 #include <exception>
-#include <stdexcept>
 #include <fcntl.h>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <sys/reboot.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 #include "boot_parameters.hpp"
@@ -23,15 +26,19 @@ namespace {
 // The init's own failure, as distinct from the program's status.
 constexpr int setupFailure = 125;
 
-// The program writes to the board's second console when the runner gave it
-// one, so that its output stays apart from the kernel's messages.
-qkboard::UniqueFd programOutput()
+// A console of its own keeps the program's output apart from the kernel's
+// messages. Its device may still be on its way when the init starts.
+qkboard::UniqueFd programOutput(const std::optional<std::string> &device)
 {
-	try {
-		return qkboard::UniqueFd::open("/dev/hvc0", O_WRONLY | O_NOCTTY);
-	} catch (const std::exception &) {
+	using namespace std::chrono_literals;
+	const auto deadline = std::chrono::steady_clock::now() + 5s;
+
+	if (!device)
 		return qkboard::UniqueFd(::dup(STDOUT_FILENO));
-	}
+	while (::access(device->c_str(), F_OK) != 0 &&
+	       std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(10ms);
+	return qkboard::UniqueFd::open(*device, O_WRONLY | O_NOCTTY);
 }
 
 int runBoard(const qkboard::KernelLog &log)
@@ -45,7 +52,7 @@ int runBoard(const qkboard::KernelLog &log)
 
 	if (!parameters.program())
 		throw std::runtime_error("no program given (qk.run=)");
-	const qkboard::UniqueFd output = programOutput();
+	const qkboard::UniqueFd output = programOutput(parameters.output());
 	log.line("running " + *parameters.program());
 	const int status = qkboard::Program(*parameters.program(),
 					    parameters.arguments())
