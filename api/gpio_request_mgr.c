@@ -27,7 +27,8 @@
  */
 static DEFINE_SPINLOCK(GpioRequestMgr_lock);
 static LIST_HEAD(GpioRequestMgr_list);
-static u32 GpioRequestMgr_lastHandle;
+/* Not static only so that tests can bring the counter near its wrap. */
+u32 GpioRequestMgr_lastHandle;
 
 static struct GpioRequestNode *GpioRequestMgr_lookup(u32 handle)
 {

@@ -14,6 +14,9 @@
 extern "C" {
 #endif
 
+/* The handle given out last; protected by the registry lock. */
+extern u32 GpioRequestMgr_lastHandle;
+
 bool GpioRequestMgr_find(const struct GpioRequestInfo *pReqInfo,
 			 u32 *pHandle);
 u32 GpioRequestMgr_insert(struct GpioRequestNode *node);

@@ -8,13 +8,6 @@
 #include <cstdint>
 #include <set>
 
-/*
- * The registry's handle counter, protected by the registry lock. Setting it
- * is the only way to reach the wrap within a test; the reference is weak so
- * that the test reports a skip where the registry keeps the counter private.
- */
-extern "C" u32 GpioRequestMgr_lastHandle __attribute__((__weak__));
-
 namespace qktest {
 namespace {
 
@@ -78,10 +71,7 @@ TEST_F(Handle, HandlesOfForgottenRecordsNameNothingLater)
 
 TEST_F(Handle, CounterWrapSkipsZeroAndHandlesInUse)
 {
-	if (!&GpioRequestMgr_lastHandle)
-		GTEST_SKIP() << "GpioRequestMgr_lastHandle is not visible to "
-				"the tests: the wrap cannot be reached";
-
+	/* Setting the counter is the only way to reach the wrap in a test. */
 	GpioRequestMgr_lastHandle = 0xFFFFFFFD;
 	const u32 a = claim(0, 1, "a");
 	const u32 b = claim(0, 2, "b");
