@@ -12,6 +12,7 @@
 #include "support/board_gpio.hpp"
 #include "support/gpio_holders.hpp"
 #include "support/kernel_module.hpp"
+#include "support/kmemleak.hpp"
 #include "support/qkdemux.hpp"
 #include "support/files.hpp"
 #include "support/text.hpp"
@@ -60,6 +61,7 @@ class Lifecycle : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
+		stopPeriodicKmemleakScans();
 		duplicate_.ensureUnloaded();
 		qkgpio_.ensureUnloaded();
 		qkdemux_.ensureLoaded();

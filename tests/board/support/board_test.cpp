@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "files.hpp"
+#include "kmemleak.hpp"
 #include "qkdemux.hpp"
 #include "text.hpp"
 
@@ -13,6 +14,7 @@ namespace board {
 
 void BoardTest::SetUp()
 {
+	stopPeriodicKmemleakScans();
 	device_.clear();
 	QkDemux::refuseNone();
 	QkDemux::clear();
