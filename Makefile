@@ -40,21 +40,19 @@ kernel: deps
 	@board/kernel.sh >/dev/null
 
 # QkDemux first: QkGpio links against its symbols, the test modules against
-# both. QkGpio builds with W=1 and sparse, and any warning fails the build.
+# both. Every module builds with W=1 and sparse; any warning fails the build.
 modules: kernel
 	@set -eo pipefail; kdir=$$(board/kernel.sh); \
 	log=$$(mktemp); trap 'rm -f "$$log"' EXIT; \
-	$(KMAKE) M=$(CURDIR)/board/qkdemux W=1 modules; \
-	$(KMAKE) M=$(CURDIR)/board/gpio W=1 modules; \
-	$(KMAKE) M=$(CURDIR) W=1 C=2 \
+	{ $(KMAKE) M=$(CURDIR)/board/qkdemux W=1 C=2 modules && \
+	  $(KMAKE) M=$(CURDIR)/board/gpio W=1 C=2 modules && \
+	  $(KMAKE) M=$(CURDIR) W=1 C=2 \
 		KBUILD_EXTRA_SYMBOLS=$(CURDIR)/board/qkdemux/Module.symvers \
-		modules 2>&1 | tee "$$log"; \
-	! grep -E 'warning:|error:' "$$log"; \
-	if [ -f tests/board/kmod/Kbuild ]; then \
-		$(KMAKE) M=$(CURDIR)/tests/board/kmod W=1 \
+		modules && \
+	  $(KMAKE) M=$(CURDIR)/tests/board/kmod W=1 C=2 \
 		KBUILD_EXTRA_SYMBOLS="$(CURDIR)/Module.symvers $(CURDIR)/board/qkdemux/Module.symvers" \
-		modules; \
-	fi
+		modules; } 2>&1 | tee "$$log"; \
+	! grep -E 'warning:|error:' "$$log"
 
 test: host armhf modules
 	ctest --test-dir $(HOST_BUILD) --output-on-failure -j2
@@ -65,7 +63,7 @@ run: armhf modules
 
 clean:
 	rm -rf $(BUILD)
-	@set -e; for d in . board/qkdemux board/gpio tests/board/kmod; do \
+	@set -e; for d in . board/qkdemux board/gpio board/selftest tests/board/kmod; do \
 		[ -f $$d/Kbuild ] || continue; \
 		find $$d -maxdepth 2 \( -name '*.o' -o -name '*.ko' -o \
 			-name '*.mod' -o -name '*.mod.c' -o -name '.*.cmd' -o \
