@@ -28,7 +28,8 @@ deps:
 	@scripts/deps.sh
 
 host: deps
-	@cmake -S . -B $(HOST_BUILD) -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	@cmake -S . -B $(HOST_BUILD) -DCMAKE_BUILD_TYPE=Debug \
+		-DQK_ARMHF_BUILD_DIR=$(abspath $(ARMHF_BUILD)) >/dev/null
 	@cmake --build $(HOST_BUILD) -j$(JOBS) -- --no-print-directory
 
 armhf: deps
