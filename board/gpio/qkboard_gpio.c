@@ -5,14 +5,16 @@
  *
  * The lines drive nothing. Each keeps a direction, the level it drives as
  * an output and the level it reads as an input; debugfs shows them all and
- * lets a test pull an input high or low. Values are set under a spinlock,
- * so consumers may set them with interrupts masked.
+ * lets a test pull an input high or low, or make the line's read and
+ * direction calls fail. Values are set under a spinlock, so consumers may
+ * set them with interrupts masked.
  */
 
 #define pr_fmt(fmt) KBUILD_MODNAME ": " fmt
 
 #include <linux/bits.h>
 #include <linux/debugfs.h>
+#include <linux/err.h>
 #include <linux/gpio/driver.h>
 #include <linux/kernel.h>
 #include <linux/module.h>
@@ -31,14 +33,17 @@
  * @output: bit set when the line is an output
  * @driven: level each line drives as an output
  * @pulled: level each line reads as an input
+ * @fault: per line, 0 or the negative errno that its get, get_direction,
+ *	direction_input and direction_output calls return
  *
- * @output, @driven and @pulled are protected by qkboard_gpio_lock.
+ * @output, @driven, @pulled and @fault are protected by qkboard_gpio_lock.
  */
 struct qkboard_gpio_bank {
 	struct gpio_chip chip;
 	u32 output;
 	u32 driven;
 	u32 pulled;
+	int fault[QKBOARD_GPIO_BANK_LINES];
 };
 
 static DEFINE_SPINLOCK(qkboard_gpio_lock);	/* protects the banks' lines */
@@ -74,13 +79,16 @@ static int qkboard_gpio_get_direction(struct gpio_chip *gc,
 {
 	struct qkboard_gpio_bank *bank = gpiochip_get_data(gc);
 	unsigned long flags;
-	bool output;
+	int ret;
 
 	spin_lock_irqsave(&qkboard_gpio_lock, flags);
-	output = bank->output & BIT(offset);
+	ret = bank->fault[offset];
+	if (!ret)
+		ret = (bank->output & BIT(offset)) ? GPIO_LINE_DIRECTION_OUT :
+						     GPIO_LINE_DIRECTION_IN;
 	spin_unlock_irqrestore(&qkboard_gpio_lock, flags);
 
-	return output ? GPIO_LINE_DIRECTION_OUT : GPIO_LINE_DIRECTION_IN;
+	return ret;
 }
 
 static int qkboard_gpio_direction_input(struct gpio_chip *gc,
@@ -88,12 +96,15 @@ static int qkboard_gpio_direction_input(struct gpio_chip *gc,
 {
 	struct qkboard_gpio_bank *bank = gpiochip_get_data(gc);
 	unsigned long flags;
+	int ret;
 
 	spin_lock_irqsave(&qkboard_gpio_lock, flags);
-	bank->output &= ~BIT(offset);
+	ret = bank->fault[offset];
+	if (!ret)
+		bank->output &= ~BIT(offset);
 	spin_unlock_irqrestore(&qkboard_gpio_lock, flags);
 
-	return 0;
+	return ret;
 }
 
 static int qkboard_gpio_direction_output(struct gpio_chip *gc,
@@ -101,13 +112,17 @@ static int qkboard_gpio_direction_output(struct gpio_chip *gc,
 {
 	struct qkboard_gpio_bank *bank = gpiochip_get_data(gc);
 	unsigned long flags;
+	int ret;
 
 	spin_lock_irqsave(&qkboard_gpio_lock, flags);
-	qkboard_gpio_assign(&bank->driven, offset, value);
-	bank->output |= BIT(offset);
+	ret = bank->fault[offset];
+	if (!ret) {
+		qkboard_gpio_assign(&bank->driven, offset, value);
+		bank->output |= BIT(offset);
+	}
 	spin_unlock_irqrestore(&qkboard_gpio_lock, flags);
 
-	return 0;
+	return ret;
 }
 
 static int qkboard_gpio_get(struct gpio_chip *gc, unsigned int offset)
@@ -117,7 +132,7 @@ static int qkboard_gpio_get(struct gpio_chip *gc, unsigned int offset)
 	int level;
 
 	spin_lock_irqsave(&qkboard_gpio_lock, flags);
-	level = qkboard_gpio_level(bank, offset);
+	level = bank->fault[offset] ?: qkboard_gpio_level(bank, offset);
 	spin_unlock_irqrestore(&qkboard_gpio_lock, flags);
 
 	return level;
@@ -160,14 +175,11 @@ static int qkboard_gpio_state_show(struct seq_file *s, void *unused)
 }
 DEFINE_SHOW_ATTRIBUTE(qkboard_gpio_state);
 
-/* "N V": input line N (0..159) reads level V (0 or 1) from now on. */
-static ssize_t qkboard_gpio_pull_write(struct file *file,
-				       const char __user *ubuf, size_t count,
-				       loff_t *ppos)
+/* Parses "N V" written to a debugfs file: a line (0..159) and a value. */
+static int qkboard_gpio_parse_line_value(const char __user *ubuf,
+					 size_t count, unsigned int *line,
+					 unsigned int *value)
 {
-	struct qkboard_gpio_bank *bank;
-	unsigned int line, value;
-	unsigned long flags;
 	char buf[24];
 	char *text, *sep;
 
@@ -182,9 +194,27 @@ static ssize_t qkboard_gpio_pull_write(struct file *file,
 	if (!sep)
 		return -EINVAL;
 	*sep = '\0';
-	if (kstrtouint(text, 10, &line) ||
-	    kstrtouint(skip_spaces(sep + 1), 10, &value) ||
-	    line >= QKBOARD_GPIO_LINES || value > 1)
+	if (kstrtouint(text, 10, line) ||
+	    kstrtouint(skip_spaces(sep + 1), 10, value) ||
+	    *line >= QKBOARD_GPIO_LINES)
+		return -EINVAL;
+	return 0;
+}
+
+/* "N V": input line N (0..159) reads level V (0 or 1) from now on. */
+static ssize_t qkboard_gpio_pull_write(struct file *file,
+				       const char __user *ubuf, size_t count,
+				       loff_t *ppos)
+{
+	struct qkboard_gpio_bank *bank;
+	unsigned int line, value;
+	unsigned long flags;
+	int ret;
+
+	ret = qkboard_gpio_parse_line_value(ubuf, count, &line, &value);
+	if (ret)
+		return ret;
+	if (value > 1)
 		return -EINVAL;
 
 	bank = &qkboard_gpio_banks[line / QKBOARD_GPIO_BANK_LINES];
@@ -195,6 +225,40 @@ static ssize_t qkboard_gpio_pull_write(struct file *file,
 
 	return count;
 }
+
+/*
+ * "N E": the read and direction calls of line N fail with -E from now on
+ * (E an errno, 1..4095); "N 0" makes them work again.
+ */
+static ssize_t qkboard_gpio_fail_write(struct file *file,
+				       const char __user *ubuf, size_t count,
+				       loff_t *ppos)
+{
+	struct qkboard_gpio_bank *bank;
+	unsigned int line, error;
+	unsigned long flags;
+	int ret;
+
+	ret = qkboard_gpio_parse_line_value(ubuf, count, &line, &error);
+	if (ret)
+		return ret;
+	if (error >= MAX_ERRNO)
+		return -EINVAL;
+
+	bank = &qkboard_gpio_banks[line / QKBOARD_GPIO_BANK_LINES];
+	spin_lock_irqsave(&qkboard_gpio_lock, flags);
+	bank->fault[line % QKBOARD_GPIO_BANK_LINES] = -(int)error;
+	spin_unlock_irqrestore(&qkboard_gpio_lock, flags);
+
+	return count;
+}
+
+static const struct file_operations qkboard_gpio_fail_fops = {
+	.owner = THIS_MODULE,
+	.open = simple_open,
+	.write = qkboard_gpio_fail_write,
+	.llseek = no_llseek,
+};
 
 static const struct file_operations qkboard_gpio_pull_fops = {
 	.owner = THIS_MODULE,
@@ -242,6 +306,8 @@ static int __init qkboard_gpio_init(void)
 			    &qkboard_gpio_state_fops);
 	debugfs_create_file("pull", 0200, qkboard_gpio_debugfs, NULL,
 			    &qkboard_gpio_pull_fops);
+	debugfs_create_file("fail", 0200, qkboard_gpio_debugfs, NULL,
+			    &qkboard_gpio_fail_fops);
 	return 0;
 
 err_remove_banks:

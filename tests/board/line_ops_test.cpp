@@ -1,6 +1,7 @@
 // Direction, read, write, the group commands, print and clear through the
 // device, checked against the board's GPIO controller.
 #include <algorithm>
+#include <cerrno>
 
 #include <gmock/gmock.h>
 
@@ -131,6 +132,48 @@ TEST_F(LineOps, WriteIsRefusedOnAnInputLine)
 				"<WARNING>!"));
 	EXPECT_THAT(trace.events(audioLine), IsEmpty());
 	EXPECT_FALSE(BoardGpio::line(audioLine).output);
+}
+
+// A controller whose calls fail is reported as failing: read and get
+// direction answer 2, write and the pulse train refuse the line, set
+// direction refuses the change, and each failure names the call and errno.
+TEST_F(LineOps, ControllerFailuresAreReportedAsFailures)
+{
+	ASSERT_EQ(setDirection(handle_, 0x0101), 0);
+	BoardGpio::fail(audioLine, EIO);
+
+	GpioValueInfo read{}, direction{};
+	EXPECT_EQ(valueCommand(QK_GPIO_READ, 0, &read), 2);
+	EXPECT_EQ(valueCommand(QK_GPIO_DIRECTION_GET, 0, &direction), 2);
+	EXPECT_EQ(valueCommand(QK_GPIO_WRITE, 0), -EPERM);
+	EXPECT_EQ(valueCommand(QK_GPIO_WRITE_AUDIO_AMPLIFIER, 1), -EPERM);
+	EXPECT_EQ(setDirection(handle_, 0x0001), -EPERM);
+	EXPECT_EQ(setDirection(handle_, 0x0000), -EPERM);
+	const auto lines = kernelLines();
+	const auto state = BoardGpio::line(audioLine);
+	BoardGpio::fail(audioLine, 0);
+
+	EXPECT_EQ(read.value, 2u);
+	EXPECT_EQ(direction.value, 2u);
+	const std::string directionFailed =
+		"at QkGpioApi_getDirection() gpiod_get_direction() Failed: "
+		"GPIO3_13, res: -5!";
+	const std::string refused =
+		"at QkGpioApi_write(), Dir is IN: GPIO3_13 <WARNING>!";
+	EXPECT_THAT(lines,
+		    ElementsAre("at QkGpioApi_read() gpiod_get_raw_value() "
+				"Failed: GPIO3_13, res: -5!",
+				directionFailed, directionFailed, refused,
+				directionFailed, refused,
+				"at QkGpioApi_setDirection() "
+				"gpiod_direction_output_raw() Failed: "
+				"GPIO3_13, res: -5!",
+				"at QkGpioApi_setDirection() "
+				"gpiod_direction_input() Failed: GPIO3_13, "
+				"res: -5!"));
+	EXPECT_TRUE(state.output) << "no failed call changed the line";
+	EXPECT_EQ(state.level, 1);
+	EXPECT_EQ(valueCommand(QK_GPIO_READ, 0), 1) << "working again";
 }
 
 struct UnknownHandleCase {

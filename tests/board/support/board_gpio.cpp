@@ -32,4 +32,10 @@ void BoardGpio::pull(std::uint32_t globalLine, int level)
 					    std::to_string(level) + "\n");
 }
 
+void BoardGpio::fail(std::uint32_t globalLine, int error)
+{
+	writeFile(debugfs + "fail", std::to_string(globalLine) + " " +
+					    std::to_string(error) + "\n");
+}
+
 } // namespace board

@@ -16,6 +16,9 @@ public:
 	static Line line(std::uint32_t globalLine);
 	// What an input line reads from now on.
 	static void pull(std::uint32_t globalLine, int level);
+	// The line's read and direction calls fail with -error from now on;
+	// 0 makes them work again.
+	static void fail(std::uint32_t globalLine, int error);
 };
 
 } // namespace board
