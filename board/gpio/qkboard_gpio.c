@@ -175,11 +175,17 @@ static int qkboard_gpio_state_show(struct seq_file *s, void *unused)
 }
 DEFINE_SHOW_ATTRIBUTE(qkboard_gpio_state);
 
-/* Parses "N V" written to a debugfs file: a line (0..159) and a value. */
+/*
+ * Parses "N V" written to a debugfs file: a line N (0..159), given back as
+ * its bank and offset, and a value V of at most @max.
+ */
 static int qkboard_gpio_parse_line_value(const char __user *ubuf,
-					 size_t count, unsigned int *line,
+					 size_t count, unsigned int max,
+					 struct qkboard_gpio_bank **bank,
+					 unsigned int *offset,
 					 unsigned int *value)
 {
+	unsigned int line;
 	char buf[24];
 	char *text, *sep;
 
@@ -194,10 +200,13 @@ static int qkboard_gpio_parse_line_value(const char __user *ubuf,
 	if (!sep)
 		return -EINVAL;
 	*sep = '\0';
-	if (kstrtouint(text, 10, line) ||
+	if (kstrtouint(text, 10, &line) ||
 	    kstrtouint(skip_spaces(sep + 1), 10, value) ||
-	    *line >= QKBOARD_GPIO_LINES)
+	    line >= QKBOARD_GPIO_LINES || *value > max)
 		return -EINVAL;
+
+	*bank = &qkboard_gpio_banks[line / QKBOARD_GPIO_BANK_LINES];
+	*offset = line % QKBOARD_GPIO_BANK_LINES;
 	return 0;
 }
 
@@ -207,49 +216,49 @@ static ssize_t qkboard_gpio_pull_write(struct file *file,
 				       loff_t *ppos)
 {
 	struct qkboard_gpio_bank *bank;
-	unsigned int line, value;
+	unsigned int offset, value;
 	unsigned long flags;
 	int ret;
 
-	ret = qkboard_gpio_parse_line_value(ubuf, count, &line, &value);
+	ret = qkboard_gpio_parse_line_value(ubuf, count, 1, &bank, &offset,
+					    &value);
 	if (ret)
 		return ret;
-	if (value > 1)
-		return -EINVAL;
 
-	bank = &qkboard_gpio_banks[line / QKBOARD_GPIO_BANK_LINES];
 	spin_lock_irqsave(&qkboard_gpio_lock, flags);
-	qkboard_gpio_assign(&bank->pulled, line % QKBOARD_GPIO_BANK_LINES,
-			    value);
+	qkboard_gpio_assign(&bank->pulled, offset, value);
 	spin_unlock_irqrestore(&qkboard_gpio_lock, flags);
-
 	return count;
 }
 
+static const struct file_operations qkboard_gpio_pull_fops = {
+	.owner = THIS_MODULE,
+	.open = simple_open,
+	.write = qkboard_gpio_pull_write,
+	.llseek = no_llseek,
+};
+
 /*
  * "N E": the read and direction calls of line N fail with -E from now on
- * (E an errno, 1..4095); "N 0" makes them work again.
+ * (E an errno); "N 0" makes them work again.
  */
 static ssize_t qkboard_gpio_fail_write(struct file *file,
 				       const char __user *ubuf, size_t count,
 				       loff_t *ppos)
 {
 	struct qkboard_gpio_bank *bank;
-	unsigned int line, error;
+	unsigned int offset, error;
 	unsigned long flags;
 	int ret;
 
-	ret = qkboard_gpio_parse_line_value(ubuf, count, &line, &error);
+	ret = qkboard_gpio_parse_line_value(ubuf, count, MAX_ERRNO, &bank,
+					    &offset, &error);
 	if (ret)
 		return ret;
-	if (error >= MAX_ERRNO)
-		return -EINVAL;
 
-	bank = &qkboard_gpio_banks[line / QKBOARD_GPIO_BANK_LINES];
 	spin_lock_irqsave(&qkboard_gpio_lock, flags);
-	bank->fault[line % QKBOARD_GPIO_BANK_LINES] = -(int)error;
+	bank->fault[offset] = -(int)error;
 	spin_unlock_irqrestore(&qkboard_gpio_lock, flags);
-
 	return count;
 }
 
@@ -257,13 +266,6 @@ static const struct file_operations qkboard_gpio_fail_fops = {
 	.owner = THIS_MODULE,
 	.open = simple_open,
 	.write = qkboard_gpio_fail_write,
-	.llseek = no_llseek,
-};
-
-static const struct file_operations qkboard_gpio_pull_fops = {
-	.owner = THIS_MODULE,
-	.open = simple_open,
-	.write = qkboard_gpio_pull_write,
 	.llseek = no_llseek,
 };
 
