@@ -2,6 +2,7 @@
 #
 #   make run    boot the emulated board with the module and play a scenario
 #   make test   build everything and run the host and the board tests
+#   make bench  time the device's commands on the emulated board
 #
 # The module itself builds with Kbuild as usual (see README.md):
 #   make -C $KDIR M=$PWD ARCH=arm CROSS_COMPILE=arm-linux-gnueabihf- modules
@@ -20,7 +21,7 @@ DEMO := $(ARMHF_BUILD)/userspace/qkgpio-demo
 BOARD_MODULES := --load board/gpio/qkboard_gpio.ko \
 	--load board/qkdemux/QkDemux.ko --load QkGpio.ko
 
-.PHONY: all deps host armhf kernel modules test run clean
+.PHONY: all deps host armhf kernel modules test run bench clean
 
 all: modules host armhf
 
@@ -61,6 +62,12 @@ test: host armhf modules
 run: armhf modules
 	board/run.sh --init $(ARMHF_BUILD)/board/init/qkboard-init \
 		$(BOARD_MODULES) --bin $(DEMO) -- /bin/qkgpio-demo
+
+# Times the device's commands on the emulated board; prints, asserts nothing.
+bench: armhf modules
+	board/run.sh --init $(ARMHF_BUILD)/board/init/qkboard-init \
+		$(BOARD_MODULES) --bin $(ARMHF_BUILD)/bench/qkgpio-bench \
+		-- /bin/qkgpio-bench
 
 clean:
 	rm -rf $(BUILD)
