@@ -93,6 +93,7 @@ int QkGpioApi_cancelRequest(u32 handle)
 
 	might_sleep();
 
+	/* Held only while its pin is checked: delete sees others' holds. */
 	node = GpioLine_hold(handle, "QkGpioApi_cancelRequest", false);
 	if (!node)
 		return -1;
