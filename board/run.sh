@@ -173,9 +173,11 @@ fi
 : >"$log"
 
 # The console goes to the log; the program's own console (hvc0 on the
-# board) is QEMU's stdio, hence this script's stdout.
+# board) is QEMU's stdio, hence this script's stdout. The board has no
+# network: without a NIC, QEMU needs no network boot ROM either.
 timeout --kill-after=10 "$timeout_s" \
 	qemu-system-arm -M virt -cpu cortex-a15 -m 1G -nographic -no-reboot \
+	-nic none \
 	-kernel "$kdir/arch/arm/boot/zImage" -initrd "$initramfs" \
 	-append "$cmdline" \
 	-monitor none -serial "file:$log" \
