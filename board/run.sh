@@ -172,6 +172,13 @@ if [ -z "$log" ]; then
 fi
 : >"$log"
 
+# One board at a time on this machine: two guests on a loaded host print
+# timer warnings that break the tests matching log lines.
+board_lock=${XDG_CACHE_HOME:-$HOME/.cache}/qkgpio/board.lock
+mkdir -p "${board_lock%/*}"
+exec 8>"$board_lock"
+flock 8
+
 # The console goes to the log; the program's own console (hvc0 on the
 # board) is QEMU's stdio, hence this script's stdout. The board has no
 # network: without a NIC, QEMU needs no network boot ROM either.
