@@ -3,6 +3,7 @@
 #   make run    boot the emulated board with the module and play a scenario
 #   make test   build everything and run the host and the board tests
 #   make bench  time the device's commands on the emulated board
+#   make fuzz   the host fuzzer's long run (FUZZ_SECONDS, default 1800)
 #
 # The module itself builds with Kbuild as usual (see README.md):
 #   make -C $KDIR M=$PWD ARCH=arm CROSS_COMPILE=arm-linux-gnueabihf- modules
@@ -21,7 +22,7 @@ DEMO := $(ARMHF_BUILD)/userspace/qkgpio-demo
 BOARD_MODULES := --load board/gpio/qkboard_gpio.ko \
 	--load board/qkdemux/QkDemux.ko --load QkGpio.ko
 
-.PHONY: all deps host armhf kernel modules test run bench clean
+.PHONY: all deps host armhf kernel modules test run bench fuzz clean
 
 all: modules host armhf
 
@@ -68,6 +69,15 @@ bench: armhf modules
 	board/run.sh --init $(ARMHF_BUILD)/board/init/qkboard-init \
 		$(BOARD_MODULES) --bin $(ARMHF_BUILD)/bench/qkgpio-bench \
 		-- /bin/qkgpio-bench
+
+# The long form of the test fuzz.host: time-bounded, keeping its corpus
+# between runs; a failing input lands in $(BUILD)/fuzz.
+FUZZ_SECONDS ?= 1800
+fuzz: host
+	@mkdir -p $(BUILD)/fuzz/corpus
+	$(HOST_BUILD)/tests/fuzz/clang/qk_gpio_fuzz -max_total_time=$(FUZZ_SECONDS) \
+		-max_len=2048 -print_final_stats=1 \
+		-artifact_prefix=$(BUILD)/fuzz/ $(BUILD)/fuzz/corpus
 
 clean:
 	rm -rf $(BUILD)

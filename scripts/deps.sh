@@ -12,6 +12,7 @@ packages=(
 	cpio xz-utils rsync
 	qemu-system-arm
 	sparse
+	clang libclang-rt-14-dev
 )
 
 missing=()
