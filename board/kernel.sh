@@ -1,18 +1,29 @@
 #!/usr/bin/env bash
-# Builds the emulated board's kernel once and prints the path of its build
-# tree (usable as KDIR for external modules) as the only line on stdout.
+# Builds one flavour of the emulated board's kernel once and prints the path
+# of its build tree (usable as KDIR for external modules) as the only line on
+# stdout.
+#
+#   board/kernel.sh [debug|smp|release]
+#
+# debug    (the default) board/kernel/config.fragment: one processor, no
+#          preemption, KASAN, lockdep, kmemleak and the other debug options
+# smp      the fragment plus kernel/smp.overlay: two processors and full
+#          preemption, with the same debug options
+# release  the fragment plus kernel/release.overlay: without the debug
+#          options, for the benchmarks
 #
 # The tree is Debian's linux-source-6.1 built for ARM from allnoconfig plus
-# board/kernel/config.fragment. It is cached under
+# the flavour's merged configuration. Each flavour is cached under
 # ${XDG_CACHE_HOME:-$HOME/.cache}/qkgpio, keyed by the source package version
-# and a hash of the fragment and of this script. A build happens in a
-# temporary directory next to the cache entry and is renamed into place only
-# once it is complete, so an interrupted build is never taken for a finished
-# one.
+# and a hash of the merged configuration and of this script. A build happens
+# in a temporary directory next to the cache entry and is renamed into place
+# only once it is complete, so an interrupted build is never taken for a
+# finished one.
 set -euo pipefail
 
 board_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-fragment=$board_dir/kernel/config.fragment
+flavours=(debug smp release)
+flavour=${1:-debug}
 source_package=linux-source-6.1
 source_tarball=/usr/src/$source_package.tar.xz
 cross_compile=arm-linux-gnueabihf-
@@ -21,6 +32,34 @@ cache_dir=${XDG_CACHE_HOME:-$HOME/.cache}/qkgpio
 say() { echo "qkgpio: $*" >&2; }
 die() { say "$*"; exit 1; }
 
+[ $# -le 1 ] && [[ " ${flavours[*]} " == *" $flavour "* ]] ||
+	die "usage: board/kernel.sh [${flavours[*]}]"
+
+# The flavour's configuration: config.fragment, then its overlay, where a
+# later line for an option replaces an earlier one. Comments are dropped.
+merged_config() {
+	local overlay=$board_dir/kernel/$1.overlay files=("$board_dir/kernel/config.fragment")
+
+	[ "$1" = debug ] || files+=("$overlay")
+	awk '
+		/^CONFIG_[A-Za-z0-9_]+=/ { opt = $0; sub(/=.*/, "", opt) }
+		/^# CONFIG_[A-Za-z0-9_]+ is not set$/ { opt = $2 }
+		opt != "" {
+			if (!(opt in line)) order[++n] = opt
+			line[opt] = $0
+			opt = ""
+		}
+		END { for (i = 1; i <= n; i++) print line[order[i]] }
+	' "${files[@]}"
+}
+
+# The cache entry of a flavour: its name changes with the source package,
+# the merged configuration and this script.
+entry_name() {
+	echo "linux-$version-$1-$({ merged_config "$1"; cat "${BASH_SOURCE[0]}"; } |
+		sha256sum | cut -c1-12)"
+}
+
 [ -r "$source_tarball" ] ||
 	die "$source_tarball not found; install $source_package (scripts/deps.sh)"
 command -v "${cross_compile}gcc" >/dev/null ||
@@ -28,33 +67,37 @@ command -v "${cross_compile}gcc" >/dev/null ||
 
 version=$(dpkg-query -W -f='${Version}' "$source_package" 2>/dev/null) ||
 	version=$(stat -c %Y-%s "$source_tarball")
-key=$(cat "$fragment" "${BASH_SOURCE[0]}" | sha256sum | cut -c1-12)
-name=linux-$version-$key
+name=$(entry_name "$flavour")
 kdir=$cache_dir/$name
 log=$cache_dir/$name.log
 
+# A tree's time stamp is its last use: the clean-up below spares trees in use.
 if [ -d "$kdir" ]; then
+	touch "$kdir"
 	echo "$kdir"
 	exit 0
 fi
 
 mkdir -p "$cache_dir"
-# One build at a time; whoever waited finds the finished tree.
-exec 9>"$cache_dir/.lock"
+# One build of a flavour at a time; whoever waited finds the finished tree.
+exec 9>"$cache_dir/.lock-$flavour"
 flock 9
 if [ -d "$kdir" ]; then
 	echo "$kdir"
 	exit 0
 fi
 
-# Left over by a build that was killed outright; none runs now.
-rm -rf "$cache_dir"/.build-*
+# Left over by a build of this flavour that was killed outright; none runs
+# now.
+rm -rf "$cache_dir"/.build-linux-*-"$flavour"-*
 work=$(mktemp -d "$cache_dir/.build-$name.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 tree=$work/$source_package
+config=$work/config
+merged_config "$flavour" >"$config"
 
 jobs=$(nproc)
-say "building the board kernel ($source_package $version, $jobs jobs; first run only); log: $log"
+say "building the $flavour board kernel ($source_package $version, $jobs jobs; first run only); log: $log"
 start=$SECONDS
 
 kmake() {
@@ -62,8 +105,8 @@ kmake() {
 		KBUILD_BUILD_USER=qkgpio KBUILD_BUILD_HOST=board "$@"
 }
 
-# Every line of the fragment must hold in .config: a value it sets must be
-# there verbatim, an option it leaves unset must not be set.
+# Every line of the merged configuration must hold in .config: a value it
+# sets must be there verbatim, an option it leaves unset must not be set.
 check_config() {
 	local config=$tree/.config line opt bad=0
 
@@ -85,7 +128,7 @@ check_config() {
 			fi
 			;;
 		esac
-	done <"$fragment"
+	done <"$work/config"
 	return $bad
 }
 
@@ -97,20 +140,25 @@ fail() {
 
 {
 	tar -I 'xz -T0' -xf "$source_tarball" -C "$work" &&
-	KCONFIG_ALLCONFIG=$fragment kmake allnoconfig
+	KCONFIG_ALLCONFIG=$config kmake allnoconfig
 } >"$log" 2>&1 || fail "unpacking or configuring"
-check_config || fail "the configuration does not hold the fragment's values"
+check_config || fail ".config does not hold the $flavour configuration"
 kmake all >>"$log" 2>&1 || fail "make all"
 [ -f "$tree/arch/arm/boot/zImage" ] && [ -f "$tree/Module.symvers" ] &&
 	[ -x "$tree/usr/gen_init_cpio" ] ||
 	fail "zImage, Module.symvers or usr/gen_init_cpio missing"
 
 mv "$tree" "$kdir"
-say "board kernel built in $((SECONDS - start)) s: $kdir"
+say "$flavour board kernel built in $((SECONDS - start)) s: $kdir"
 
-# Trees of other keys are stale (the fragment or this script changed); they
-# go once nobody can still be using them.
-find "$cache_dir" -maxdepth 1 -name 'linux-*' -mmin +60 \
-	! -name "$name" ! -name "$name.log" -exec rm -rf {} +
+# Trees that no flavour names any more are stale (a fragment, an overlay or
+# this script changed); they go once nobody has used them for an hour.
+keep=()
+for f in "${flavours[@]}"; do
+	n=$(entry_name "$f")
+	keep+=(! -name "$n" ! -name "$n.log")
+done
+find "$cache_dir" -maxdepth 1 -name 'linux-*' -mmin +60 "${keep[@]}" \
+	-exec rm -rf {} +
 
 echo "$kdir"

@@ -4,13 +4,16 @@
 #
 #   board/run.sh [--timeout SECONDS] [--append "KERNEL ARGS"] [--log FILE]
 #                [--load MODULE.ko]... [--module MODULE.ko]... [--bin FILE]...
-#                [--kmemleak] [--init PATH] -- PROGRAM [ARGS...]
+#                [--kmemleak] [--init PATH] [--kernel FLAVOUR]
+#                -- PROGRAM [ARGS...]
 #
 # --load      put the module in /lib/modules and load it at boot, in order
 # --module    only put it in /lib/modules, for the program to load
 # --bin       put the file in /bin
 # --kmemleak  after the program, report the leaks kmemleak finds
 # --init      the PID 1 to use (default: the armhf build of board/init)
+# --kernel    the kernel flavour of board/kernel.sh (default debug); smp
+#             boots with two processors
 # PROGRAM     a path on the board; a bare name means /bin/NAME
 #
 # The kernel's console goes to the log file (default: a temporary file, kept
@@ -27,13 +30,14 @@ repo_dir=$(dirname "$board_dir")
 
 say() { echo "qkboard: $*" >&2; }
 die() { say "$*"; exit 2; }
-usage() { sed -n '/^#   board/,/^#  *\[--kmemleak/p' "${BASH_SOURCE[0]}" | sed 's/^# //' >&2; exit 2; }
+usage() { sed -n '/^#   board/,/^#  *-- PROGRAM/p' "${BASH_SOURCE[0]}" | sed 's/^# //' >&2; exit 2; }
 
 timeout_s=300
 append=
 log=
 init=
 kmemleak=0
+flavour=debug
 loads=()
 modules=()
 bins=()
@@ -48,6 +52,7 @@ while [ $# -gt 0 ]; do
 	--bin) [ $# -ge 2 ] || usage; bins+=("$2"); shift 2 ;;
 	--init) [ $# -ge 2 ] || usage; init=$2; shift 2 ;;
 	--kmemleak) kmemleak=1; shift ;;
+	--kernel) [ $# -ge 2 ] || usage; flavour=$2; shift 2 ;;
 	--) shift; break ;;
 	*) usage ;;
 	esac
@@ -125,7 +130,9 @@ if [ -z "$init" ]; then
 	}
 fi
 
-kdir=$("$board_dir/kernel.sh")
+kdir=$("$board_dir/kernel.sh" "$flavour")
+cpus=1
+[ "$flavour" != smp ] || cpus=2
 
 cat >"$cpio_list" <<'EOF'
 dir /dev 0755 0 0
@@ -183,7 +190,8 @@ flock 8
 # board) is QEMU's stdio, hence this script's stdout. The board has no
 # network: without a NIC, QEMU needs no network boot ROM either.
 timeout --kill-after=10 "$timeout_s" \
-	qemu-system-arm -M virt -cpu cortex-a15 -m 1G -nographic -no-reboot \
+	qemu-system-arm -M virt -cpu cortex-a15 -smp "$cpus" -m 1G \
+	-nographic -no-reboot \
 	-nic none \
 	-kernel "$kdir/arch/arm/boot/zImage" -initrd "$initramfs" \
 	-append "$cmdline" \
@@ -211,9 +219,33 @@ fail() {
 	keep_log=1
 }
 
+# The line numbers of the kernel's own warning that the smp flavour prints
+# with the irqs-off tracer on: an idle CPU's interrupt entry ends a timed
+# stretch, whose lock's lockdep tracepoint warns that RCU is not watching.
+# Only that whole trace is spared: warning line, tracer caller and idle
+# loop, within one cut-here block.
+known_kernel_warnings() {
+	awk '
+		/-+\[ cut here \]-+/ { warning = 0; tracer = 0; idle = 0; next }
+		/WARNING: CPU: [0-9]+ PID: 0 at include\/trace\/events\/lock\.h:[0-9]+ lock_(acquire|release)\+/ {
+			warning = NR; next
+		}
+		!warning { next }
+		/ stop_critical_timing from trace_hardirqs_on\+/ { tracer = 1 }
+		/ from do_idle\+/ { idle = 1 }
+		/---\[ end trace [0-9a-f]+ \]---/ {
+			if (tracer && idle)
+				print warning
+			warning = 0
+		}' "$1"
+}
+
 faults=$(grep -naE \
 	'WARNING:|BUG:|INFO: |Oops|Unable to handle kernel|Kernel panic|kernel BUG|Internal error:|UBSAN:|possible (circular|recursive) locking|inconsistent lock state' \
-	"$console" || true)
+	"$console" |
+	awk -F: -v known="$(known_kernel_warnings "$console")" '
+		BEGIN { n = split(known, lines, "\n"); for (i = 1; i <= n; i++) skip[lines[i]] }
+		!($1 in skip)' || true)
 # A leaked object counts when its backtrace names one of the board's modules,
 # or holds a module address that no longer resolves (code of a module that
 # was unloaded, or its init code).
