@@ -55,7 +55,8 @@ modules: kernel
 	  $(KMAKE) M=$(CURDIR)/tests/board/kmod W=1 C=2 \
 		KBUILD_EXTRA_SYMBOLS="$(CURDIR)/Module.symvers $(CURDIR)/board/qkdemux/Module.symvers" \
 		modules; } 2>&1 | tee "$$log"; \
-	! grep -E 'warning:|error:' "$$log"
+	if grep -E 'warning:|error:' "$$log"; then exit 1; fi; \
+	board/modules.sh smp >/dev/null
 
 test: host armhf modules
 	ctest --test-dir $(HOST_BUILD) --output-on-failure -j2

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Builds every kernel module the board loads for one kernel flavour and
+# prints the directory that holds them as the only line on stdout.
+#
+#   board/modules.sh [debug|smp|release]
+#
+# A module built for one flavour does not load on another (its vermagic
+# differs), so each flavour builds from its own copy of the sources, in
+# build/kmod/FLAVOUR/, laid out as in the repository. The modules, by their
+# path below that directory:
+#
+#   QkGpio.ko                            the module
+#   board/qkdemux/QkDemux.ko             the pin-mux stand-in
+#   board/gpio/qkboard_gpio.ko           the board's GPIO controller
+#   board/selftest/qkboard_selftest.ko   the runner's self-test module
+#   board/probe/qkboard_probe.ko         the masked-stretch probe
+#   board/limit/qkboard_limit.ko         the reference device
+#   tests/board/kmod/*.ko                the board tests' modules
+#
+# Every module builds with W=1 and sparse (C=2); any warning fails the
+# build. Unchanged sources are not rebuilt. stdout is the directory only;
+# on failure the build's warnings and errors go to stderr.
+set -euo pipefail
+
+board_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+repo_dir=$(dirname "$board_dir")
+cross_compile=arm-linux-gnueabihf-
+flavour=${1:-debug}
+
+say() { echo "qkgpio: $*" >&2; }
+
+[ $# -le 1 ] || { say "usage: board/modules.sh [FLAVOUR]"; exit 2; }
+# kernel.sh checks the flavour's name before anything is built.
+kdir=$("$board_dir/kernel.sh" "$flavour")
+
+out=$repo_dir/build/kmod/$flavour
+mkdir -p "$out"
+# One build per flavour at a time; later callers find it done.
+exec 9>"$out/.lock"
+flock 9
+
+# The sources only: Kbuild files, C sources and headers. Objects of earlier
+# builds stay in the copy, so make rebuilds only what changed.
+rsync -a --delete --prune-empty-dirs \
+	--exclude=/build/ --exclude=.git --exclude=/tests/host/ \
+	--exclude=/userspace/ \
+	--include='*/' --include=Kbuild --include='*.c' --include='*.h' \
+	--exclude='*' "$repo_dir/" "$out/"
+
+log=$out/build.log
+: >"$log"
+# build DIR [SYMVERS...]: DIR relative to the copy; the symbol tables of
+# the modules it calls, relative too.
+build() {
+	local dir=$1 extra='' symvers
+
+	shift
+	for symvers in "$@"; do
+		extra+="${extra:+ }$out/$symvers/Module.symvers"
+	done
+	# -Werror: an object that warned is not kept, so the warning shows
+	# again in the next build rather than passing it.
+	make --no-print-directory -C "$kdir" ARCH=arm \
+		CROSS_COMPILE="$cross_compile" M="$out/$dir" W=1 C=2 \
+		KCFLAGS=-Werror ${extra:+KBUILD_EXTRA_SYMBOLS="$extra"} \
+		modules >>"$log" 2>&1
+}
+
+# QkDemux first: QkGpio links against its symbols, the test modules against
+# both.
+if ! { build board/qkdemux &&
+	build board/gpio &&
+	build . board/qkdemux &&
+	build tests/board/kmod . board/qkdemux &&
+	build board/selftest board/qkdemux &&
+	build board/probe &&
+	build board/limit; }; then
+	say "building the $flavour modules failed; log: $log"
+	grep -E 'warning:|error:' "$log" >&2 || tail -n 20 "$log" >&2
+	exit 1
+fi
+if grep -E 'warning:|error:' "$log" >&2; then
+	say "the $flavour modules build with warnings; log: $log"
+	exit 1
+fi
+
+echo "$out"
