@@ -1,57 +1,124 @@
 // SPDX-License-Identifier: GPL-2.0
 /*
- * The registry of line claims: one GpioRequestNode per claim, newest first.
+ * The registry of line claims: one GpioRequestNode per claim. Every record
+ * is in the registry list (newest first, for the dumps and the listing), in
+ * the list of its pin (newest first, for the search by pin and owner) and
+ * in the bucket of its handle, so that each lookup touches only the
+ * records it may want.
  *
  * A record accounts for one line requested from the GPIO library and for
  * one pin-mux claim. Whoever unlinks a record for good gives both back and
  * frees it, outside the registry lock, since those calls may sleep: delete
- * when nobody holds the record, the last holder of a record that cancel has
- * ended meanwhile, clear and teardown for the records they drop.
+ * when nobody holds the record, clear and teardown for the records they
+ * drop, and a work item for a record whose last hold is dropped after
+ * cancel ended it, because holders may not sleep.
+ *
+ * Log lines that describe records are written after the lock is dropped,
+ * from copies taken under it: a console write may take milliseconds a line.
  */
 #include <linux/atomic.h>
 #include <linux/gpio.h>
+#include <linux/hashtable.h>
 #include <linux/list.h>
 #include <linux/lockdep.h>
 #include <linux/printk.h>
 #include <linux/slab.h>
 #include <linux/spinlock.h>
 #include <linux/string.h>
+#include <linux/workqueue.h>
 #include "gpio_demux.h"
-#include "gpio_map_num.h"
 #include "gpio_request_mgr.h"
 
+#define GPIO_REQUEST_MGR_PINS	(QK_GPIO_GROUP_COUNT * QK_GPIO_LINES_PER_GROUP)
+/* 64 buckets: handles count up, so 160 claims spread two or three a bucket. */
+#define GPIO_REQUEST_MGR_HASH_BITS	6
+
+/* The tag of the records that print and teardown dump. */
+#define GPIO_REQUEST_MGR_DUMP_TAG	"GpioRequestMgr_destroy()"
+
 /*
- * Protects GpioRequestMgr_list, the link and ended fields of every record in
- * it, and GpioRequestMgr_lastHandle. It masks local interrupts, so nothing
- * that may sleep runs under it; frees and log lines do.
+ * Protects the registry list, the pin lists, the handle buckets, the link
+ * and ended fields of every record in them, the retire list and the
+ * counters below. It masks local interrupts, so nothing that may sleep runs
+ * under it; frees do.
  */
 static DEFINE_SPINLOCK(GpioRequestMgr_lock);
 static LIST_HEAD(GpioRequestMgr_list);
-/* Not static only so that tests can bring the counter near its wrap. */
-u32 GpioRequestMgr_lastHandle;
+static struct list_head GpioRequestMgr_pins[GPIO_REQUEST_MGR_PINS];
+static DEFINE_HASHTABLE(GpioRequestMgr_handles, GPIO_REQUEST_MGR_HASH_BITS);
+static unsigned int GpioRequestMgr_count;
+static u32 GpioRequestMgr_lastHandle;
+/* Changes whenever a record comes, goes or ends. */
+static u32 GpioRequestMgr_generation;
+/* Records whose last hold was dropped after cancel, waiting for the work. */
+static LIST_HEAD(GpioRequestMgr_retiring);
 
-static struct GpioRequestNode *GpioRequestMgr_lookup(u32 handle)
+static void GpioRequestMgr_retireLater(struct work_struct *work);
+static DECLARE_WORK(GpioRequestMgr_retireWork, GpioRequestMgr_retireLater);
+
+/**
+ * GpioMapNum() - global line number of a pin
+ * @group: GPIO group, 0 to 4
+ * @num: line within the group, 0 to 31
+ *
+ * Logs the refusal of a pin out of range.
+ *
+ * Return: the global line number (0 to 159), or -1 if the pin is out of range.
+ */
+int GpioMapNum(u32 group, u32 num)
+{
+	if (!GpioPin_inRange(group, num)) {
+		printk(KERN_DEFAULT "@GpioMapNum(), Invalid Gpio%d_%d, must between[%d, %d].\n",
+		       group, num, QK_GPIO_GROUP_COUNT,
+		       QK_GPIO_LINES_PER_GROUP);
+		return -1;
+	}
+	return group * QK_GPIO_LINES_PER_GROUP + num;
+}
+
+/**
+ * GpioRequestNode_print() - log one line describing a claim
+ * @pTag: the caller's tag, printed first
+ * @claim: the claim, usually a copy taken under the registry lock
+ *
+ * Names that callers chose are escaped, so that they cannot forge lines.
+ */
+void GpioRequestNode_print(const char *pTag, const struct GpioClaim *claim)
+{
+	printk(KERN_DEFAULT "@%s->GpioRequestNode_print, GPIO%d_%d, process:%*pE, tgid:%d, pid:%d, aOwnerName:%*pE, DemuxCtrlMask: 0x%X, handle: 0x%lX.\n",
+	       pTag, claim->req.group, claim->req.num,
+	       (int)strnlen(claim->process, sizeof(claim->process)),
+	       claim->process, claim->tgid, claim->pid,
+	       (int)strnlen(claim->req.aOwnerName,
+			    sizeof(claim->req.aOwnerName)),
+	       claim->req.aOwnerName, claim->req.DemuxCtrlMask,
+	       (unsigned long)claim->req.handle);
+}
+
+static struct list_head *GpioRequestMgr_pinList(u32 group, u32 num)
+{
+	return &GpioRequestMgr_pins[group * QK_GPIO_LINES_PER_GROUP + num];
+}
+
+/* Ended records included: their handles are still taken. */
+static struct GpioRequestNode *GpioRequestMgr_byHandle(u32 handle)
 {
 	struct GpioRequestNode *node;
 
 	lockdep_assert_held(&GpioRequestMgr_lock);
 
-	list_for_each_entry(node, &GpioRequestMgr_list, link)
-		if (node->req.handle == handle && !node->ended)
+	hash_for_each_possible(GpioRequestMgr_handles, node, handleLink,
+			       handle)
+		if (node->claim.req.handle == handle)
 			return node;
 	return NULL;
 }
 
-static bool GpioRequestMgr_handleInUse(u32 handle)
+static struct GpioRequestNode *GpioRequestMgr_lookup(u32 handle)
 {
-	struct GpioRequestNode *node;
+	struct GpioRequestNode *node = GpioRequestMgr_byHandle(handle);
 
-	lockdep_assert_held(&GpioRequestMgr_lock);
-
-	list_for_each_entry(node, &GpioRequestMgr_list, link)
-		if (node->req.handle == handle)
-			return true;
-	return false;
+	return node && !node->ended ? node : NULL;
 }
 
 /*
@@ -66,9 +133,23 @@ static u32 GpioRequestMgr_newHandle(void)
 	do {
 		GpioRequestMgr_lastHandle++;
 	} while (!GpioRequestMgr_lastHandle ||
-		 GpioRequestMgr_handleInUse(GpioRequestMgr_lastHandle));
+		 GpioRequestMgr_byHandle(GpioRequestMgr_lastHandle));
 
 	return GpioRequestMgr_lastHandle;
+}
+
+/* Takes a record out of the registry; one that init forgot is in no list. */
+static void GpioRequestMgr_unlink(struct GpioRequestNode *node)
+{
+	lockdep_assert_held(&GpioRequestMgr_lock);
+
+	if (list_empty(&node->link))
+		return;
+	list_del(&node->link);
+	list_del(&node->pinLink);
+	hash_del(&node->handleLink);
+	GpioRequestMgr_count--;
+	GpioRequestMgr_generation++;
 }
 
 /* Gives back the line and the pin-mux claim of an unlinked record. */
@@ -76,9 +157,8 @@ static void GpioRequestMgr_retire(struct GpioRequestNode *node)
 {
 	might_sleep();
 
-	if (GpioPin_inRange(node->req.group, node->req.num))
-		gpio_free(GpioMapNum(node->req.group, node->req.num));
-	GpioDemux_cancelDemux(&node->req);
+	gpio_free(desc_to_gpio(node->desc));
+	GpioDemux_cancelDemux(&node->claim.req);
 	kfree(node);
 }
 
@@ -90,6 +170,26 @@ static void GpioRequestMgr_retireAll(struct list_head *pDropped)
 		list_del(&node->link);
 		GpioRequestMgr_retire(node);
 	}
+}
+
+static void GpioRequestMgr_retireLater(struct work_struct __always_unused *work)
+{
+	unsigned long flags;
+	LIST_HEAD(retiring);
+
+	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	list_splice_init(&GpioRequestMgr_retiring, &retiring);
+	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+
+	GpioRequestMgr_retireAll(&retiring);
+}
+
+static void GpioRequestMgr_copy(struct GpioClaimCopy *copy,
+				const struct GpioRequestNode *node)
+{
+	copy->claim = node->claim;
+	copy->ended = node->ended;
+	copy->busy = atomic_read(&node->busyCount) > 0;
 }
 
 /**
@@ -106,35 +206,59 @@ static void GpioRequestMgr_retireAll(struct list_head *pDropped)
 bool GpioRequestMgr_find(const struct GpioRequestInfo *pReqInfo,
 			 u32 *pHandle)
 {
+	/*
+	 * The GPIO library grants a line once, so a pin has at most one
+	 * claim that cancel has not ended: one conflict at most.
+	 */
+	struct GpioClaimCopy conflict;
 	struct GpioRequestNode *node;
+	bool conflicts = false;
 	unsigned long flags;
 	bool found = false;
 
+	/* Records exist only for pins in range. */
+	if (!GpioPin_inRange(pReqInfo->group, pReqInfo->num))
+		return false;
+
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	list_for_each_entry(node, &GpioRequestMgr_list, link) {
-		if (node->ended || node->req.group != pReqInfo->group ||
-		    node->req.num != pReqInfo->num)
+	list_for_each_entry(node,
+			    GpioRequestMgr_pinList(pReqInfo->group,
+						   pReqInfo->num),
+			    pinLink) {
+		if (node->ended)
 			continue;
-		if (!strcasecmp(node->req.aOwnerName, pReqInfo->aOwnerName)) {
-			*pHandle = node->req.handle;
+		if (!strcasecmp(node->claim.req.aOwnerName,
+				pReqInfo->aOwnerName)) {
+			*pHandle = node->claim.req.handle;
 			found = true;
 			break;
 		}
-		printk(KERN_DEFAULT "@GpioRequestMgr_find(), Conflict, Gpio%d_%d, OwnerName(Old vs New):%s vs %s\n",
-		       pReqInfo->group, pReqInfo->num,
-		       node->req.aOwnerName, pReqInfo->aOwnerName);
-		GpioRequestNode_print("GpioRequestMgr_find()", node);
+		if (WARN_ON_ONCE(conflicts))
+			continue;
+		GpioRequestMgr_copy(&conflict, node);
+		conflicts = true;
 	}
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
+	if (conflicts) {
+		printk(KERN_DEFAULT "@GpioRequestMgr_find(), Conflict, Gpio%d_%d, OwnerName(Old vs New):%*pE vs %*pE\n",
+		       pReqInfo->group, pReqInfo->num,
+		       (int)strnlen(conflict.claim.req.aOwnerName,
+				    sizeof(conflict.claim.req.aOwnerName)),
+		       conflict.claim.req.aOwnerName,
+		       (int)strnlen(pReqInfo->aOwnerName,
+				    sizeof(pReqInfo->aOwnerName)),
+		       pReqInfo->aOwnerName);
+		GpioRequestNode_print("GpioRequestMgr_find()", &conflict.claim);
+	}
 	return found;
 }
 
 /**
  * GpioRequestMgr_insert() - register a complete record at the front
- * @node: a filled record that is in no list
+ * @node: a filled record of a pin in range, in no list
  *
- * Gives the record a fresh handle, stored in @node->req.handle.
+ * Gives the record a fresh handle, stored in @node->claim.req.handle.
  *
  * Return: the record's handle.
  */
@@ -145,8 +269,14 @@ u32 GpioRequestMgr_insert(struct GpioRequestNode *node)
 
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	handle = GpioRequestMgr_newHandle();
-	node->req.handle = handle;
+	node->claim.req.handle = handle;
 	list_add(&node->link, &GpioRequestMgr_list);
+	list_add(&node->pinLink,
+		 GpioRequestMgr_pinList(node->claim.req.group,
+					node->claim.req.num));
+	hash_add(GpioRequestMgr_handles, &node->handleLink, handle);
+	GpioRequestMgr_count++;
+	GpioRequestMgr_generation++;
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
 	return handle;
@@ -158,6 +288,7 @@ u32 GpioRequestMgr_insert(struct GpioRequestNode *node)
  *
  * A held record is not freed until the hold is dropped with
  * GpioRequestMgr_release(). Claims that cancel has ended are not found.
+ * Does not sleep.
  *
  * Return: the record, or NULL if no claim has this handle.
  */
@@ -179,9 +310,9 @@ struct GpioRequestNode *GpioRequestMgr_acquire(u32 handle)
  * GpioRequestMgr_release() - drop a hold taken by GpioRequestMgr_acquire()
  * @node: the held record
  *
- * Dropping the last hold of a claim that was cancelled meanwhile retires it:
- * the line and the pin-mux claim are given back and the record is freed.
- * Only then may this sleep.
+ * Dropping the last hold of a claim that was cancelled meanwhile retires
+ * it: a work item gives back the line and the pin-mux claim and frees the
+ * record. Does not sleep.
  */
 void GpioRequestMgr_release(struct GpioRequestNode *node)
 {
@@ -196,10 +327,11 @@ void GpioRequestMgr_release(struct GpioRequestNode *node)
 		spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 		return;
 	}
-	list_del(&node->link);
+	GpioRequestMgr_unlink(node);
+	list_add_tail(&node->link, &GpioRequestMgr_retiring);
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
-	GpioRequestMgr_retire(node);
+	schedule_work(&GpioRequestMgr_retireWork);
 }
 
 /**
@@ -213,6 +345,7 @@ void GpioRequestMgr_release(struct GpioRequestNode *node)
 void GpioRequestMgr_delete(u32 handle)
 {
 	struct GpioRequestNode *node;
+	struct GpioClaimCopy busy;
 	unsigned long flags;
 
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
@@ -222,16 +355,120 @@ void GpioRequestMgr_delete(u32 handle)
 		return;
 	}
 	node->ended = true;
+	GpioRequestMgr_generation++;
 	if (atomic_read(&node->busyCount) > 0) {
-		printk(KERN_DEFAULT "at GpioRequestMgr_delete() Failed, ReqNode is Busy.\n");
-		GpioRequestNode_print("GpioRequestMgr_delete()", node);
+		GpioRequestMgr_copy(&busy, node);
 		spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+
+		printk(KERN_DEFAULT "at GpioRequestMgr_delete() Failed, ReqNode is Busy.\n");
+		GpioRequestNode_print("GpioRequestMgr_delete()", &busy.claim);
 		return;
 	}
-	list_del(&node->link);
+	GpioRequestMgr_unlink(node);
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
 	GpioRequestMgr_retire(node);
+}
+
+/**
+ * GpioRequestMgr_snapshot() - copy every record, newest first
+ * @snap: receives the copies; free them with GpioRequestMgr_freeSnapshot()
+ * @pDropped: if given, the records that nobody holds are unlinked onto
+ *	this list in the same pass, for the caller to retire
+ *
+ * The copies are sized outside the lock, and sized again if records came
+ * meanwhile. Without memory nothing is copied and nothing unlinked.
+ *
+ * Return: true if the copy was made.
+ */
+bool GpioRequestMgr_snapshot(struct GpioRequestSnapshot *snap,
+			     struct list_head *pDropped)
+{
+	struct GpioRequestNode *node, *next;
+	struct GpioClaimCopy *copies;
+	unsigned int room;
+	unsigned long flags;
+
+	room = max(READ_ONCE(GpioRequestMgr_count), 1U);
+	copies = kmalloc_array(room, sizeof(*copies), GFP_KERNEL);
+	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	while (copies && GpioRequestMgr_count > room) {
+		room = GpioRequestMgr_count;
+		spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+		kfree(copies);
+		copies = kmalloc_array(room, sizeof(*copies), GFP_KERNEL);
+		spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	}
+	if (!copies) {
+		spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+		return false;
+	}
+
+	snap->count = 0;
+	list_for_each_entry_safe(node, next, &GpioRequestMgr_list, link) {
+		GpioRequestMgr_copy(&copies[snap->count], node);
+		if (pDropped && !copies[snap->count].busy) {
+			GpioRequestMgr_unlink(node);
+			list_add_tail(&node->link, pDropped);
+		}
+		snap->count++;
+	}
+	snap->generation = GpioRequestMgr_generation;
+	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+
+	snap->copies = copies;
+	return true;
+}
+
+void GpioRequestMgr_freeSnapshot(struct GpioRequestSnapshot *snap)
+{
+	kfree(snap->copies);
+	snap->copies = NULL;
+	snap->count = 0;
+}
+
+u32 GpioRequestMgr_currentGeneration(void)
+{
+	unsigned long flags;
+	u32 generation;
+
+	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	generation = GpioRequestMgr_generation;
+	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+
+	return generation;
+}
+
+/* Without memory for a copy, the dumps are written under the lock. */
+static void GpioRequestMgr_printLocked(void)
+{
+	struct GpioRequestNode *node;
+	unsigned long flags;
+
+	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	list_for_each_entry(node, &GpioRequestMgr_list, link)
+		GpioRequestNode_print(GPIO_REQUEST_MGR_DUMP_TAG, &node->claim);
+	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+}
+
+static void GpioRequestMgr_destroyLocked(struct list_head *pDropped)
+{
+	struct GpioRequestNode *node, *next;
+	unsigned long flags;
+
+	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	list_for_each_entry_safe(node, next, &GpioRequestMgr_list, link) {
+		if (atomic_read(&node->busyCount) > 0) {
+			printk(KERN_DEFAULT "at GpioRequestMgr_destroy() Failed, ReqNode is Busy.\n");
+			GpioRequestNode_print(GPIO_REQUEST_MGR_DUMP_TAG,
+					      &node->claim);
+			continue;
+		}
+		GpioRequestNode_print(GPIO_REQUEST_MGR_DUMP_TAG, &node->claim);
+		GpioRequestMgr_unlink(node);
+		list_add_tail(&node->link, pDropped);
+	}
+	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 }
 
 /**
@@ -247,12 +484,20 @@ int QkGpioApi_init(void)
 {
 	struct GpioRequestNode *node, *next;
 	unsigned long flags;
+	unsigned int pin;
 
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	/* Self-linked, so that a holder that retires one later unlinks safely. */
-	list_for_each_entry_safe(node, next, &GpioRequestMgr_list, link)
+	list_for_each_entry_safe(node, next, &GpioRequestMgr_list, link) {
 		list_del_init(&node->link);
+		list_del_init(&node->pinLink);
+		hash_del(&node->handleLink);
+	}
 	INIT_LIST_HEAD(&GpioRequestMgr_list);
+	for (pin = 0; pin < GPIO_REQUEST_MGR_PINS; pin++)
+		INIT_LIST_HEAD(&GpioRequestMgr_pins[pin]);
+	GpioRequestMgr_count = 0;
+	GpioRequestMgr_generation++;
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
 	return 0;
@@ -262,29 +507,33 @@ int QkGpioApi_init(void)
  * QkGpioApi_destroy() - tear the registry down
  *
  * Each record that nobody holds is logged, its line and pin-mux claim are
- * given back and it is freed. Held records are reported and stay.
+ * given back and it is freed. Held records are reported and stay. Waits
+ * for the retires that holders left to the work item. May sleep.
  *
  * Return: 0.
  */
 int QkGpioApi_destroy(void)
 {
-	struct GpioRequestNode *node, *next;
-	unsigned long flags;
+	struct GpioRequestSnapshot snap;
+	unsigned int i;
 	LIST_HEAD(dropped);
 
-	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	list_for_each_entry_safe(node, next, &GpioRequestMgr_list, link) {
-		if (atomic_read(&node->busyCount) > 0) {
-			printk(KERN_DEFAULT "at GpioRequestMgr_destroy() Failed, ReqNode is Busy.\n");
-			GpioRequestNode_print("GpioRequestMgr_destroy()", node);
-			continue;
+	might_sleep();
+
+	if (GpioRequestMgr_snapshot(&snap, &dropped)) {
+		for (i = 0; i < snap.count; i++) {
+			if (snap.copies[i].busy)
+				printk(KERN_DEFAULT "at GpioRequestMgr_destroy() Failed, ReqNode is Busy.\n");
+			GpioRequestNode_print(GPIO_REQUEST_MGR_DUMP_TAG,
+					      &snap.copies[i].claim);
 		}
-		GpioRequestNode_print("GpioRequestMgr_destroy()", node);
-		list_move_tail(&node->link, &dropped);
+		GpioRequestMgr_freeSnapshot(&snap);
+	} else {
+		GpioRequestMgr_destroyLocked(&dropped);
 	}
-	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
 	GpioRequestMgr_retireAll(&dropped);
+	flush_work(&GpioRequestMgr_retireWork);
 	return 0;
 }
 
@@ -295,14 +544,17 @@ int QkGpioApi_destroy(void)
  */
 int QkGpioApi_print(void)
 {
-	struct GpioRequestNode *node;
-	unsigned long flags;
+	struct GpioRequestSnapshot snap;
+	unsigned int i;
 
-	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	list_for_each_entry(node, &GpioRequestMgr_list, link)
-		GpioRequestNode_print("GpioRequestMgr_destroy()", node);
-	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-
+	if (!GpioRequestMgr_snapshot(&snap, NULL)) {
+		GpioRequestMgr_printLocked();
+		return 0;
+	}
+	for (i = 0; i < snap.count; i++)
+		GpioRequestNode_print(GPIO_REQUEST_MGR_DUMP_TAG,
+				      &snap.copies[i].claim);
+	GpioRequestMgr_freeSnapshot(&snap);
 	return 0;
 }
 
@@ -321,9 +573,12 @@ int QkGpioApi_clear(void)
 	LIST_HEAD(dropped);
 
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	list_for_each_entry_safe(node, next, &GpioRequestMgr_list, link)
-		if (!node->isKernel && atomic_read(&node->busyCount) <= 0)
-			list_move_tail(&node->link, &dropped);
+	list_for_each_entry_safe(node, next, &GpioRequestMgr_list, link) {
+		if (node->claim.isKernel || atomic_read(&node->busyCount) > 0)
+			continue;
+		GpioRequestMgr_unlink(node);
+		list_add_tail(&node->link, &dropped);
+	}
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
 	GpioRequestMgr_retireAll(&dropped);

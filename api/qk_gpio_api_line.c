@@ -1,17 +1,96 @@
 // SPDX-License-Identifier: GPL-2.0
 /*
- * Operations on a claimed line: read, set and get the direction, write.
- * Levels are raw: no active-low inversion.
+ * Operations on a claimed line: read, set and get the direction, write,
+ * the refused group-wide calls, and the audio amplifier's mode select.
+ * Each looks its claim up once and drives the line through the descriptor
+ * that the claim keeps. Levels are raw: no active-low inversion.
  */
+#include <linux/bitops.h>
+#include <linux/delay.h>
 #include <linux/gpio.h>
 #include <linux/gpio/consumer.h>
+#include <linux/irqflags.h>
+#include <linux/kernel.h>
 #include <linux/printk.h>
-#include "gpio_line.h"
+#include <linux/wait_bit.h>
 #include "gpio_request_mgr.h"
+
+/*
+ * The amplifier's mode select: after a low period of at least 2 ms, the
+ * control line shows as many rising edges as the mode number (1 to 4) and
+ * stays high.
+ */
+#define QK_AMP_PULSES_MAX	4
+#define QK_AMP_LOW_MIN_US	2000
+#define QK_AMP_LOW_MAX_US	2500
+#define QK_AMP_EDGE_US		1
+
+/*
+ * One bit per line, set while a train is sent on it: a second train on the
+ * same line sleeps until the first has ended.
+ */
+static DECLARE_BITMAP(GpioLine_trains,
+		      QK_GPIO_GROUP_COUNT * QK_GPIO_LINES_PER_GROUP);
+
+/**
+ * GpioLine_hold() - take a hold on a claim
+ * @handle: the claim's handle
+ * @pOp: the operation's name, as its log lines give it
+ * @errorTag: whether the operation's not-occupied line carries " <Error>"
+ *
+ * Logs the operation's line when no claim has @handle.
+ *
+ * Return: the record, held, or NULL.
+ */
+static struct GpioRequestNode *GpioLine_hold(u32 handle, const char *pOp,
+					     bool errorTag)
+{
+	struct GpioRequestNode *node = GpioRequestMgr_acquire(handle);
+
+	if (!node)
+		printk(KERN_DEFAULT "at %s() Gpio is not Occupied%s, handle: 0x%lX!\n",
+		       pOp, errorTag ? " <Error>" : "", (unsigned long)handle);
+	return node;
+}
+
+/* 1 for an output, 0 for an input, 2 when the library cannot tell. */
+static int GpioLine_direction(const struct GpioRequestNode *node)
+{
+	int res = gpiod_get_direction(node->desc);
+
+	if (res < 0) {
+		printk(KERN_DEFAULT "at QkGpioApi_getDirection() gpiod_get_direction() Failed: GPIO%d_%d, res: %d!\n",
+		       node->claim.req.group, node->claim.req.num, res);
+		return QK_GPIO_QUERY_FAILED;
+	}
+	return res == GPIO_LINE_DIRECTION_OUT;
+}
+
+/*
+ * The check before a line is driven: write and the pulse train refuse a
+ * line that is not an output under the name of QkGpioApi_write().
+ */
+static bool GpioLine_isOutput(const struct GpioRequestNode *node)
+{
+	if (GpioLine_direction(node) == 1)
+		return true;
+
+	printk(KERN_DEFAULT "at QkGpioApi_write(), Dir is IN: GPIO%d_%d <WARNING>!\n",
+	       node->claim.req.group, node->claim.req.num);
+	return false;
+}
+
+static unsigned int GpioLine_index(const struct GpioRequestNode *node)
+{
+	return node->claim.req.group * QK_GPIO_LINES_PER_GROUP +
+	       node->claim.req.num;
+}
 
 /**
  * QkGpioApi_read() - read the level of a claimed line
  * @handle: the claim's handle
+ *
+ * Does not sleep.
  *
  * Return: 1 if the line reads high, 0 if low, 2 on failure.
  */
@@ -24,10 +103,10 @@ int QkGpioApi_read(u32 handle)
 	if (!node)
 		return QK_GPIO_QUERY_FAILED;
 
-	res = gpiod_get_raw_value(GpioLine_desc(node));
+	res = gpiod_get_raw_value(node->desc);
 	if (res < 0) {
 		printk(KERN_DEFAULT "at QkGpioApi_read() gpiod_get_raw_value() Failed: GPIO%d_%d, res: %d!\n",
-		       node->req.group, node->req.num, res);
+		       node->claim.req.group, node->claim.req.num, res);
 		res = QK_GPIO_QUERY_FAILED;
 	} else {
 		res = !!res;
@@ -43,12 +122,13 @@ int QkGpioApi_read(u32 handle)
  * @dir: 0 for input, anything else for output
  * @level: the level an output drives (0 low, anything else high)
  *
+ * Does not sleep.
+ *
  * Return: 0 on success, -1 on failure.
  */
 int QkGpioApi_setDirection(u32 handle, int dir, int level)
 {
 	struct GpioRequestNode *node;
-	struct gpio_desc *desc;
 	const char *pCall;
 	int res;
 
@@ -56,17 +136,16 @@ int QkGpioApi_setDirection(u32 handle, int dir, int level)
 	if (!node)
 		return -1;
 
-	desc = GpioLine_desc(node);
 	if (dir) {
 		pCall = "gpiod_direction_output_raw";
-		res = gpiod_direction_output_raw(desc, level);
+		res = gpiod_direction_output_raw(node->desc, level);
 	} else {
 		pCall = "gpiod_direction_input";
-		res = gpiod_direction_input(desc);
+		res = gpiod_direction_input(node->desc);
 	}
 	if (res < 0) {
 		printk(KERN_DEFAULT "at QkGpioApi_setDirection() %s() Failed: GPIO%d_%d, res: %d!\n",
-		       pCall, node->req.group, node->req.num, res);
+		       pCall, node->claim.req.group, node->claim.req.num, res);
 		res = -1;
 	} else {
 		res = 0;
@@ -80,6 +159,8 @@ int QkGpioApi_setDirection(u32 handle, int dir, int level)
  * QkGpioApi_getDirection() - tell whether a claimed line is an output
  * @handle: the claim's handle
  *
+ * Does not sleep.
+ *
  * Return: 1 for an output, 0 for an input, 2 on failure.
  */
 int QkGpioApi_getDirection(u32 handle)
@@ -91,15 +172,7 @@ int QkGpioApi_getDirection(u32 handle)
 	if (!node)
 		return QK_GPIO_QUERY_FAILED;
 
-	res = gpiod_get_direction(GpioLine_desc(node));
-	if (res < 0) {
-		printk(KERN_DEFAULT "at QkGpioApi_getDirection() gpiod_get_direction() Failed: GPIO%d_%d, res: %d!\n",
-		       node->req.group, node->req.num, res);
-		res = QK_GPIO_QUERY_FAILED;
-	} else {
-		res = res == GPIO_LINE_DIRECTION_OUT;
-	}
-
+	res = GpioLine_direction(node);
 	GpioRequestMgr_release(node);
 	return res;
 }
@@ -108,6 +181,8 @@ int QkGpioApi_getDirection(u32 handle)
  * QkGpioApi_write() - drive a claimed output line
  * @handle: the claim's handle
  * @level: 0 for low, anything else for high
+ *
+ * Does not sleep.
  *
  * Return: 0 on success, -1 on failure, also when the line is not an output.
  */
@@ -120,8 +195,8 @@ int QkGpioApi_write(u32 handle, int level)
 	if (!node)
 		return -1;
 
-	if (GpioLine_isOutput(handle, node)) {
-		gpiod_set_raw_value(GpioLine_desc(node), level);
+	if (GpioLine_isOutput(node)) {
+		gpiod_set_raw_value(node->desc, level);
 		res = 0;
 	}
 
@@ -155,4 +230,73 @@ int QkGpioApi_writeGroup(u32 __always_unused handle,
 {
 	printk(KERN_DEFAULT "@QkGpioApi_writeGroup(), gpiolib mode not support WriteGroup\n");
 	return -1;
+}
+
+/*
+ * Two or more pulses of 1 us must not be stretched by an interrupt, or the
+ * amplifier counts them wrong: they go out with local interrupts masked.
+ * Nothing in here sleeps, allocates or logs.
+ */
+static void GpioLine_sendPulses(const struct GpioRequestNode *node, u32 count)
+{
+	unsigned long flags;
+	u32 i;
+
+	local_irq_save(flags);
+	udelay(QK_AMP_EDGE_US);
+	for (i = 1; i < count; i++) {
+		gpiod_set_raw_value(node->desc, 1);
+		udelay(QK_AMP_EDGE_US);
+		gpiod_set_raw_value(node->desc, 0);
+		udelay(QK_AMP_EDGE_US);
+	}
+	gpiod_set_raw_value(node->desc, 1);
+	local_irq_restore(flags);
+}
+
+/**
+ * QkGpioApi_writeAudioAmplifier() - select the amplifier's mode
+ * @handle: the claim of the amplifier's control line, an output
+ * @count: the number of pulses: 0 only drives the line low, counts above 4
+ *	send 4
+ *
+ * Sleeps for the low period, holding the claim throughout. A second train
+ * on the same line waits until this one has ended; a write or a direction
+ * change meanwhile is not held back. The refusals are logged under the
+ * name of QkGpioApi_write(), whose checks they are.
+ *
+ * Return: 0 on success, -1 if the claim is unknown or the line is not an
+ * output.
+ */
+int QkGpioApi_writeAudioAmplifier(u32 handle, u32 count)
+{
+	struct GpioRequestNode *node;
+	unsigned int line;
+
+	might_sleep();
+
+	node = GpioLine_hold(handle, "QkGpioApi_write", true);
+	if (!node)
+		return -1;
+
+	if (!GpioLine_isOutput(node)) {
+		GpioRequestMgr_release(node);
+		return -1;
+	}
+
+	line = GpioLine_index(node);
+	wait_on_bit_lock(GpioLine_trains, line, TASK_UNINTERRUPTIBLE);
+	gpiod_set_raw_value(node->desc, 0);
+	if (count) {
+		usleep_range(QK_AMP_LOW_MIN_US, QK_AMP_LOW_MAX_US);
+		count = min_t(u32, count, QK_AMP_PULSES_MAX);
+		if (count == 1)
+			gpiod_set_raw_value(node->desc, 1);
+		else
+			GpioLine_sendPulses(node, count);
+	}
+	clear_and_wake_up_bit(line, GpioLine_trains);
+
+	GpioRequestMgr_release(node);
+	return 0;
 }

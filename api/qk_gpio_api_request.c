@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: GPL-2.0
-/* Requesting a line claim and cancelling it. */
+/*
+ * Requesting a line claim and cancelling it, and the one-shot setters that
+ * claim a line, drive it and end the claim again.
+ */
 #include <linux/errno.h>
 #include <linux/gpio.h>
 #include <linux/kernel.h>
 #include <linux/printk.h>
 #include <linux/sched.h>
 #include <linux/slab.h>
+#include <linux/string.h>
 #include "gpio_demux.h"
-#include "gpio_line.h"
-#include "gpio_map_num.h"
 #include "gpio_request_mgr.h"
 
 /* The consumer label of every line this module requests. */
 #define QK_GPIO_LINE_LABEL	"QkGpioApi_request"
+/* Claims made by the setters carry this caller kind, so that clear leaves them. */
+#define QK_GPIO_SETTER_CALLER	1
 
 /**
  * QkGpioApi_request() - claim a line, or join a standing claim
@@ -67,11 +71,12 @@ int QkGpioApi_request(struct GpioRequestInfo *pReqInfo, int isKernel)
 		return -ENOMEM;
 	}
 
-	node->tgid = task_tgid_nr(current);
-	node->pid = task_pid_nr(current);
-	get_task_comm(node->process, current);
-	node->isKernel = isKernel;
-	node->req = *pReqInfo;
+	node->claim.tgid = task_tgid_nr(current);
+	node->claim.pid = task_pid_nr(current);
+	get_task_comm(node->claim.process, current);
+	node->claim.isKernel = isKernel;
+	node->claim.req = *pReqInfo;
+	node->desc = gpio_to_desc(gpio);
 	pReqInfo->handle = GpioRequestMgr_insert(node);
 	return 0;
 }
@@ -81,11 +86,10 @@ int QkGpioApi_request(struct GpioRequestInfo *pReqInfo, int isKernel)
  * @handle: the claim's handle
  *
  * Ends the claim for every holder of the handle. The line and the pin-mux
- * claim are given back at once, or by the last operation that still holds
- * the claim. May sleep.
+ * claim are given back before this returns, or, if an operation still
+ * holds the claim, once the last hold is dropped. May sleep.
  *
- * Return: 0 when the claim was ended; -1 if no claim has @handle or its pin
- * is out of range.
+ * Return: 0 when the claim was ended; -1 if no claim has @handle.
  */
 int QkGpioApi_cancelRequest(u32 handle)
 {
@@ -93,12 +97,80 @@ int QkGpioApi_cancelRequest(u32 handle)
 
 	might_sleep();
 
-	/* Held only while its pin is checked: delete sees others' holds. */
-	node = GpioLine_hold(handle, "QkGpioApi_cancelRequest", false);
-	if (!node)
+	/* Held only to tell an unknown handle: delete sees others' holds. */
+	node = GpioRequestMgr_acquire(handle);
+	if (!node) {
+		printk(KERN_DEFAULT "at QkGpioApi_cancelRequest() Gpio is not Occupied, handle: 0x%lX!\n",
+		       (unsigned long)handle);
 		return -1;
+	}
 
 	GpioRequestMgr_release(node);
 	GpioRequestMgr_delete(handle);
 	return 0;
+}
+
+static int GpioSetLevelOnce(const char *pOwner, u32 group, u32 num,
+			    u32 mask, int level)
+{
+	struct GpioRequestInfo req = {
+		.group = group,
+		.num = num,
+		.DemuxCtrlMask = mask,
+	};
+	int res = 0;
+
+	/* The request itself cuts the name to 15 characters. */
+	memcpy(req.aOwnerName, pOwner,
+	       strnlen(pOwner, sizeof(req.aOwnerName)));
+
+	if (QkGpioApi_request(&req, QK_GPIO_SETTER_CALLER) < 0) {
+		printk(KERN_DEFAULT "pOwner: %*pE, @QkComm_Gpio_setHigh() QkGpioApi_request() Failed: GPIO%d_%d.\n",
+		       (int)strlen(pOwner), pOwner, group, num);
+		return -1;
+	}
+
+	/* The operations log their own failures; the claim ends either way. */
+	if (QkGpioApi_setDirection(req.handle, 1, level))
+		res = -1;
+	if (QkGpioApi_write(req.handle, level))
+		res = -1;
+	QkGpioApi_cancelRequest(req.handle);
+	return res;
+}
+
+/**
+ * QkGpioApi_setHigh() - drive a line high without keeping a claim
+ * @pOwner: owner name, zero-terminated
+ * @group: GPIO group, 0 to 4
+ * @num: line within the group, 0 to 31
+ * @mask: pin-mux control mask
+ *
+ * Claims the line under @pOwner, makes it an output driven high and cancels
+ * the claim. A standing claim of the same pin and owner is reused, and so
+ * ends too. May sleep.
+ *
+ * Return: 0 when the line was driven, -1 when the claim was refused or the
+ * line could not be driven.
+ */
+int QkGpioApi_setHigh(const char *pOwner, u32 group, u32 num, u32 mask)
+{
+	return GpioSetLevelOnce(pOwner, group, num, mask, 1);
+}
+
+/**
+ * QkGpioApi_setLow() - drive a line low without keeping a claim
+ * @pOwner: owner name, zero-terminated
+ * @group: GPIO group, 0 to 4
+ * @num: line within the group, 0 to 31
+ * @mask: pin-mux control mask
+ *
+ * As QkGpioApi_setHigh(), with the line driven low.
+ *
+ * Return: 0 when the line was driven, -1 when the claim was refused or the
+ * line could not be driven.
+ */
+int QkGpioApi_setLow(const char *pOwner, u32 group, u32 num, u32 mask)
+{
+	return GpioSetLevelOnce(pOwner, group, num, mask, 0);
 }

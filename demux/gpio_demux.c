@@ -8,8 +8,6 @@
 #include "gpio_demux.h"
 #include "qk_demux.h"
 
-/* QkDemux names a pin by group, bank letter and line within the bank. */
-#define QK_DEMUX_LINES_PER_BANK	8
 /* Owner named in the claims of requests that give an empty owner name. */
 #define QK_DEMUX_DEFAULT_OWNER	"QkGpio_Demux"
 
@@ -23,8 +21,8 @@ static void GpioDemux_fill(struct DemuxRequestInfo *pInfo,
 	memset(pInfo, 0, sizeof(*pInfo));
 	snprintf(pInfo->pinName, sizeof(pInfo->pinName), "GPIO%u_%c%u",
 		 pReqInfo->group % QK_GPIO_GROUP_COUNT,
-		 (char)('A' + pReqInfo->num / QK_DEMUX_LINES_PER_BANK),
-		 pReqInfo->num % QK_DEMUX_LINES_PER_BANK);
+		 (char)('A' + pReqInfo->num / QK_GPIO_LINES_PER_BANK),
+		 pReqInfo->num % QK_GPIO_LINES_PER_BANK);
 
 	pReqInfo->aOwnerName[sizeof(pReqInfo->aOwnerName) - 1] = '\0';
 	strscpy(pInfo->ownerName,

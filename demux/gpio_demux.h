@@ -5,17 +5,9 @@
 
 #include "qk_gpio.h"
 
-#ifdef __cplusplus
-extern "C" {
-#endif
-
 int GpioDemux_demux(struct GpioRequestInfo *pReqInfo, int isKernel);
 int GpioDemux_cancelDemux(struct GpioRequestInfo *pReqInfo);
 int GpioDemux_init(void);
 int GpioDemux_destroy(void);
-
-#ifdef __cplusplus
-}
-#endif
 
 #endif /* QK_GPIO_DEMUX_H */

@@ -8,6 +8,7 @@
 #ifndef QK_DEMUX_H
 #define QK_DEMUX_H
 
+#include <linux/build_bug.h>
 #include <linux/types.h>
 
 #define QK_DEMUX_PIN_NAME_LEN	20
@@ -25,20 +26,11 @@ struct DemuxRequestInfo {
 	__u32 ctrlMask;
 };
 
-#ifdef __cplusplus
 static_assert(sizeof(struct DemuxRequestInfo) == 40, "DemuxRequestInfo size");
-extern "C" {
-#else
-_Static_assert(sizeof(struct DemuxRequestInfo) == 40, "DemuxRequestInfo size");
-#endif
 
 /* Returns 0 when the claim is granted; any other value refuses it. */
 int QkDemuxApi_request(struct DemuxRequestInfo *pInfo, int isKernel);
 /* Releases a claim made with the same pin and owner; result not used. */
 int QkDemuxApi_cancelRequest(struct DemuxRequestInfo *pInfo);
-
-#ifdef __cplusplus
-}
-#endif
 
 #endif /* QK_DEMUX_H */

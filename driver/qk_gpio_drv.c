@@ -8,9 +8,11 @@
 #include <linux/miscdevice.h>
 #include <linux/module.h>
 #include <linux/printk.h>
+#include <linux/sysfs.h>
+#include "gpio_claim_list.h"
 #include "gpio_request_mgr.h"
 #include "qk_gpio.h"
-#include "qk_gpio_cmd.h"
+#include "qk_gpio_ioctl.h"
 
 /* The build system passes the build stamp; __DATE__ breaks reproducibility. */
 #ifndef QK_GPIO_BUILD_DATE
@@ -34,17 +36,44 @@ static int qk_gpio_close(struct inode __always_unused *inode,
 	return 0;
 }
 
+/* /sys/class/misc/qk_gpio/claims: the claims, readable by everyone. */
+static ssize_t claims_read(struct file __always_unused *file,
+			   struct kobject __always_unused *kobj,
+			   struct bin_attribute __always_unused *attr,
+			   char *buf, loff_t off, size_t count)
+{
+	return GpioClaimList_read(buf, off, count);
+}
+static BIN_ATTR_RO(claims, 0);
+
+static struct bin_attribute *qk_gpio_bin_attrs[] = {
+	&bin_attr_claims,
+	NULL,
+};
+
+static const struct attribute_group qk_gpio_group = {
+	.bin_attrs = qk_gpio_bin_attrs,
+};
+
+static const struct attribute_group *qk_gpio_groups[] = {
+	&qk_gpio_group,
+	NULL,
+};
+
+/* Every record is made of 32-bit fields: 32-bit callers need no converting. */
 static const struct file_operations qk_gpio_fops = {
 	.owner = THIS_MODULE,
 	.open = qk_gpio_open,
 	.release = qk_gpio_close,
 	.unlocked_ioctl = qk_gpio_ioctl,
+	.compat_ioctl = compat_ptr_ioctl,
 };
 
 static struct miscdevice qk_gpio_miscdev = {
 	.minor = MISC_DYNAMIC_MINOR,
 	.name = "qk_gpio",
 	.fops = &qk_gpio_fops,
+	.groups = qk_gpio_groups,
 };
 
 static int __init qk_gpio_drv_init(void)
@@ -67,6 +96,7 @@ static void __exit qk_gpio_drv_exit(void)
 {
 	misc_deregister(&qk_gpio_miscdev);
 	QkGpioApi_destroy();
+	GpioClaimList_destroy();
 	printk(KERN_DEFAULT "qk_gpio_drv_exit() OK!\n");
 }
 

@@ -20,7 +20,6 @@
 
 #ifdef __cplusplus
 #define QK_GPIO_STATIC_ASSERT(expr, msg) static_assert(expr, msg)
-extern "C" {
 #else
 #define QK_GPIO_STATIC_ASSERT(expr, msg) _Static_assert(expr, msg)
 #endif
@@ -29,6 +28,11 @@ extern "C" {
 #define QK_GPIO_GROUP_COUNT		5
 #define QK_GPIO_LINES_PER_GROUP		32
 #define QK_GPIO_OWNER_NAME_LEN		16
+/* The pin-mux module names a line by bank letter and place: GPIO3_B5. */
+#define QK_GPIO_LINES_PER_BANK		8
+
+/* What QK_GPIO_READ and QK_GPIO_DIRECTION_GET answer when they fail. */
+#define QK_GPIO_QUERY_FAILED		2
 
 /**
  * struct GpioRequestInfo - a line claim, as handed to QkGpioApi_request()
@@ -129,9 +133,5 @@ int QkGpioApi_writeGroup(__u32 handle, __u32 value);
 int QkGpioApi_init(void);
 int QkGpioApi_destroy(void);
 #endif /* __KERNEL__ */
-
-#ifdef __cplusplus
-}
-#endif
 
 #endif /* QK_GPIO_H */

@@ -2,7 +2,7 @@
 /* Cancelling a claim: line and pin-mux claim released once, never while held. */
 #include "sim_test.h"
 
-#include <linux/slab.h>
+#include <linux/irqflags.h>
 
 namespace qktest {
 namespace {
@@ -13,17 +13,6 @@ using ::testing::SizeIs;
 
 class Cancel : public SimTest {
 protected:
-	/* A record that no request could make: its pin is out of range. */
-	u32 insertRecord(u32 group, u32 num)
-	{
-		auto *node = static_cast<GpioRequestNode *>(
-			kzalloc(sizeof(GpioRequestNode), GFP_KERNEL));
-
-		node->req.group = group;
-		node->req.num = num;
-		return GpioRequestMgr_insert(node);
-	}
-
 	std::string notOccupied(u32 handle)
 	{
 		return strprintf("at QkGpioApi_cancelRequest() Gpio is not "
@@ -109,38 +98,6 @@ TEST_F(Cancel, UnknownHandleIsRefused)
 	EXPECT_THAT(k.demux.calls(), IsEmpty());
 }
 
-struct BadPin {
-	u32 group;
-	u32 num;
-	const char *line;
-};
-
-class CancelOutOfRange : public Cancel,
-			 public ::testing::WithParamInterface<BadPin> {};
-
-TEST_P(CancelOutOfRange, DropsItsHoldAndLeavesTheRecord)
-{
-	const BadPin pin = GetParam();
-	const u32 handle = insertRecord(pin.group, pin.num);
-
-	EXPECT_EQ(QkGpioApi_cancelRequest(handle), -1);
-
-	EXPECT_THAT(log(), ElementsAre(pin.line));
-	GpioRequestNode *node = record(handle);
-	ASSERT_NE(node, nullptr);
-	EXPECT_EQ(busyCount(node), 0);
-	EXPECT_THAT(k.gpio.calls(), IsEmpty());
-	EXPECT_THAT(k.demux.calls(), IsEmpty());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-	Pins, CancelOutOfRange,
-	::testing::Values(
-		BadPin{ 5, 0, "at QkGpioApi_cancelRequest(), Invalid Group or Num: GPIO5_0 [5, 32].\n" },
-		BadPin{ 0, 32, "at QkGpioApi_cancelRequest(), Invalid Group or Num: GPIO0_32 [5, 32].\n" },
-		BadPin{ 0x80000000u, 1, "at QkGpioApi_cancelRequest(), Invalid Group or Num: GPIO-2147483648_1 [5, 32].\n" }),
-	pinTestName<BadPin>);
-
 /*
  * A claim cancelled while another operation holds it ends at once: nobody
  * finds or acquires it any more. Its line and pin-mux claim are given back
@@ -176,8 +133,17 @@ TEST_F(Cancel, WhileHeldEndsTheClaimAndReleasesAtTheLastHold)
 				"GPIO3_13, res: -16!\n"));
 	EXPECT_THAT(k.gpio.calls(qksim::GpioCall::free), IsEmpty());
 
+	/*
+	 * Dropping the last hold does not sleep: the line and the pin-mux
+	 * claim are given back from the work item, and only then.
+	 */
 	k.log.clear();
 	GpioRequestMgr_release(held);
+	EXPECT_THAT(k.gpio.calls(qksim::GpioCall::free), IsEmpty());
+	EXPECT_THAT(k.demux.cancels(), IsEmpty());
+	EXPECT_EQ(QkGpioApi_request(&again, 0), -1);
+	k.log.clear();
+	qktest_runRetires();
 	EXPECT_THAT(log(), IsEmpty());
 	EXPECT_THAT(k.gpio.calls(qksim::GpioCall::free), SizeIs(1));
 	const auto released = k.demux.cancels();
@@ -205,6 +171,52 @@ TEST_F(Cancel, OverlappingCancelFreesTheLineOnce)
 	EXPECT_THAT(log(), ElementsAre(notOccupied(handle)));
 	EXPECT_THAT(k.gpio.calls(qksim::GpioCall::free), SizeIs(1));
 	EXPECT_THAT(k.demux.cancels(), SizeIs(1));
+	EXPECT_EQ(k.heap.liveCount(), 0u);
+}
+
+} // namespace
+} // namespace qktest
+
+namespace qktest {
+namespace {
+
+/*
+ * A kernel caller may read and write with interrupts masked: dropping the
+ * last hold of a claim cancelled meanwhile must not sleep there.
+ */
+TEST_F(Cancel, LastHoldDroppedInAtomicContextDoesNotSleep)
+{
+	const u32 handle = claim(1, 5, "amp");
+	ASSERT_EQ(QkGpioApi_setDirection(handle, 1, 0), 0);
+	GpioRequestNode *held = GpioRequestMgr_acquire(handle);
+	ASSERT_EQ(QkGpioApi_cancelRequest(handle), 0);
+
+	unsigned long flags;
+	local_irq_save(flags);
+	EXPECT_EQ(QkGpioApi_write(handle, 1), -1);
+	EXPECT_EQ(QkGpioApi_read(handle), 2);
+	GpioRequestMgr_release(held);
+	local_irq_restore(flags);
+
+	EXPECT_EQ(k.gpio.line(37).holder, moduleLabel);
+	qktest_runRetires();
+	EXPECT_FALSE(k.gpio.line(37).holder);
+	EXPECT_THAT(k.demux.cancels(), SizeIs(1));
+	EXPECT_EQ(k.heap.liveCount(), 0u);
+}
+
+/* Teardown waits for the retires that holders left behind. */
+TEST_F(Cancel, TeardownRunsPendingRetires)
+{
+	const u32 handle = claim(1, 6, "amp");
+	GpioRequestNode *held = GpioRequestMgr_acquire(handle);
+	ASSERT_EQ(QkGpioApi_cancelRequest(handle), 0);
+	GpioRequestMgr_release(held);
+	ASSERT_EQ(k.gpio.line(38).holder, moduleLabel);
+
+	EXPECT_EQ(QkGpioApi_destroy(), 0);
+
+	EXPECT_FALSE(k.gpio.line(38).holder);
 	EXPECT_EQ(k.heap.liveCount(), 0u);
 }
 

@@ -113,6 +113,7 @@ TEST_F(Concurrency, SimultaneousCancelsReleaseOnce)
 
 		EXPECT_THAT(results, Each(AnyOf(Eq(0), Eq(-1))));
 		EXPECT_NE(std::count(results.begin(), results.end(), 0), 0);
+		qktest_runRetires();
 		EXPECT_EQ(k.gpio.calls(GpioCall::free).size(), freesBefore + 1);
 		EXPECT_EQ(k.demux.cancels().size(), cancelsBefore + 1);
 		EXPECT_EQ(k.heap.liveCount(), 0u);
@@ -140,6 +141,7 @@ TEST_F(Concurrency, OperationsRacingWithCancelStayOnTheClaimedLine)
 			}
 		});
 
+		qktest_runRetires();
 		EXPECT_FALSE(k.gpio.line(129).holder);
 		EXPECT_EQ(k.heap.liveCount(), 0u);
 		k.log.clear();

@@ -72,7 +72,7 @@ TEST_F(Handle, HandlesOfForgottenRecordsNameNothingLater)
 TEST_F(Handle, CounterWrapSkipsZeroAndHandlesInUse)
 {
 	/* Setting the counter is the only way to reach the wrap in a test. */
-	GpioRequestMgr_lastHandle = 0xFFFFFFFD;
+	qktest_setLastHandle(0xFFFFFFFD);
 	const u32 a = claim(0, 1, "a");
 	const u32 b = claim(0, 2, "b");
 	const u32 c = claim(0, 3, "c");
@@ -81,14 +81,14 @@ TEST_F(Handle, CounterWrapSkipsZeroAndHandlesInUse)
 	EXPECT_EQ(c, 1u);
 
 	/* Around again: every value still carried by a record is passed over. */
-	GpioRequestMgr_lastHandle = 0xFFFFFFFD;
+	qktest_setLastHandle(0xFFFFFFFD);
 	const u32 d = claim(0, 4, "d");
 	EXPECT_EQ(d, 2u);
 	ASSERT_EQ(QkGpioApi_cancelRequest(b), 0);
-	GpioRequestMgr_lastHandle = 0xFFFFFFFD;
+	qktest_setLastHandle(0xFFFFFFFD);
 	EXPECT_EQ(claim(0, 5, "e"), 0xFFFFFFFFu);
-	EXPECT_EQ(record(a)->req.num, 1u);
-	EXPECT_EQ(record(c)->req.num, 3u);
+	EXPECT_EQ(record(a)->claim.req.num, 1u);
+	EXPECT_EQ(record(c)->claim.req.num, 3u);
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 /* Operations on a claimed line: read, set and get the direction, write. */
 #include "sim_test.h"
 
-#include <linux/slab.h>
+#include <algorithm>
+
 
 #include <cerrno>
 #include <functional>
@@ -33,27 +34,21 @@ struct Operation {
 	std::function<int(u32)> call;
 	int failure;
 	const char *notOccupied;
-	const char *outOfRange;
 };
 
 const Operation operations[] = {
 	{ "Read", [](u32 h) { return QkGpioApi_read(h); }, 2,
-	  "at QkGpioApi_read() Gpio is not Occupied <Error>, handle: 0x%X!\n",
-	  "at QkGpioApi_read(), Invalid Group or Num: GPIO%d_%d [5, 32].\n" },
+	  "at QkGpioApi_read() Gpio is not Occupied <Error>, handle: 0x%X!\n" },
 	{ "SetDirection", [](u32 h) { return QkGpioApi_setDirection(h, 1, 1); },
 	  -1,
-	  "at QkGpioApi_setDirection() Gpio is not Occupied <Error>, handle: 0x%X!\n",
-	  "at QkGpioApi_setDirection(), Invalid Group or Num: GPIO%d_%d [5, 32].\n" },
+	  "at QkGpioApi_setDirection() Gpio is not Occupied <Error>, handle: 0x%X!\n" },
 	{ "GetDirection", [](u32 h) { return QkGpioApi_getDirection(h); }, 2,
-	  "at QkGpioApi_getDirection() Gpio is not Occupied, handle: 0x%X!\n",
-	  "at QkGpioApi_getDirection(), Invalid Group or Num: GPIO%d_%d [5, 32].\n" },
+	  "at QkGpioApi_getDirection() Gpio is not Occupied, handle: 0x%X!\n" },
 	{ "Write", [](u32 h) { return QkGpioApi_write(h, 1); }, -1,
-	  "at QkGpioApi_write() Gpio is not Occupied <Error>, handle: 0x%X!\n",
-	  "at QkGpioApi_write(), Invalid Group or Num: GPIO%d_%d [5, 32].\n" },
+	  "at QkGpioApi_write() Gpio is not Occupied <Error>, handle: 0x%X!\n" },
 	{ "AudioAmplifier",
 	  [](u32 h) { return QkGpioApi_writeAudioAmplifier(h, 2); }, -1,
-	  "at QkGpioApi_write() Gpio is not Occupied <Error>, handle: 0x%X!\n",
-	  "at QkGpioApi_write(), Invalid Group or Num: GPIO%d_%d [5, 32].\n" },
+	  "at QkGpioApi_write() Gpio is not Occupied <Error>, handle: 0x%X!\n" },
 };
 
 std::string operationName(const ::testing::TestParamInfo<Operation> &info)
@@ -86,37 +81,6 @@ TEST_P(LineOpsUnknownHandle, LogsNotOccupiedAndFails)
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, LineOpsUnknownHandle,
-			 ::testing::ValuesIn(operations), operationName);
-
-class LineOpsOutOfRange : public LineOps,
-			  public ::testing::WithParamInterface<Operation> {};
-
-/* Records that no request could make, put into the registry directly. */
-TEST_P(LineOpsOutOfRange, LogsTheRangeAndTouchesNoLine)
-{
-	const Operation &op = GetParam();
-	const std::pair<u32, u32> pins[] = { { 5, 0 }, { 0, 32 }, { 0x80000000u, 1 } };
-	const auto callsBefore = k.gpio.calls().size();
-
-	for (const auto &[group, num] : pins) {
-		auto *node = static_cast<GpioRequestNode *>(
-			kzalloc(sizeof(GpioRequestNode), GFP_KERNEL));
-		node->req.group = group;
-		node->req.num = num;
-		const u32 bad = GpioRequestMgr_insert(node);
-
-		k.log.clear();
-		EXPECT_EQ(op.call(bad), op.failure);
-		EXPECT_THAT(log(), ElementsAre(strprintf(op.outOfRange,
-							 static_cast<int>(group),
-							 static_cast<int>(num))));
-		EXPECT_EQ(busyCount(node), 0);
-	}
-	EXPECT_EQ(k.gpio.calls().size(), callsBefore);
-	EXPECT_THAT(k.clock.delays(), IsEmpty());
-}
-
-INSTANTIATE_TEST_SUITE_P(Operations, LineOpsOutOfRange,
 			 ::testing::ValuesIn(operations), operationName);
 
 TEST_F(LineOps, ReadGivesTheRawLevel)
@@ -329,7 +293,11 @@ INSTANTIATE_TEST_SUITE_P(Paths, LineOpsHold, ::testing::ValuesIn(holdCases),
 			 [](const auto &info) { return std::string(info.param.name); });
 
 /* Write asks getDirection, which takes a second hold on the same record. */
-TEST_F(LineOps, WriteHoldsTwiceAtItsDeepestPoint)
+/*
+ * Write looks its claim up once: the direction is checked on the record it
+ * holds, through the descriptor kept since the request.
+ */
+TEST_F(LineOps, WriteHoldsOnceAndUsesTheKeptDescriptor)
 {
 	makeOutput(handle, 0);
 	GpioRequestNode *node = record(handle);
@@ -339,12 +307,21 @@ TEST_F(LineOps, WriteHoldsTwiceAtItsDeepestPoint)
 		      [&](unsigned int) { duringQuery = busyCount(node); });
 	k.gpio.onCall(GpioCall::setRawValue,
 		      [&](unsigned int) { duringSet = busyCount(node); });
+	const auto journalBefore = k.journal.entries().size();
 
 	ASSERT_EQ(QkGpioApi_write(handle, 1), 0);
+	ASSERT_EQ(QkGpioApi_read(handle), 1);
 
-	EXPECT_EQ(duringQuery, 2);
+	EXPECT_EQ(duringQuery, 1);
 	EXPECT_EQ(duringSet, 1);
 	EXPECT_EQ(busyCount(node), 0);
+	const auto entries = k.journal.entries();
+	EXPECT_EQ(std::count_if(entries.begin() + journalBefore, entries.end(),
+				[](const qksim::JournalEntry &entry) {
+					return entry.service ==
+					       qksim::Service::gpio_to_desc;
+				}),
+		  0);
 }
 
 /* No value stands for the live claim's handle. */

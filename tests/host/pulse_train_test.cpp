@@ -3,6 +3,9 @@
 #include "sim_test.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <set>
 
@@ -239,6 +242,9 @@ TEST_F(PulseTrain, CancelDuringTheSleepLetsTheTrainFinish)
 					 { 3, 13, "amp", 0, handle })));
 	const auto events = trainEvents();
 	EXPECT_EQ(risingEdges(0, events), 3);
+	/* The train does not sleep to give the line back: the work item does. */
+	EXPECT_THAT(k.gpio.calls(GpioCall::free), IsEmpty());
+	qktest_runRetires();
 	const auto freed = k.gpio.calls(GpioCall::free);
 	ASSERT_THAT(freed, SizeIs(1));
 	EXPECT_GT(freed[0].context.seq, events.back().context.seq);
@@ -247,6 +253,35 @@ TEST_F(PulseTrain, CancelDuringTheSleepLetsTheTrainFinish)
 	EXPECT_GT(released[0].context.seq, events.back().context.seq);
 	EXPECT_EQ(k.heap.liveCount(), 0u);
 	EXPECT_EQ(QkGpioApi_read(handle), 2);
+}
+
+/*
+ * Two callers of one claim: the second train waits until the first has
+ * ended, so the line shows each train whole.
+ */
+TEST_F(PulseTrain, SecondTrainOnTheLineWaitsForTheFirst)
+{
+	std::thread second;
+	std::atomic<bool> secondDone{ false };
+	k.clock.onNextSleep([&] {
+		second = std::thread([&] {
+			EXPECT_EQ(QkGpioApi_writeAudioAmplifier(handle, 2), 0);
+			secondDone = true;
+		});
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		EXPECT_FALSE(secondDone);
+	});
+
+	ASSERT_EQ(QkGpioApi_writeAudioAmplifier(handle, 3), 0);
+	second.join();
+
+	std::vector<int> levels;
+	for (const auto &event : trainEvents())
+		levels.push_back(event.level);
+	std::vector<int> expected = expectedLevels(3);
+	const std::vector<int> secondTrain = expectedLevels(2);
+	expected.insert(expected.end(), secondTrain.begin(), secondTrain.end());
+	EXPECT_THAT(levels, ElementsAreArray(expected));
 }
 
 } // namespace

@@ -196,3 +196,61 @@ TEST_F(Registry, InitForgetsRecordsWithoutFreeingThem)
 
 } // namespace
 } // namespace qktest
+
+namespace qktest {
+namespace {
+
+/*
+ * A console line may take milliseconds: conflict lines, the busy line of
+ * delete, print and teardown all write from copies, with interrupts on.
+ */
+TEST_F(Registry, RecordLinesAreWrittenOutsideTheLock)
+{
+	const u32 a = claim(0, 1, "a");
+	const u32 b = claim(0, 2, "b");
+	GpioRequestInfo other = requestInfo(0, 1, "other");
+	EXPECT_EQ(QkGpioApi_request(&other, 0), -1);
+	GpioRequestNode *heldA = GpioRequestMgr_acquire(a);
+	EXPECT_EQ(QkGpioApi_cancelRequest(a), 0);
+	EXPECT_EQ(QkGpioApi_print(), 0);
+	GpioRequestNode *heldB = GpioRequestMgr_acquire(b);
+	EXPECT_EQ(QkGpioApi_destroy(), 0);
+	GpioRequestMgr_release(heldB);
+	GpioRequestMgr_release(heldA);
+
+	/* Conflict and dump, refusal; busy and dump; two dumps; two busy ones. */
+	const auto entries = k.log.entries();
+	ASSERT_THAT(entries, SizeIs(11));
+	for (const auto &entry : entries) {
+		EXPECT_FALSE(entry.context.irqsMasked) << entry.text;
+		EXPECT_FALSE(entry.context.lockHeld) << entry.text;
+	}
+}
+
+/* Without memory for the copy, the same lines come, under the lock. */
+TEST_F(Registry, DumpsWithoutMemoryForACopyLoseNoLine)
+{
+	const u32 a = claim(1, 1, "a");
+	const u32 b = claim(1, 2, "b");
+	GpioRequestNode *held = GpioRequestMgr_acquire(a);
+	const std::vector<std::string> printed = {
+		dumpLine("GpioRequestMgr_destroy()", { 1, 2, "b", 0, b }),
+		dumpLine("GpioRequestMgr_destroy()", { 1, 1, "a", 0, a }),
+	};
+
+	k.heap.failNext();
+	EXPECT_THAT(registryDump(), ::testing::ElementsAreArray(printed));
+
+	k.log.clear();
+	k.heap.failNext();
+	EXPECT_EQ(QkGpioApi_destroy(), 0);
+	EXPECT_THAT(log(),
+		    ElementsAre(printed[0],
+				"at GpioRequestMgr_destroy() Failed, ReqNode is Busy.\n",
+				printed[1]));
+	EXPECT_THAT(k.gpio.requestedLines(), ElementsAre(33u));
+	GpioRequestMgr_release(held);
+}
+
+} // namespace
+} // namespace qktest

@@ -41,12 +41,12 @@ TEST_F(Request, FirstRequestClaimsPinLineAndRecord)
 	EXPECT_NE(info.handle, older);
 	GpioRequestNode *node = record(info.handle);
 	ASSERT_NE(node, nullptr);
-	EXPECT_EQ(node->tgid, 70);
-	EXPECT_EQ(node->pid, 77);
-	EXPECT_STREQ(node->process, "audiod");
-	EXPECT_EQ(node->isKernel, 0);
+	EXPECT_EQ(node->claim.tgid, 70);
+	EXPECT_EQ(node->claim.pid, 77);
+	EXPECT_STREQ(node->claim.process, "audiod");
+	EXPECT_EQ(node->claim.isKernel, 0);
 	EXPECT_EQ(busyCount(node), 0);
-	EXPECT_EQ(std::memcmp(&node->req, &info, sizeof(info)), 0);
+	EXPECT_EQ(std::memcmp(&node->claim.req, &info, sizeof(info)), 0);
 
 	EXPECT_THAT(log(), IsEmpty());
 	EXPECT_EQ(k.heap.liveCount(), 2u);
@@ -76,7 +76,7 @@ TEST_F(Request, SamePinAndOwnerReuseTheStandingClaim)
 	EXPECT_EQ(claims[1].isKernel, 1);
 	EXPECT_THAT(k.gpio.calls(qksim::GpioCall::request), SizeIs(1));
 	EXPECT_THAT(k.heap.allocations(), SizeIs(1));
-	EXPECT_EQ(record(first)->isKernel, 0);
+	EXPECT_EQ(record(first)->claim.isKernel, 0);
 	EXPECT_THAT(log(), IsEmpty());
 	EXPECT_THAT(registryDump(),
 		    ElementsAre(dumpLine("GpioRequestMgr_destroy()",
@@ -243,7 +243,7 @@ TEST_F(Request, SixteenByteOwnerIsCutToFifteenCharacters)
 	ASSERT_EQ(QkGpioApi_request(&info, 0), 0);
 
 	EXPECT_EQ(info.aOwnerName[15], '\0');
-	EXPECT_STREQ(record(info.handle)->req.aOwnerName, "sixteen-chars-x");
+	EXPECT_STREQ(record(info.handle)->claim.req.aOwnerName, "sixteen-chars-x");
 	GpioRequestInfo same = requestInfo(2, 2, "SIXTEEN-CHARS-X");
 	ASSERT_EQ(QkGpioApi_request(&same, 0), 0);
 	EXPECT_EQ(same.handle, info.handle);
@@ -265,6 +265,45 @@ TEST_F(Request, HandleWordOnInputIsIgnored)
 	EXPECT_NE(second.handle, first.handle);
 	EXPECT_NE(record(first.handle), nullptr);
 	EXPECT_NE(record(second.handle), nullptr);
+}
+
+} // namespace
+} // namespace qktest
+
+namespace qktest {
+namespace {
+
+/*
+ * Owner and task names come from callers: in the log their control bytes
+ * are escaped, so a name cannot forge a line. QkDemux gets the raw bytes.
+ */
+TEST_F(Request, CallerNamesAreEscapedInTheLog)
+{
+	k.tasks.setCurrent("evil\nproc", 5, 5);
+	const u32 standing = claim(3, 13, "audio");
+	k.log.clear();
+
+	GpioRequestInfo forged = requestInfo(3, 13, "x\ny\x1b");
+	EXPECT_EQ(QkGpioApi_request(&forged, 0), -1);
+	EXPECT_EQ(QkGpioApi_setHigh("a\nb", 3, 13, 0), -1);
+
+	DumpedClaim dumped{ 3, 13, "audio", 0, standing };
+	dumped.process = "evil\\nproc";
+	dumped.tgid = dumped.pid = 5;
+	const std::string conflict = "@GpioRequestMgr_find(), Conflict, Gpio3_13, "
+				     "OwnerName(Old vs New):audio vs ";
+	const std::string refused = "at QkGpioApi_request() gpio_request() "
+				    "Failed: GPIO3_13, res: -16!\n";
+	EXPECT_THAT(log(),
+		    ElementsAre(conflict + "x\\ny\\e\n",
+				dumpLine("GpioRequestMgr_find()", dumped), refused,
+				conflict + "a\\nb\n",
+				dumpLine("GpioRequestMgr_find()", dumped), refused,
+				"pOwner: a\\nb, @QkComm_Gpio_setHigh() "
+				"QkGpioApi_request() Failed: GPIO3_13.\n"));
+	const auto claims = k.demux.requests();
+	ASSERT_THAT(claims, SizeIs(3));
+	EXPECT_EQ(claims[1].ownerName(), "x\ny\x1b");
 }
 
 } // namespace

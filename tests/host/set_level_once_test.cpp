@@ -2,6 +2,8 @@
 /* The one-shot setters: claim, drive, cancel in one call. */
 #include "sim_test.h"
 
+#include <cerrno>
+
 namespace qktest {
 namespace {
 
@@ -74,6 +76,28 @@ TEST_P(SetLevelOnce, FailedRequestAddsTheSetterLineWithTheWholeOwner)
 				       "Failed: GPIO3_13!\n",
 				       setterFailed(owner, 3, 13)));
 	EXPECT_THAT(k.gpio.calls(), IsEmpty());
+}
+
+/* A drive that fails is reported; the claim ends all the same. */
+TEST_P(SetLevelOnce, ReportsADriveThatFailedAndStillCancels)
+{
+	const Setter setter = GetParam();
+
+	for (GpioCall failing : { GpioCall::directionOutputRaw,
+				  GpioCall::getDirection }) {
+		k.gpio.fail(failing, -EIO);
+		k.log.clear();
+
+		EXPECT_EQ(setter.set("amp", 3, 13, 0), -1);
+
+		EXPECT_THAT(log(), ::testing::Contains(::testing::HasSubstr(
+					   "Failed: GPIO3_13, res: -5!\n")));
+		EXPECT_FALSE(k.gpio.line(109).holder);
+		EXPECT_THAT(registryDump(), IsEmpty());
+		k.gpio.clearFailures();
+	}
+	EXPECT_THAT(k.demux.cancels(), SizeIs(2));
+	EXPECT_EQ(k.heap.liveCount(), 0u);
 }
 
 TEST_P(SetLevelOnce, OutOfRangePinFailsAfterTheMapping)

@@ -11,7 +11,7 @@
 
 namespace qksim {
 
-enum class DelayKind { usleepRange, msleep, udelay, ndelay, mdelay };
+enum class DelayKind { usleepRange, udelay };
 
 struct Delay {
 	DelayKind kind;

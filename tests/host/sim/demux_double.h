@@ -3,7 +3,7 @@
 
 #include "call_context.h"
 
-#include "qk_demux.h"
+#include "module_api.h"
 
 #include <array>
 #include <cstdint>

@@ -21,10 +21,7 @@ std::string_view serviceName(Service service)
 		return "gpiod_direction_output_raw";
 	case Service::gpiod_get_direction: return "gpiod_get_direction";
 	case Service::usleep_range: return "usleep_range";
-	case Service::msleep: return "msleep";
 	case Service::udelay: return "udelay";
-	case Service::ndelay: return "ndelay";
-	case Service::mdelay: return "mdelay";
 	case Service::copy_from_user: return "copy_from_user";
 	case Service::copy_to_user: return "copy_to_user";
 	case Service::demux_request: return "QkDemuxApi_request";

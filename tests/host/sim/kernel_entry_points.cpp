@@ -12,19 +12,26 @@
 #include <linux/irqflags.h>
 #include <linux/kernel.h>
 #include <linux/lockdep.h>
+#include <linux/mm.h>
+#include <linux/mutex.h>
 #include <linux/printk.h>
 #include <linux/sched.h>
 #include <linux/slab.h>
 #include <linux/spinlock.h>
 #include <linux/string.h>
 #include <linux/uaccess.h>
+#include <linux/wait_bit.h>
+#include <linux/workqueue.h>
 
-#include "qk_demux.h"
+#include "module_api.h"
 
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 using qksim::DelayKind;
@@ -33,17 +40,141 @@ using qksim::sim;
 
 namespace {
 
+/*
+ * The kernel's %pE with its default flags: printable bytes (Latin-1 ones
+ * included) as they are, \n \r \t \v \f \a \e and \0 by name, other bytes
+ * as octal.
+ */
+std::string escapedForLog(const unsigned char *text, int length)
+{
+	std::string out;
+
+	for (int i = 0; i < length; ++i) {
+		const unsigned char c = text[i];
+		const char *named = nullptr;
+
+		if ((c >= 0x20 && c < 0x7f) || c >= 0xa0) {
+			out += static_cast<char>(c);
+			continue;
+		}
+		switch (c) {
+		case '\n': named = "\\n"; break;
+		case '\r': named = "\\r"; break;
+		case '\t': named = "\\t"; break;
+		case '\v': named = "\\v"; break;
+		case '\f': named = "\\f"; break;
+		case '\a': named = "\\a"; break;
+		case 0x1b: named = "\\e"; break;
+		case '\0': named = "\\0"; break;
+		default: break;
+		}
+		if (named) {
+			out += named;
+			continue;
+		}
+		char octal[5];
+		std::snprintf(octal, sizeof(octal), "\\%03o", c);
+		out += octal;
+	}
+	return out;
+}
+
+/* One conversion, formatted alone with the argument it takes. */
+std::string converted(const std::string &spec, char length, char conversion,
+		      va_list *args)
+{
+	char buf[512];
+
+	switch (conversion) {
+	case 'd': case 'i': case 'u': case 'x': case 'X': case 'o':
+		if (length == 'l')
+			std::snprintf(buf, sizeof(buf), spec.c_str(),
+				      va_arg(*args, long));
+		else if (length == 'q')
+			std::snprintf(buf, sizeof(buf), spec.c_str(),
+				      va_arg(*args, long long));
+		else if (length == 'z')
+			std::snprintf(buf, sizeof(buf), spec.c_str(),
+				      va_arg(*args, size_t));
+		else
+			std::snprintf(buf, sizeof(buf), spec.c_str(),
+				      va_arg(*args, int));
+		return buf;
+	case 'c':
+		std::snprintf(buf, sizeof(buf), spec.c_str(),
+			      va_arg(*args, int));
+		return buf;
+	case 's': {
+		const char *text = va_arg(*args, const char *);
+		const int wanted = std::snprintf(nullptr, 0, spec.c_str(), text);
+		std::string out(wanted > 0 ? wanted : 0, '\0');
+		std::snprintf(out.data(), out.size() + 1, spec.c_str(), text);
+		return out;
+	}
+	case 'p':
+		std::snprintf(buf, sizeof(buf), spec.c_str(),
+			      va_arg(*args, void *));
+		return buf;
+	default:
+		return spec;
+	}
+}
+
+/* vsnprintf with the kernel's %*pE. */
 std::string formatted(const char *fmt, va_list args)
 {
-	va_list again;
+	std::string out;
+	va_list ap;
 
-	va_copy(again, args);
-	const int length = std::vsnprintf(nullptr, 0, fmt, again);
-	va_end(again);
-
-	std::string text(length > 0 ? length : 0, '\0');
-	std::vsnprintf(text.data(), text.size() + 1, fmt, args);
-	return text;
+	va_copy(ap, args);
+	for (const char *p = fmt; *p;) {
+		if (*p != '%') {
+			out += *p++;
+			continue;
+		}
+		if (p[1] == '%') {
+			out += '%';
+			p += 2;
+			continue;
+		}
+		std::string spec = "%";
+		++p;
+		while (*p && std::strchr("-+ #0", *p))
+			spec += *p++;
+		int width = -1;
+		if (*p == '*') {
+			width = va_arg(ap, int);
+			spec += std::to_string(width);
+			++p;
+		}
+		while (*p >= '0' && *p <= '9')
+			spec += *p++;
+		if (*p == '.') {
+			spec += *p++;
+			if (*p == '*') {
+				spec += std::to_string(va_arg(ap, int));
+				++p;
+			}
+			while (*p >= '0' && *p <= '9')
+				spec += *p++;
+		}
+		char length = 0;
+		while (*p && std::strchr("hlzjt", *p)) {
+			length = (length == 'l' && *p == 'l') ? 'q' : *p;
+			spec += *p++;
+		}
+		const char conversion = *p ? *p++ : '\0';
+		if (conversion == 'p' && *p == 'E') {
+			++p;
+			const auto *text = va_arg(ap, const unsigned char *);
+			out += escapedForLog(text, width < 0 ? 0 : width);
+			continue;
+		}
+		spec += conversion;
+		out += converted(spec, length, conversion, &ap);
+	}
+	va_end(ap);
+	return out;
 }
 
 } // namespace
@@ -65,12 +196,17 @@ int printk(const char *fmt, ...)
 
 int vscnprintf(char *buf, size_t size, const char *fmt, va_list args)
 {
-	const int wanted = std::vsnprintf(buf, size, fmt, args);
+	const std::string text = formatted(fmt, args);
 
-	if (wanted < 0 || size == 0)
+	if (size == 0)
 		return 0;
-	return static_cast<size_t>(wanted) < size ? wanted : size - 1;
+	const size_t length = std::min(text.size(), size - 1);
+	std::memcpy(buf, text.data(), length);
+	buf[length] = '\0';
+	return length;
 }
+
+const char hex_asc[] = "0123456789abcdef";
 
 int scnprintf(char *buf, size_t size, const char *fmt, ...)
 {
@@ -98,17 +234,6 @@ ssize_t strscpy(char *dest, const char *src, size_t count)
 	return length;
 }
 
-ssize_t strscpy_pad(char *dest, const char *src, size_t count)
-{
-	const ssize_t result = strscpy(dest, src, count);
-
-	if (count) {
-		const size_t used = std::strlen(dest) + 1;
-
-		std::memset(dest + used, 0, count - used);
-	}
-	return result;
-}
 
 void qksim_warn(const char *file, int line, const char *condition)
 {
@@ -135,37 +260,6 @@ void qksim_local_irq_restore(unsigned long flags)
 	sim().cpu.localIrqRestore(flags);
 }
 
-void qksim_local_irq_disable(void)
-{
-	sim().cpu.localIrqDisable();
-}
-
-void qksim_local_irq_enable(void)
-{
-	sim().cpu.localIrqEnable();
-}
-
-int qksim_irqs_disabled(void)
-{
-	return sim().cpu.irqsMasked();
-}
-
-void qksim_spin_lock_init(spinlock_t *lock, const char *name)
-{
-	lock->owner = 0;
-	lock->name = name;
-}
-
-void qksim_spin_lock(spinlock_t *lock)
-{
-	sim().cpu.spinLock(lock);
-}
-
-void qksim_spin_unlock(spinlock_t *lock)
-{
-	sim().cpu.spinUnlock(lock);
-}
-
 unsigned long qksim_spin_lock_irqsave(spinlock_t *lock)
 {
 	return sim().cpu.spinLockIrqSave(lock);
@@ -174,17 +268,6 @@ unsigned long qksim_spin_lock_irqsave(spinlock_t *lock)
 void qksim_spin_unlock_irqrestore(spinlock_t *lock, unsigned long flags)
 {
 	sim().cpu.spinUnlockIrqRestore(lock, flags);
-}
-
-int qksim_atomic_dec_and_lock(atomic_t *atomic, spinlock_t *lock)
-{
-	if (atomic_add_unless(atomic, -1, 1))
-		return 0;
-	sim().cpu.spinLock(lock);
-	if (atomic_dec_and_test(atomic))
-		return 1;
-	sim().cpu.spinUnlock(lock);
-	return 0;
 }
 
 int qksim_atomic_dec_and_lock_irqsave(atomic_t *atomic, spinlock_t *lock,
@@ -209,15 +292,6 @@ void qksim_lockdep_assert_held(const spinlock_t *lock, const char *file,
 	sim().cpu.assertHeld(lock, file, line);
 }
 
-void qksim_lockdep_assert_irqs(int disabled, const char *file, int line)
-{
-	if (sim().cpu.irqsMasked() != !!disabled)
-		sim().violations.add(std::string("interrupts expected ") +
-				     (disabled ? "masked" : "enabled") +
-				     " at " + file + ":" +
-				     std::to_string(line));
-}
-
 /* The heap. */
 
 void *kmalloc(size_t size, gfp_t flags)
@@ -237,11 +311,6 @@ void *kzalloc(size_t size, gfp_t flags)
 	return kmalloc(size, flags | __GFP_ZERO);
 }
 
-void *kcalloc(size_t n, size_t size, gfp_t flags)
-{
-	return kmalloc_array(n, size, flags | __GFP_ZERO);
-}
-
 void *kmalloc_array(size_t n, size_t size, gfp_t flags)
 {
 	if (size && n > SIZE_MAX / size)
@@ -257,6 +326,71 @@ void kfree(const void *block)
 	if (block && !kernel.heap.release(block))
 		kernel.violations.add("kfree() of a block that is not "
 				      "allocated");
+}
+
+void *kvmalloc(size_t size, gfp_t flags)
+{
+	return kmalloc(size, flags);
+}
+
+void kvfree(const void *block)
+{
+	kfree(block);
+}
+
+/* Sleeping locks and work items. */
+
+void mutex_lock(struct mutex *lock)
+{
+	sim().mightSleep("mutex_lock()");
+	pthread_mutex_lock(&lock->lock);
+}
+
+void mutex_unlock(struct mutex *lock)
+{
+	pthread_mutex_unlock(&lock->lock);
+}
+
+namespace {
+
+std::mutex bitWaitMutex;
+std::condition_variable bitWaiters;
+
+} // namespace
+
+int wait_on_bit_lock(unsigned long *word, int bit, unsigned int)
+{
+	const unsigned long mask = 1ul << (bit % BITS_PER_LONG);
+	unsigned long &slot = word[bit / BITS_PER_LONG];
+
+	sim().mightSleep("wait_on_bit_lock()");
+	std::unique_lock lock(bitWaitMutex);
+	bitWaiters.wait(lock, [&] { return !(slot & mask); });
+	slot |= mask;
+	return 0;
+}
+
+void clear_and_wake_up_bit(int bit, unsigned long *word)
+{
+	{
+		std::lock_guard lock(bitWaitMutex);
+		word[bit / BITS_PER_LONG] &= ~(1ul << (bit % BITS_PER_LONG));
+	}
+	bitWaiters.notify_all();
+}
+
+bool schedule_work(struct work_struct *work)
+{
+	return !__atomic_exchange_n(&work->pending, 1, __ATOMIC_SEQ_CST);
+}
+
+bool flush_work(struct work_struct *work)
+{
+	sim().mightSleep("flush_work()");
+	if (!__atomic_exchange_n(&work->pending, 0, __ATOMIC_SEQ_CST))
+		return false;
+	work->func(work);
+	return true;
 }
 
 /* The current task. */
@@ -285,15 +419,6 @@ void usleep_range(unsigned long min, unsigned long max)
 			   min * 1000);
 }
 
-void msleep(unsigned int msecs)
-{
-	auto &kernel = sim();
-	const auto context = kernel.note(Service::msleep);
-
-	kernel.mightSleep("msleep()");
-	kernel.clock.sleep(context, DelayKind::msleep, msecs, msecs,
-			   msecs * 1000000ull);
-}
 
 void udelay(unsigned long usecs)
 {
@@ -302,20 +427,7 @@ void udelay(unsigned long usecs)
 	sim().clock.busyWait(context, DelayKind::udelay, usecs, usecs * 1000);
 }
 
-void ndelay(unsigned long nsecs)
-{
-	const auto context = sim().note(Service::ndelay);
 
-	sim().clock.busyWait(context, DelayKind::ndelay, nsecs, nsecs);
-}
-
-void mdelay(unsigned long msecs)
-{
-	const auto context = sim().note(Service::mdelay);
-
-	sim().clock.busyWait(context, DelayKind::mdelay, msecs,
-			     msecs * 1000000ull);
-}
 
 /* GPIO lines. */
 
@@ -341,6 +453,11 @@ struct gpio_desc *gpio_to_desc(unsigned int gpio)
 {
 	sim().note(Service::gpio_to_desc);
 	return sim().gpio.toDesc(gpio);
+}
+
+int desc_to_gpio(const struct gpio_desc *desc)
+{
+	return desc->line;
 }
 
 int gpiod_get_raw_value(const struct gpio_desc *desc)

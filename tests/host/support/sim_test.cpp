@@ -59,6 +59,8 @@ void SimTest::SetUp()
 
 void SimTest::TearDown()
 {
+	/* The kernel's worker catches up before the checks. */
+	qktest_runRetires();
 	if (k.cpu.ownedByCaller())
 		ADD_FAILURE() << "the test ended with interrupts masked or a "
 				 "spinlock held";

@@ -10,11 +10,8 @@
 extern "C" {
 #endif
 
-void ndelay(unsigned long nsecs);
 void udelay(unsigned long usecs);
-void mdelay(unsigned long msecs);
 void usleep_range(unsigned long min, unsigned long max);
-void msleep(unsigned int msecs);
 
 #ifdef __cplusplus
 }

@@ -15,14 +15,10 @@ extern "C" {
 int gpio_request(unsigned int gpio, const char *label);
 void gpio_free(unsigned int gpio);
 struct gpio_desc *gpio_to_desc(unsigned int gpio);
+int desc_to_gpio(const struct gpio_desc *desc);
 
 #ifdef __cplusplus
 }
 #endif
-
-static inline bool gpio_is_valid(int number)
-{
-	return number >= 0 && number < 512;
-}
 
 #endif /* QKSIM_LINUX_GPIO_H */

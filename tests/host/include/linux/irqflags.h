@@ -14,9 +14,6 @@ extern "C" {
 
 unsigned long qksim_local_irq_save(void);
 void qksim_local_irq_restore(unsigned long flags);
-void qksim_local_irq_disable(void);
-void qksim_local_irq_enable(void);
-int qksim_irqs_disabled(void);
 
 #ifdef __cplusplus
 }
@@ -32,8 +29,5 @@ int qksim_irqs_disabled(void);
 		typecheck(unsigned long, flags); \
 		qksim_local_irq_restore(flags); \
 	} while (0)
-#define local_irq_disable()	qksim_local_irq_disable()
-#define local_irq_enable()	qksim_local_irq_enable()
-#define irqs_disabled()		qksim_irqs_disabled()
 
 #endif /* QKSIM_LINUX_IRQFLAGS_H */

@@ -20,6 +20,10 @@
 extern "C" {
 #endif
 
+extern const char hex_asc[];
+#define hex_asc_lo(x)	hex_asc[((x) & 0x0f)]
+#define hex_asc_hi(x)	hex_asc[((x) & 0xf0) >> 4]
+
 /* Fails the test when reached with interrupts masked or a spinlock held. */
 void qksim_might_sleep(const char *file, int line);
 

@@ -106,21 +106,6 @@ static inline void list_splice_init(struct list_head *list,
 	INIT_LIST_HEAD(list);
 }
 
-static inline void list_splice_tail_init(struct list_head *list,
-					 struct list_head *head)
-{
-	struct list_head *first = list->next;
-	struct list_head *last = list->prev;
-
-	if (list_empty(list))
-		return;
-	first->prev = head->prev;
-	head->prev->next = first;
-	last->next = head;
-	head->prev = last;
-	INIT_LIST_HEAD(list);
-}
-
 #define list_entry(ptr, type, member)	container_of(ptr, type, member)
 #define list_first_entry(head, type, member) \
 	list_entry((head)->next, type, member)
@@ -143,10 +128,6 @@ static inline void list_splice_tail_init(struct list_head *list,
 	for (pos = list_first_entry(head, __typeof__(*(pos)), member); \
 	     !list_entry_is_head(pos, head, member); \
 	     pos = list_next_entry(pos, member))
-#define list_for_each_entry_reverse(pos, head, member) \
-	for (pos = list_last_entry(head, __typeof__(*(pos)), member); \
-	     !list_entry_is_head(pos, head, member); \
-	     pos = list_prev_entry(pos, member))
 #define list_for_each_entry_safe(pos, n, head, member) \
 	for (pos = list_first_entry(head, __typeof__(*(pos)), member), \
 	     n = list_next_entry(pos, member); \

@@ -11,7 +11,6 @@ extern "C" {
 
 void qksim_lockdep_assert_held(const spinlock_t *lock, const char *file,
 			       int line);
-void qksim_lockdep_assert_irqs(int disabled, const char *file, int line);
 
 #ifdef __cplusplus
 }
@@ -19,9 +18,5 @@ void qksim_lockdep_assert_irqs(int disabled, const char *file, int line);
 
 #define lockdep_assert_held(lock) \
 	qksim_lockdep_assert_held(lock, __FILE__, __LINE__)
-#define lockdep_assert_irqs_disabled() \
-	qksim_lockdep_assert_irqs(1, __FILE__, __LINE__)
-#define lockdep_assert_irqs_enabled() \
-	qksim_lockdep_assert_irqs(0, __FILE__, __LINE__)
 
 #endif /* QKSIM_LINUX_LOCKDEP_H */

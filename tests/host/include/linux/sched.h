@@ -12,6 +12,7 @@
 #include <linux/types.h>
 
 #define TASK_COMM_LEN	16
+#define TASK_UNINTERRUPTIBLE	2
 
 struct task_struct {
 	pid_t pid;

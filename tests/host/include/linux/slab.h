@@ -17,7 +17,6 @@ extern "C" {
 
 void *kmalloc(size_t size, gfp_t flags) __malloc;
 void *kzalloc(size_t size, gfp_t flags) __malloc;
-void *kcalloc(size_t n, size_t size, gfp_t flags) __malloc;
 void *kmalloc_array(size_t n, size_t size, gfp_t flags) __malloc;
 void kfree(const void *block);
 

@@ -19,12 +19,8 @@
 extern "C" {
 #endif
 
-void qksim_spin_lock_init(spinlock_t *lock, const char *name);
-void qksim_spin_lock(spinlock_t *lock);
-void qksim_spin_unlock(spinlock_t *lock);
 unsigned long qksim_spin_lock_irqsave(spinlock_t *lock);
 void qksim_spin_unlock_irqrestore(spinlock_t *lock, unsigned long flags);
-int qksim_atomic_dec_and_lock(atomic_t *atomic, spinlock_t *lock);
 int qksim_atomic_dec_and_lock_irqsave(atomic_t *atomic, spinlock_t *lock,
 				      unsigned long *flags);
 
@@ -32,11 +28,6 @@ int qksim_atomic_dec_and_lock_irqsave(atomic_t *atomic, spinlock_t *lock,
 }
 #endif
 
-#define spin_lock_init(lock)	qksim_spin_lock_init(lock, #lock)
-#define spin_lock(lock)		qksim_spin_lock(lock)
-#define spin_unlock(lock)	qksim_spin_unlock(lock)
-#define spin_lock_irq(lock)	((void)qksim_spin_lock_irqsave(lock))
-#define spin_unlock_irq(lock)	qksim_spin_unlock_irqrestore(lock, 0)
 #define spin_lock_irqsave(lock, flags) \
 	do { \
 		typecheck(unsigned long, flags); \
@@ -47,11 +38,8 @@ int qksim_atomic_dec_and_lock_irqsave(atomic_t *atomic, spinlock_t *lock,
 		typecheck(unsigned long, flags); \
 		qksim_spin_unlock_irqrestore(lock, flags); \
 	} while (0)
-#define assert_spin_locked(lock)	lockdep_assert_held(lock)
 
 /* Decrement; when that reaches 0, return true with the lock taken. */
-#define atomic_dec_and_lock(atomic, lock) \
-	qksim_atomic_dec_and_lock(atomic, lock)
 #define atomic_dec_and_lock_irqsave(atomic, lock, flags) \
 	qksim_atomic_dec_and_lock_irqsave(atomic, lock, &(flags))
 

@@ -13,7 +13,6 @@ extern "C" {
 
 /* Return: the length copied, or -E2BIG when @src did not fit. */
 ssize_t strscpy(char *dest, const char *src, size_t count);
-ssize_t strscpy_pad(char *dest, const char *src, size_t count);
 
 #ifdef __cplusplus
 }

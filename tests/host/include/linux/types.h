@@ -38,6 +38,8 @@ typedef unsigned long uintptr_t;
 #endif
 
 typedef unsigned int gfp_t;
+/* As the system headers have it, so that both may be seen. */
+typedef long loff_t;
 
 typedef struct {
 	int counter;
@@ -45,6 +47,14 @@ typedef struct {
 
 struct list_head {
 	struct list_head *next, *prev;
+};
+
+struct hlist_head {
+	struct hlist_node *first;
+};
+
+struct hlist_node {
+	struct hlist_node *next, **pprev;
 };
 
 #endif /* QKSIM_LINUX_TYPES_H */

@@ -9,7 +9,7 @@
 #include <linux/uaccess.h>
 #include "gpio_request_mgr.h"
 #include "qk_gpio.h"
-#include "qk_gpio_cmd.h"
+#include "qk_gpio_ioctl.h"
 
 /* Claims made through the device carry caller kind 0: clear drops them. */
 #define QK_GPIO_DEVICE_CALLER	0

@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: GPL-2.0
+/* The listing of the claims: its lines, its escaping and its pieces. */
+#include "sim_test.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+namespace qktest {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class ClaimList : public SimTest {
+protected:
+	void TearDown() override
+	{
+		GpioClaimList_destroy();
+		SimTest::TearDown();
+	}
+
+	/* The whole listing, read in pieces of @piece bytes as a reader would. */
+	std::string listing(std::size_t piece = 4096)
+	{
+		std::string text;
+		std::string buf(piece, '\0');
+
+		for (;;) {
+			const ssize_t got = GpioClaimList_read(buf.data(),
+							       text.size(),
+							       piece);
+			EXPECT_GE(got, 0);
+			if (got <= 0)
+				return text;
+			text.append(buf.data(), got);
+		}
+	}
+};
+
+TEST_F(ClaimList, IsEmptyWithoutClaims)
+{
+	EXPECT_EQ(listing(), "");
+}
+
+TEST_F(ClaimList, GivesOneLinePerClaimNewestFirst)
+{
+	const u32 amp = claim(3, 13, "audio", 0, 0x5);
+	k.tasks.setCurrent("kworker", 9, 8);
+	const u32 led = claim(0, 31, "led", 1, 0xABCDEF01);
+
+	EXPECT_EQ(listing(),
+		  strprintf("handle=0x%X pin=GPIO0_31 bank_pin=GPIO0_D7 owner=led "
+			    "kind=1 process=kworker tgid=8 pid=9 mask=0xABCDEF01 "
+			    "ended=0\n", led) +
+		  strprintf("handle=0x%X pin=GPIO3_13 bank_pin=GPIO3_B5 "
+			    "owner=audio kind=0 process=qk-test tgid=4240 "
+			    "pid=4242 mask=0x5 ended=0\n", amp));
+	EXPECT_THAT(log(), IsEmpty());
+}
+
+/* No value ever holds a blank, a line end or a lone backslash. */
+TEST_F(ClaimList, EscapesCallerText)
+{
+	k.tasks.setCurrent("my app\n", 1, 1);
+	const u32 handle = claim(1, 2, "a b\\c\x1b\xe9=", -7);
+
+	EXPECT_EQ(listing(),
+		  strprintf("handle=0x%X pin=GPIO1_2 bank_pin=GPIO1_A2 "
+			    "owner=a\\x20b\\x5cc\\x1b\\xe9= kind=-7 "
+			    "process=my\\x20app\\x0a tgid=1 pid=1 mask=0x0 "
+			    "ended=0\n", handle));
+}
+
+TEST_F(ClaimList, MarksAClaimThatCancelEndedWhileHeld)
+{
+	const u32 handle = claim(2, 0, "amp");
+	GpioRequestNode *held = GpioRequestMgr_acquire(handle);
+	ASSERT_EQ(QkGpioApi_cancelRequest(handle), 0);
+
+	EXPECT_NE(listing().find(" ended=1\n"), std::string::npos);
+
+	GpioRequestMgr_release(held);
+	qktest_runRetires();
+	EXPECT_EQ(listing(), "");
+}
+
+/*
+ * A reader that needs many calls gets the listing as it stood at its first
+ * call, even when claims change between its calls.
+ */
+TEST_F(ClaimList, ReaderInPiecesSeesOneListing)
+{
+	for (u32 line = 0; line < 160; line++)
+		claim(line / 32, line % 32, "bulk");
+	const std::string whole = listing();
+	ASSERT_EQ(std::count(whole.begin(), whole.end(), '\n'), 160);
+
+	std::string pieces;
+	char buf[7];
+	bool changed = false;
+	for (;;) {
+		const ssize_t got = GpioClaimList_read(buf, pieces.size(),
+						       sizeof(buf));
+		ASSERT_GE(got, 0);
+		if (!got)
+			break;
+		pieces.append(buf, got);
+		if (!changed) {
+			QkGpioApi_clear();
+			changed = true;
+		}
+	}
+	EXPECT_EQ(pieces, whole);
+	EXPECT_EQ(listing(), "");
+}
+
+TEST_F(ClaimList, WithoutMemoryFailsAndLeavesTheRegistry)
+{
+	const u32 handle = claim(4, 4, "amp");
+	k.heap.failNext();
+
+	char buf[64];
+	EXPECT_EQ(GpioClaimList_read(buf, 0, sizeof(buf)), -ENOMEM);
+
+	EXPECT_TRUE(listing().starts_with(strprintf("handle=0x%X ", handle)));
+}
+
+} // namespace
+} // namespace qktest

@@ -1,0 +1,20 @@
+/* SPDX-License-Identifier: GPL-2.0 */
+/* Host stand-in: kvmalloc, which the simulated heap serves like kmalloc. */
+#ifndef QKSIM_LINUX_MM_H
+#define QKSIM_LINUX_MM_H
+
+#include <linux/gfp.h>
+#include <linux/types.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+void *kvmalloc(size_t size, gfp_t flags);
+void kvfree(const void *block);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QKSIM_LINUX_MM_H */
