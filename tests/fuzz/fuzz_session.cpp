@@ -54,7 +54,7 @@ FuzzSession::FuzzSession(const std::uint8_t *data, std::size_t size)
 {
 	QkGpioApi_init();
 	k_.reset();
-	firstHandle_ = GpioRequestMgr_lastHandle;
+	firstHandle_ = qktest_lastHandle();
 }
 
 void FuzzSession::run()
@@ -422,10 +422,10 @@ void FuzzSession::finish()
 			      " still requested after teardown");
 	/* Every record made, and only those, gave its pin-mux claim back. */
 	check(k_.demux.cancels().size() ==
-		      GpioRequestMgr_lastHandle - firstHandle_,
+		      qktest_lastHandle() - firstHandle_,
 	      std::to_string(k_.demux.cancels().size()) +
 		      " pin-mux releases for " +
-		      std::to_string(GpioRequestMgr_lastHandle - firstHandle_) +
+		      std::to_string(qktest_lastHandle() - firstHandle_) +
 		      " records");
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0
 /*
  * The registry, compiled into the host tests together with what only a
- * test needs: a way to bring the handle counter near its wrap.
+ * test needs: the handle counter, read and brought near its wrap, and
+ * the retires that holders left to the work item, run on demand.
  */
 #include "gpio_request_mgr.c"
 #include "registry_access.h"
@@ -13,6 +14,17 @@ void qktest_setLastHandle(u32 handle)
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	GpioRequestMgr_lastHandle = handle;
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+}
+
+u32 qktest_lastHandle(void)
+{
+	unsigned long flags;
+	u32 handle;
+
+	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	handle = GpioRequestMgr_lastHandle;
+	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+	return handle;
 }
 
 void qktest_runRetires(void)

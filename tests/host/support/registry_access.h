@@ -4,6 +4,8 @@
 
 #include <linux/types.h>
 
+/* The handle given out last. */
+u32 qktest_lastHandle(void);
 /* The next claim gets @handle + 1. */
 void qktest_setLastHandle(u32 handle);
 /* Runs the retires that holders left to the work item. */
