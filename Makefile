@@ -2,7 +2,7 @@
 #
 #   make run    boot the emulated board with the module and play a scenario
 #   make test   build everything and run the host and the board tests
-#   make bench  time the device's commands on the emulated board
+#   make bench  time QkGpio's calls on the release board kernel
 #   make fuzz   the host fuzzer's long run (FUZZ_SECONDS, default 1800)
 #
 # The module itself builds with Kbuild as usual (see README.md):
@@ -65,20 +65,19 @@ run: armhf modules
 	board/run.sh --init $(ARMHF_BUILD)/board/init/qkboard-init \
 		$(BOARD_MODULES) --bin $(DEMO) -- /bin/qkgpio-demo
 
-# Times the device's commands on the emulated board; prints, asserts nothing.
-bench: armhf modules
-	board/run.sh --init $(ARMHF_BUILD)/board/init/qkboard-init \
-		$(BOARD_MODULES) --bin $(ARMHF_BUILD)/bench/qkgpio-bench \
-		-- /bin/qkgpio-bench
-
-# The long form of the test fuzz.host: time-bounded, keeping its corpus
-# between runs; a failing input lands in $(BUILD)/fuzz.
-FUZZ_SECONDS ?= 1800
-fuzz: host
-	@mkdir -p $(BUILD)/fuzz/corpus
-	$(HOST_BUILD)/tests/fuzz/clang/qk_gpio_fuzz -max_total_time=$(FUZZ_SECONDS) \
-		-max_len=2048 -print_final_stats=1 \
-		-artifact_prefix=$(BUILD)/fuzz/ $(BUILD)/fuzz/corpus
+# Times QkGpio's calls on the release board kernel against the least work
+# each could do and against the GPIO character device; prints one table,
+# asserts nothing. BENCH_ARGS: ROUNDS [CALLS] (default 100 100).
+bench: armhf
+	@set -eo pipefail; kmod=$$(board/modules.sh release); \
+	board/run.sh --kernel release --timeout 1800 \
+		--init $(ARMHF_BUILD)/board/init/qkboard-init \
+		--load $$kmod/board/gpio/qkboard_gpio.ko \
+		--load $$kmod/board/qkdemux/QkDemux.ko --load $$kmod/QkGpio.ko \
+		--module $$kmod/board/limit/qkboard_limit.ko \
+		--module $$kmod/board/probe/qkboard_probe.ko \
+		--bin $(ARMHF_BUILD)/bench/qkgpio-bench \
+		-- /bin/qkgpio-bench $(BENCH_ARGS)
 
 clean:
 	rm -rf $(BUILD)

@@ -1,72 +1,216 @@
-// qkgpio-bench: how long the device's commands take on the board, as a
-// process sees them. Prints the median and the 99th percentile of each.
-#include <algorithm>
-#include <chrono>
+// qkgpio-bench: what QkGpio's calls cost on the board, against the least
+// work each could do (the reference device qkboard_limit.ko) and against the
+// GPIO character device. Prints one table; asserts nothing.
+//
+//   qkgpio-bench [ROUNDS [CALLS]]   (default 100 rounds of 100 calls)
+//
+// Every round runs every figure once, CALLS calls in a row, so that a drift
+// of the host hits all figures alike; ratios are of medians of this run.
+// The masked stretches are one sample per round.
 #include <cstdio>
-#include <functional>
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <linux/gpio.h>
+
+#include "board/init/unique_fd.hpp"
+#include "board/limit/qkboard_limit.h"
+#include "claims.hpp"
+#include "figures.hpp"
+#include "gpio_chip.hpp"
+#include "irqsoff_tracer.hpp"
 #include "qkgpio/qkgpio.hpp"
+#include "stretch_probe.hpp"
+#include "tests/board/support/kernel_module.hpp"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Figure;
+using bench::timeCalls;
 
-void measure(const std::string &name, int rounds,
-	     const std::function<void()> &command)
+// The lines of GPIO3 (global 96 + offset) that the figures use.
+constexpr std::uint32_t benchGroup = 3;
+constexpr std::uint32_t claimOffset = 13;     // QkGpio's standing claim
+constexpr std::uint32_t limitOffset = 14;     // qkboard_limit.ko's line
+constexpr std::uint32_t cdevOffset = 15;      // the character device's line
+constexpr std::uint32_t churnOffset = 12;     // request and release
+constexpr std::uint32_t lineCount =
+	QK_GPIO_GROUP_COUNT * QK_GPIO_LINES_PER_GROUP;
+
+const board::KernelModule limitModule{"qkboard_limit.ko", "qkboard_limit"};
+
+void check(long result, const char *what)
 {
-	std::vector<double> micros;
-	micros.reserve(static_cast<std::size_t>(rounds));
-	for (int i = 0; i < rounds; ++i) {
-		const auto start = Clock::now();
-		command();
-		const std::chrono::duration<double, std::micro> took =
-			Clock::now() - start;
-		micros.push_back(took.count());
+	if (result < 0)
+		throw std::runtime_error(std::string(what) + " failed: " +
+					 std::to_string(result));
+}
+
+std::uint32_t globalLine(std::uint32_t offset)
+{
+	return benchGroup * QK_GPIO_LINES_PER_GROUP + offset;
+}
+
+void run(int rounds, int calls)
+{
+	const qkgpio::Device device;
+	const bench::GpioChip chip("GPIO" + std::to_string(benchGroup));
+	bench::Claims claims(device);
+	const std::vector<std::uint32_t> keepFree = {
+		globalLine(limitOffset), globalLine(cdevOffset),
+		globalLine(churnOffset)};
+
+	bench::Figures perCall;
+	Figure &read1 = perCall.add("READ, 1 claim", "limit READ");
+	Figure &limitRead = perCall.add("limit READ");
+	Figure &write = perCall.add("WRITE", "limit WRITE + direction check");
+	Figure &limitWriteChecked = perCall.add("limit WRITE + direction check");
+	Figure &limitWrite = perCall.add("limit WRITE");
+	Figure &getValues = perCall.add("cdev GET_VALUES", "limit READ");
+	Figure &setValues = perCall.add("cdev SET_VALUES", "limit WRITE");
+	Figure &requestCancel =
+		perCall.add("REQUEST+CANCEL", "cdev line request+release");
+	Figure &cdevRequest = perCall.add("cdev line request+release");
+	Figure &read40Oldest = perCall.add("READ, 40 claims, oldest", "READ, 1 claim");
+	Figure &read40Newest = perCall.add("READ, 40 claims, newest", "READ, 1 claim");
+	Figure &read160Oldest =
+		perCall.add("READ, 160 claims, oldest", "READ, 1 claim");
+	Figure &read160Newest =
+		perCall.add("READ, 160 claims, newest", "READ, 1 claim");
+
+	bench::Figures masked;
+	Figure &train = masked.add("train of 4 (irqsoff tracer)");
+	Figure &print160 = masked.add("PRINT, 160 claims (probe)");
+	Figure &clear160 = masked.add("clear, 160 claims (probe)");
+
+	for (int round = 0; round < rounds; ++round) {
+		// One claim standing, the reference device and a character
+		// device line held.
+		const std::uint32_t handle =
+			claims.add(globalLine(claimOffset));
+		device.setDirection(handle, qkgpio::Direction::output);
+		limitModule.ensureLoaded();
+		std::optional<qkboard::UniqueFd> limit = qkboard::UniqueFd::open(
+			"/dev/" QKBOARD_LIMIT_DEVICE, O_RDWR | O_CLOEXEC);
+		std::optional<qkboard::UniqueFd> cdevLine =
+			chip.requestOutput(cdevOffset);
+		GpioValueInfo value{handle, 1};
+		GpioValueInfo limitValue{0, 1};
+		gpio_v2_line_values lineValues{1, 1};
+
+		timeCalls(read1, calls, [&] {
+			check(device.ioctl(QK_GPIO_READ, &value), "READ");
+		});
+		timeCalls(limitRead, calls, [&] {
+			check(::ioctl(limit->get(), QKBOARD_LIMIT_READ, &limitValue),
+			      "limit READ");
+		});
+		timeCalls(write, calls, [&] {
+			check(device.ioctl(QK_GPIO_WRITE, &value), "WRITE");
+		});
+		timeCalls(limitWriteChecked, calls, [&] {
+			check(::ioctl(limit->get(), QKBOARD_LIMIT_WRITE_CHECKED,
+				      &limitValue),
+			      "limit WRITE + direction check");
+		});
+		timeCalls(limitWrite, calls, [&] {
+			check(::ioctl(limit->get(), QKBOARD_LIMIT_WRITE, &limitValue),
+			      "limit WRITE");
+		});
+		timeCalls(getValues, calls, [&] {
+			check(::ioctl(cdevLine->get(), GPIO_V2_LINE_GET_VALUES_IOCTL,
+				      &lineValues),
+			      "GET_VALUES");
+		});
+		timeCalls(setValues, calls, [&] {
+			check(::ioctl(cdevLine->get(), GPIO_V2_LINE_SET_VALUES_IOCTL,
+				      &lineValues),
+			      "SET_VALUES");
+		});
+		GpioRequestInfo churn{};
+		churn.group = benchGroup;
+		churn.num = churnOffset;
+		std::snprintf(churn.aOwnerName, sizeof(churn.aOwnerName),
+			      "bench");
+		timeCalls(requestCancel, calls, [&] {
+			check(device.ioctl(QK_GPIO_REQUEST, &churn), "REQUEST");
+			check(device.ioctl(QK_GPIO_CANCEL_REQUEST, &churn.handle),
+			      "CANCEL");
+		});
+		timeCalls(cdevRequest, calls, [&] {
+			const int fd = chip.tryRequestOutput(churnOffset);
+			check(fd, "line request");
+			::close(fd);
+		});
+		{
+			const bench::IrqsoffTracer tracer;
+			tracer.reset();
+			device.sendAmplifierPulses(handle, 4);
+			train.samples.add(tracer.longestMicros());
+		}
+
+		claims.fillTo(40, keepFree);
+		timeCalls(read40Oldest, calls, [&] {
+			check(device.ioctl(QK_GPIO_READ, &value), "READ");
+		});
+		GpioValueInfo newest{claims.newest(), 0};
+		timeCalls(read40Newest, calls, [&] {
+			check(device.ioctl(QK_GPIO_READ, &newest), "READ");
+		});
+
+		// Every line claimed: the reference device and the character
+		// device give theirs back.
+		cdevLine.reset();
+		limit.reset();
+		limitModule.ensureUnloaded();
+		claims.fillTo(lineCount, {});
+		timeCalls(read160Oldest, calls, [&] {
+			check(device.ioctl(QK_GPIO_READ, &value), "READ");
+		});
+		newest.handle = claims.newest();
+		timeCalls(read160Newest, calls, [&] {
+			check(device.ioctl(QK_GPIO_READ, &newest), "READ");
+		});
+
+		const bench::StretchProbe probe;
+		probe.reset();
+		device.print();
+		print160.samples.add(probe.longestMicros());
+		probe.reset();
+		device.clear();
+		clear160.samples.add(probe.longestMicros());
+		claims.forget();
 	}
-	std::sort(micros.begin(), micros.end());
-	const auto at = [&](double share) {
-		return micros[static_cast<std::size_t>(
-			share * static_cast<double>(micros.size() - 1))];
-	};
-	std::printf("%-34s %6d rounds  median %9.1f us  p99 %9.1f us\n",
-		    name.c_str(), rounds, at(0.5), at(0.99));
+
+	std::printf("Per call (%d rounds of %d calls):\n", rounds, calls);
+	perCall.print("us");
+	std::printf("\nLongest stretch with interrupts masked (one per round):\n");
+	masked.print("us");
+}
+
+int count(const char *text)
+{
+	const int value = std::atoi(text);
+	if (value < 1)
+		throw std::invalid_argument(std::string("not a count: ") + text);
+	return value;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-	const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 500;
 	try {
-		const qkgpio::Device device;
-		const qkgpio::Pin pin{3, 13};
-
-		measure("request + cancel", rounds, [&] {
-			device.claim(pin, "bench").cancel();
-		});
-		const qkgpio::Claim claim = device.claim(pin, "bench");
-		const auto handle = claim.handle();
-		measure("request of a standing claim", rounds, [&] {
-			(void)device.claim(pin, "bench").release();
-		});
-		claim.setDirection(qkgpio::Direction::output);
-		measure("QK_GPIO_DIRECTION_GET", rounds,
-			[&] { (void)device.direction(handle); });
-		measure("QK_GPIO_DIRECTION_SET", rounds, [&] {
-			device.setDirection(handle, qkgpio::Direction::output);
-		});
-		measure("QK_GPIO_READ", rounds, [&] { (void)device.read(handle); });
-		measure("QK_GPIO_WRITE", rounds,
-			[&] { device.write(handle, qkgpio::Level::high); });
-		measure("QK_GPIO_WRITE_AUDIO_AMPLIFIER 0", rounds,
-			[&] { device.sendAmplifierPulses(handle, 0); });
-		measure("QK_GPIO_WRITE_AUDIO_AMPLIFIER 4", rounds / 5 + 1,
-			[&] { device.sendAmplifierPulses(handle, 4); });
-		GpioValueInfo unknown{0, 0};
-		measure("unrecognised code", rounds,
-			[&] { (void)device.ioctl(0xC0204701, &unknown); });
+		const int rounds = argc > 1 ? count(argv[1]) : 100;
+		const int calls = argc > 2 ? count(argv[2]) : 100;
+		run(rounds, calls);
 	} catch (const std::exception &error) {
 		std::fprintf(stderr, "qkgpio-bench: %s\n", error.what());
 		return 1;

@@ -1,0 +1,55 @@
+#include "gpio_chip.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <linux/gpio.h>
+#include <sys/ioctl.h>
+
+namespace bench {
+
+GpioChip::GpioChip(const std::string &label)
+{
+	for (const auto &entry : std::filesystem::directory_iterator("/dev")) {
+		if (entry.path().filename().string().rfind("gpiochip", 0) != 0)
+			continue;
+		auto chip = qkboard::UniqueFd::open(entry.path(),
+						    O_RDWR | O_CLOEXEC);
+		gpiochip_info info{};
+		if (::ioctl(chip.get(), GPIO_GET_CHIPINFO_IOCTL, &info) == 0 &&
+		    label == info.label) {
+			chip_ = std::move(chip);
+			return;
+		}
+	}
+	throw std::system_error(ENODEV, std::generic_category(),
+				"no gpio_chip labelled " + label);
+}
+
+int GpioChip::tryRequestOutput(std::uint32_t offset) const noexcept
+{
+	gpio_v2_line_request request{};
+	request.offsets[0] = offset;
+	request.num_lines = 1;
+	request.config.flags = GPIO_V2_LINE_FLAG_OUTPUT;
+	std::strncpy(request.consumer, "qkgpio-bench",
+		     sizeof(request.consumer) - 1);
+	if (::ioctl(chip_.get(), GPIO_V2_GET_LINE_IOCTL, &request) < 0)
+		return -errno;
+	return request.fd;
+}
+
+qkboard::UniqueFd GpioChip::requestOutput(std::uint32_t offset) const
+{
+	const int fd = tryRequestOutput(offset);
+	if (fd < 0)
+		throw std::system_error(-fd, std::generic_category(),
+					"cannot request line " +
+						std::to_string(offset));
+	return qkboard::UniqueFd(fd);
+}
+
+} // namespace bench

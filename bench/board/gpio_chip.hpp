@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "board/init/unique_fd.hpp"
+
+namespace bench {
+
+// A gpio_chip opened through the GPIO character device (linux/gpio.h v2).
+class GpioChip {
+public:
+	// Opens the /dev/gpiochipN whose label is `label`; throws
+	// std::system_error when none is.
+	explicit GpioChip(const std::string &label);
+
+	// Requests one line of the chip as an output driving low; the line is
+	// released when the returned file closes. Throws on failure.
+	qkboard::UniqueFd requestOutput(std::uint32_t offset) const;
+	// The same without throwing: the request's file descriptor or -errno,
+	// for timing the bare request.
+	int tryRequestOutput(std::uint32_t offset) const noexcept;
+
+private:
+	qkboard::UniqueFd chip_;
+};
+
+} // namespace bench

@@ -1,0 +1,40 @@
+#include "irqsoff_tracer.hpp"
+
+#include <string>
+
+#include "tests/board/support/files.hpp"
+
+namespace bench {
+
+namespace {
+
+const std::string tracing = "/sys/kernel/tracing/";
+
+} // namespace
+
+IrqsoffTracer::IrqsoffTracer()
+{
+	board::writeFile(tracing + "current_tracer", "irqsoff\n");
+}
+
+IrqsoffTracer::~IrqsoffTracer()
+{
+	try {
+		board::writeFile(tracing + "current_tracer", "nop\n");
+	} catch (...) {
+		// A destructor must not throw; a tracer left on only slows
+		// what follows.
+	}
+}
+
+void IrqsoffTracer::reset() const
+{
+	board::writeFile(tracing + "tracing_max_latency", "0\n");
+}
+
+double IrqsoffTracer::longestMicros() const
+{
+	return std::stod(board::readFile(tracing + "tracing_max_latency"));
+}
+
+} // namespace bench

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace bench {
+
+// The measurements of one figure, in microseconds.
+class Samples {
+public:
+	void add(double micros) { values_.push_back(micros); }
+	std::size_t size() const noexcept { return values_.size(); }
+	// The value at the given share of the sorted samples (0.5: median);
+	// 0 when there are none.
+	double quantile(double share) const;
+
+private:
+	std::vector<double> values_;
+};
+
+} // namespace bench
