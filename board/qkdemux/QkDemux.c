@@ -7,8 +7,13 @@
  * debugfs, in qkdemux/:
  *   log     one line per claim and release since load or the last clear,
  *           oldest first; writing "clear" empties it
- *   refuse  "all R", "pin NAME R" or "none": refuse every claim, or the
- *           claims of pin NAME, with the non-zero result R, or none
+ *   refuse  "all R", "pin NAME R", "share P R" or "none": refuse every
+ *           claim, the claims of pin NAME, or each claim with probability
+ *           P percent, with the non-zero result R; or none
+ *   tally   "claims=N refused=N releases=N", then one line per control mask
+ *           released, "mask=0x%08x releases=N", in mask order; writing
+ *           "clear" zeroes it. Unlike the log it keeps everything, so that
+ *           a long run can show each claim released exactly once.
  */
 
 #define pr_fmt(fmt) KBUILD_MODNAME ": " fmt
@@ -17,9 +22,11 @@
 #include <linux/kernel.h>
 #include <linux/module.h>
 #include <linux/mutex.h>
+#include <linux/random.h>
 #include <linux/seq_file.h>
 #include <linux/string.h>
 #include <linux/uaccess.h>
+#include <linux/xarray.h>
 
 #include "qk_demux.h"
 
@@ -30,6 +37,7 @@ enum qkdemux_refusal {
 	QKDEMUX_REFUSE_NONE,
 	QKDEMUX_REFUSE_ALL,
 	QKDEMUX_REFUSE_PIN,
+	QKDEMUX_REFUSE_SHARE,
 };
 
 /**
@@ -56,6 +64,13 @@ static unsigned int qkdemux_count;
 static enum qkdemux_refusal qkdemux_refusal;
 static char qkdemux_refused_pin[QK_DEMUX_PIN_NAME_LEN];
 static int qkdemux_refused_result;
+static unsigned int qkdemux_refused_percent;
+
+/* The tally: totals, and the release count of each control mask. */
+static unsigned long qkdemux_claims;
+static unsigned long qkdemux_refused;
+static unsigned long qkdemux_releases;
+static DEFINE_XARRAY(qkdemux_releases_by_mask);
 
 static struct dentry *qkdemux_debugfs;
 
@@ -93,6 +108,10 @@ static int qkdemux_answer(const struct DemuxRequestInfo *info)
 			     sizeof(info->pinName)))
 			return qkdemux_refused_result;
 		return 0;
+	case QKDEMUX_REFUSE_SHARE:
+		if (get_random_u32() % 100 < qkdemux_refused_percent)
+			return qkdemux_refused_result;
+		return 0;
 	default:
 		return 0;
 	}
@@ -121,11 +140,30 @@ int QkDemuxApi_request(struct DemuxRequestInfo *pInfo, int isKernel)
 	event->info = *pInfo;
 	event->is_kernel = isKernel;
 	event->result = result;
+	qkdemux_claims++;
+	if (result)
+		qkdemux_refused++;
 	mutex_unlock(&qkdemux_lock);
 
 	return result;
 }
 EXPORT_SYMBOL_GPL(QkDemuxApi_request);
+
+/*
+ * A count that cannot be stored is lost from the tally, which then shows
+ * fewer releases than were made: a test reading it fails rather than passes.
+ */
+static void qkdemux_count_release(u32 mask)
+{
+	unsigned long releases;
+
+	lockdep_assert_held(&qkdemux_lock);
+	qkdemux_releases++;
+	releases = xa_to_value(xa_load(&qkdemux_releases_by_mask, mask));
+	if (xa_err(xa_store(&qkdemux_releases_by_mask, mask,
+			    xa_mk_value(releases + 1), GFP_KERNEL)))
+		pr_warn_once("tally of mask 0x%08x lost\n", mask);
+}
 
 /**
  * QkDemuxApi_cancelRequest() - release a pin claimed before
@@ -146,6 +184,7 @@ int QkDemuxApi_cancelRequest(struct DemuxRequestInfo *pInfo)
 	event = qkdemux_new_event();
 	event->info = *pInfo;
 	event->is_cancel = true;
+	qkdemux_count_release(pInfo->ctrlMask);
 	mutex_unlock(&qkdemux_lock);
 
 	return 0;
@@ -229,6 +268,10 @@ static int qkdemux_refuse_show(struct seq_file *s, void *unused)
 		seq_printf(s, "pin %s %d\n", qkdemux_refused_pin,
 			   qkdemux_refused_result);
 		break;
+	case QKDEMUX_REFUSE_SHARE:
+		seq_printf(s, "share %u %d\n", qkdemux_refused_percent,
+			   qkdemux_refused_result);
+		break;
 	default:
 		seq_puts(s, "none\n");
 		break;
@@ -256,6 +299,7 @@ static ssize_t qkdemux_refuse_write(struct file *file,
 {
 	char pin[QK_DEMUX_PIN_NAME_LEN] = "";
 	enum qkdemux_refusal refusal;
+	unsigned int percent = 0;
 	char buf[64];
 	char *cmd, *word;
 	int result = 0;
@@ -277,14 +321,63 @@ static ssize_t qkdemux_refuse_write(struct file *file,
 		if (!word || !*word || strscpy(pin, word, sizeof(pin)) < 0 ||
 		    qkdemux_parse_result(cmd, &result))
 			return -EINVAL;
+	} else if (!strcmp(word, "share")) {
+		refusal = QKDEMUX_REFUSE_SHARE;
+		word = strsep(&cmd, " ");
+		if (!word || kstrtouint(word, 10, &percent) || percent > 100 ||
+		    qkdemux_parse_result(cmd, &result))
+			return -EINVAL;
 	} else {
 		return -EINVAL;
 	}
 
 	mutex_lock(&qkdemux_lock);
 	qkdemux_refusal = refusal;
+	qkdemux_refused_percent = percent;
 	memcpy(qkdemux_refused_pin, pin, sizeof(pin));
 	qkdemux_refused_result = result;
+	mutex_unlock(&qkdemux_lock);
+	return count;
+}
+
+static int qkdemux_tally_show(struct seq_file *s, void *unused)
+{
+	unsigned long mask;
+	void *entry;
+
+	mutex_lock(&qkdemux_lock);
+	seq_printf(s, "claims=%lu refused=%lu releases=%lu\n", qkdemux_claims,
+		   qkdemux_refused, qkdemux_releases);
+	xa_for_each(&qkdemux_releases_by_mask, mask, entry)
+		seq_printf(s, "mask=0x%08lx releases=%lu\n", mask,
+			   xa_to_value(entry));
+	mutex_unlock(&qkdemux_lock);
+	return 0;
+}
+
+static int qkdemux_tally_open(struct inode *inode, struct file *file)
+{
+	/* Room for a long run's masks: seq_file retries with twice the size. */
+	return single_open_size(file, qkdemux_tally_show, NULL, 1 << 20);
+}
+
+static ssize_t qkdemux_tally_write(struct file *file, const char __user *ubuf,
+				   size_t count, loff_t *ppos)
+{
+	char buf[16];
+	char *cmd;
+
+	cmd = qkdemux_command(buf, sizeof(buf), ubuf, count);
+	if (IS_ERR(cmd))
+		return PTR_ERR(cmd);
+	if (strcmp(cmd, "clear"))
+		return -EINVAL;
+
+	mutex_lock(&qkdemux_lock);
+	qkdemux_claims = 0;
+	qkdemux_refused = 0;
+	qkdemux_releases = 0;
+	xa_destroy(&qkdemux_releases_by_mask);
 	mutex_unlock(&qkdemux_lock);
 	return count;
 }
@@ -307,6 +400,15 @@ static const struct file_operations qkdemux_refuse_fops = {
 	.release = single_release,
 };
 
+static const struct file_operations qkdemux_tally_fops = {
+	.owner = THIS_MODULE,
+	.open = qkdemux_tally_open,
+	.read = seq_read,
+	.write = qkdemux_tally_write,
+	.llseek = seq_lseek,
+	.release = single_release,
+};
+
 static int __init qkdemux_init(void)
 {
 	qkdemux_debugfs = debugfs_create_dir("qkdemux", NULL);
@@ -314,12 +416,15 @@ static int __init qkdemux_init(void)
 			    &qkdemux_log_fops);
 	debugfs_create_file("refuse", 0644, qkdemux_debugfs, NULL,
 			    &qkdemux_refuse_fops);
+	debugfs_create_file("tally", 0644, qkdemux_debugfs, NULL,
+			    &qkdemux_tally_fops);
 	return 0;
 }
 
 static void __exit qkdemux_exit(void)
 {
 	debugfs_remove_recursive(qkdemux_debugfs);
+	xa_destroy(&qkdemux_releases_by_mask);
 }
 
 module_init(qkdemux_init);

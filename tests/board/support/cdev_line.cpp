@@ -40,4 +40,17 @@ CdevLine::~CdevLine()
 	::close(lineFd_);
 }
 
+std::vector<std::uint32_t> linesNotRequestable()
+{
+	std::vector<std::uint32_t> refused;
+	for (std::uint32_t line = 0; line < 160; ++line) {
+		try {
+			const CdevLine probe(line, "requestable?");
+		} catch (const std::system_error &) {
+			refused.push_back(line);
+		}
+	}
+	return refused;
+}
+
 } // namespace board

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace board {
 
@@ -17,5 +18,9 @@ public:
 private:
 	int lineFd_ = -1;
 };
+
+// The global lines (0..159) that the GPIO character device refuses to
+// request for another consumer right now.
+std::vector<std::uint32_t> linesNotRequestable();
 
 } // namespace board

@@ -40,6 +40,17 @@ void FailSlab::failNextAllocation() const
 	makeItFail(true);
 }
 
+void FailSlab::failShare(unsigned int percent) const
+{
+	writeFile(failslab + "probability", std::to_string(percent));
+	writeFile(failslab + "times", "-1");
+}
+
+void FailSlab::markThisThread(bool fail) const
+{
+	makeItFail(fail);
+}
+
 void FailSlab::stop() const
 {
 	makeItFail(false);

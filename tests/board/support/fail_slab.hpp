@@ -16,6 +16,10 @@ public:
 	void failNextAllocation() const;
 	// Unmarks the calling thread.
 	void stop() const;
+	// From now on each flagged allocation by a marked task fails with
+	// probability percent/100; markThisThread() marks the calling thread.
+	void failShare(unsigned int percent) const;
+	void markThisThread(bool fail) const;
 };
 
 } // namespace board

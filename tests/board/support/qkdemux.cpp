@@ -1,5 +1,6 @@
 #include "qkdemux.hpp"
 
+#include <cstdio>
 #include <cstring>
 #include <regex>
 #include <sstream>
@@ -72,6 +73,38 @@ void QkDemux::refusePin(const std::string &pinName, int result)
 void QkDemux::refuseNone()
 {
 	writeFile(debugfs + "refuse", "none\n");
+}
+
+void QkDemux::refuseShare(unsigned int percent, int result)
+{
+	writeFile(debugfs + "refuse", "share " + std::to_string(percent) + " " +
+					      std::to_string(result) + "\n");
+}
+
+QkDemux::Tally QkDemux::tally()
+{
+	std::istringstream text(readFile(debugfs + "tally"));
+	std::string line;
+	Tally tally;
+	if (!std::getline(text, line) ||
+	    std::sscanf(line.c_str(), "claims=%lu refused=%lu releases=%lu",
+			&tally.claims, &tally.refused, &tally.releases) != 3)
+		throw std::runtime_error("unexpected QkDemux tally: " + line);
+	while (std::getline(text, line)) {
+		std::uint32_t mask = 0;
+		unsigned long releases = 0;
+		if (std::sscanf(line.c_str(), "mask=0x%x releases=%lu", &mask,
+				&releases) != 2)
+			throw std::runtime_error("unexpected QkDemux tally line: " +
+						 line);
+		tally.releasesByMask[mask] = releases;
+	}
+	return tally;
+}
+
+void QkDemux::clearTally()
+{
+	writeFile(debugfs + "tally", "clear\n");
 }
 
 std::array<std::uint8_t, 40> QkDemux::record(const std::string &pinName,

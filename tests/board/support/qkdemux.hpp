@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,19 @@ public:
 	static void refuseAll(int result);
 	static void refusePin(const std::string &pinName, int result);
 	static void refuseNone();
+	// Refuses each claim with probability percent/100.
+	static void refuseShare(unsigned int percent, int result);
+
+	// Totals since load or the last clearTally(), and the number of
+	// releases of each control mask.
+	struct Tally {
+		unsigned long claims = 0;
+		unsigned long refused = 0;
+		unsigned long releases = 0;
+		std::map<std::uint32_t, unsigned long> releasesByMask;
+	};
+	static Tally tally();
+	static void clearTally();
 
 	// The 40 bytes that a claim of pin and owner with mask must carry.
 	static std::array<std::uint8_t, 40> record(const std::string &pinName,
