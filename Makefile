@@ -3,6 +3,7 @@
 #   make run    boot the emulated board with the module and play a scenario
 #   make test   build everything and run the host and the board tests
 #   make bench  time QkGpio's calls on the release board kernel
+#   make bench-host  count the instructions of its hot paths on the host
 #   make fuzz   the host fuzzer's long run (FUZZ_SECONDS, default 1800)
 #
 # The module itself builds with Kbuild as usual (see README.md):
@@ -78,6 +79,11 @@ bench: armhf
 		--module $$kmod/board/probe/qkboard_probe.ko \
 		--bin $(ARMHF_BUILD)/bench/qkgpio-bench \
 		-- /bin/qkgpio-bench $(BENCH_ARGS)
+
+# Counts the instructions of QkGpio's hot paths on the simulated kernel
+# with callgrind; prints a table, asserts nothing.
+bench-host: host
+	@bench/host/counts.sh $(HOST_BUILD)/bench/qk-host-bench
 
 clean:
 	rm -rf $(BUILD)
