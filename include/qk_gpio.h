@@ -28,6 +28,7 @@
 #define QK_GPIO_GROUP_COUNT		5
 #define QK_GPIO_LINES_PER_GROUP		32
 #define QK_GPIO_OWNER_NAME_LEN		16
+#define QK_GPIO_LINE_COUNT		(QK_GPIO_GROUP_COUNT * QK_GPIO_LINES_PER_GROUP)
 /* The pin-mux module names a line by bank letter and place: GPIO3_B5. */
 #define QK_GPIO_LINES_PER_BANK		8
 

@@ -16,7 +16,7 @@ GpioChip::GpioChip(const std::string &label)
 	for (const auto &entry : std::filesystem::directory_iterator("/dev")) {
 		if (entry.path().filename().string().rfind("gpiochip", 0) != 0)
 			continue;
-		auto chip = qkboard::UniqueFd::open(entry.path(),
+		auto chip = qkgpio::base::UniqueFd::open(entry.path(),
 						    O_RDWR | O_CLOEXEC);
 		gpiochip_info info{};
 		if (::ioctl(chip.get(), GPIO_GET_CHIPINFO_IOCTL, &info) == 0 &&
@@ -42,14 +42,14 @@ int GpioChip::tryRequestOutput(std::uint32_t offset) const noexcept
 	return request.fd;
 }
 
-qkboard::UniqueFd GpioChip::requestOutput(std::uint32_t offset) const
+qkgpio::base::UniqueFd GpioChip::requestOutput(std::uint32_t offset) const
 {
 	const int fd = tryRequestOutput(offset);
 	if (fd < 0)
 		throw std::system_error(-fd, std::generic_category(),
 					"cannot request line " +
 						std::to_string(offset));
-	return qkboard::UniqueFd(fd);
+	return qkgpio::base::UniqueFd(fd);
 }
 
 } // namespace bench

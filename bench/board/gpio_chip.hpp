@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "board/init/unique_fd.hpp"
+#include "qkgpio/base/unique_fd.hpp"
 
 namespace bench {
 
@@ -16,13 +16,13 @@ public:
 
 	// Requests one line of the chip as an output driving low; the line is
 	// released when the returned file closes. Throws on failure.
-	qkboard::UniqueFd requestOutput(std::uint32_t offset) const;
+	qkgpio::base::UniqueFd requestOutput(std::uint32_t offset) const;
 	// The same without throwing: the request's file descriptor or -errno,
 	// for timing the bare request.
 	int tryRequestOutput(std::uint32_t offset) const noexcept;
 
 private:
-	qkboard::UniqueFd chip_;
+	qkgpio::base::UniqueFd chip_;
 };
 
 } // namespace bench

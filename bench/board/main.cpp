@@ -20,7 +20,7 @@
 
 #include <linux/gpio.h>
 
-#include "board/init/unique_fd.hpp"
+#include "qkgpio/base/unique_fd.hpp"
 #include "board/limit/qkboard_limit.h"
 #include "claims.hpp"
 #include "figures.hpp"
@@ -97,9 +97,10 @@ void run(int rounds, int calls)
 			claims.add(globalLine(claimOffset));
 		device.setDirection(handle, qkgpio::Direction::output);
 		limitModule.ensureLoaded();
-		std::optional<qkboard::UniqueFd> limit = qkboard::UniqueFd::open(
+		using qkgpio::base::UniqueFd;
+		std::optional<UniqueFd> limit = UniqueFd::open(
 			"/dev/" QKBOARD_LIMIT_DEVICE, O_RDWR | O_CLOEXEC);
-		std::optional<qkboard::UniqueFd> cdevLine =
+		std::optional<UniqueFd> cdevLine =
 			chip.requestOutput(cdevOffset);
 		GpioValueInfo value{handle, 1};
 		GpioValueInfo limitValue{0, 1};

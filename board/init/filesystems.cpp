@@ -8,9 +8,11 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "unique_fd.hpp"
+#include "qkgpio/base/unique_fd.hpp"
 
 namespace qkboard {
+
+using qkgpio::base::UniqueFd;
 namespace {
 
 struct Mount {

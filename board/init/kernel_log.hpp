@@ -2,9 +2,11 @@
 
 #include <string_view>
 
-#include "unique_fd.hpp"
+#include "qkgpio/base/unique_fd.hpp"
 
 namespace qkboard {
+
+using qkgpio::base::UniqueFd;
 
 // The init's messages, as kernel log records: on the console each one is a
 // whole line of its own, never split by the kernel's own messages.

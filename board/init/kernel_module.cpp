@@ -6,9 +6,11 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "unique_fd.hpp"
+#include "qkgpio/base/unique_fd.hpp"
 
 namespace qkboard {
+
+using qkgpio::base::UniqueFd;
 
 void loadModule(const std::string &fileName)
 {

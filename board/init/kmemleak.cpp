@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include "kernel_log.hpp"
-#include "unique_fd.hpp"
+#include "qkgpio/base/unique_fd.hpp"
 
 namespace qkboard {
+
+using qkgpio::base::UniqueFd;
 namespace {
 
 constexpr const char *kmemleakFile = "/sys/kernel/debug/kmemleak";

@@ -19,7 +19,9 @@
 #include "kernel_module.hpp"
 #include "kmemleak.hpp"
 #include "program.hpp"
-#include "unique_fd.hpp"
+#include "qkgpio/base/unique_fd.hpp"
+
+using qkgpio::base::UniqueFd;
 
 namespace {
 
@@ -28,17 +30,17 @@ constexpr int setupFailure = 125;
 
 // A console of its own keeps the program's output apart from the kernel's
 // messages. Its device may still be on its way when the init starts.
-qkboard::UniqueFd programOutput(const std::optional<std::string> &device)
+UniqueFd programOutput(const std::optional<std::string> &device)
 {
 	using namespace std::chrono_literals;
 	const auto deadline = std::chrono::steady_clock::now() + 5s;
 
 	if (!device)
-		return qkboard::UniqueFd(::dup(STDOUT_FILENO));
+		return UniqueFd(::dup(STDOUT_FILENO));
 	while (::access(device->c_str(), F_OK) != 0 &&
 	       std::chrono::steady_clock::now() < deadline)
 		std::this_thread::sleep_for(10ms);
-	return qkboard::UniqueFd::open(*device, O_WRONLY | O_NOCTTY);
+	return UniqueFd::open(*device, O_WRONLY | O_NOCTTY);
 }
 
 int runBoard(const qkboard::KernelLog &log)
@@ -52,7 +54,7 @@ int runBoard(const qkboard::KernelLog &log)
 
 	if (!parameters.program())
 		throw std::runtime_error("no program given (qk.run=)");
-	const qkboard::UniqueFd output = programOutput(parameters.output());
+	const UniqueFd output = programOutput(parameters.output());
 	log.line("running " + *parameters.program());
 	const int status = qkboard::Program(*parameters.program(),
 					    parameters.arguments())

@@ -2,12 +2,13 @@
 // control device. It claims the audio amplifier's control line, selects
 // amplifier mode 3 with a pulse train, and shows what the kernel logged and
 // what the line did.
-#include <cstdio>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <system_error>
 
+#include "claim_text.hpp"
+#include "qkgpio/base/hex.hpp"
 #include "qkgpio/observe/observe.hpp"
 #include "qkgpio/qkgpio.hpp"
 #include "scenario.hpp"
@@ -19,18 +20,12 @@ using qkgpio::Device;
 using qkgpio::Direction;
 using qkgpio::Level;
 using qkgpio::Pin;
+using qkgpio::base::hex;
 using qkgpio::demo::Scenario;
 
 constexpr Pin amplifierPin{3, 13};
 constexpr std::uint32_t amplifierMode = 3;
 constexpr std::uint32_t demuxCtrlMask = 0x1;
-
-std::string hex(std::uint32_t value)
-{
-	char text[16];
-	std::snprintf(text, sizeof(text), "0x%X", value);
-	return text;
-}
 
 int runScenario()
 {
@@ -79,9 +74,12 @@ int runScenario()
 			      device.print();
 			      return std::string("listed to the kernel log");
 		      });
+	scenario.step("list the claims (qkgpio list)", Scenario::Expect::success,
+		      [&] { return qkgpio::tool::claimTable(device.claims()); });
 	scenario.step("a second owner, radio, asks for the same pin",
 		      Scenario::Expect::refusal, [&] {
-			      Claim other = device.claim(amplifierPin, "radio");
+			      const Claim other =
+				      device.claim(amplifierPin, "radio");
 			      return "granted, handle " + hex(other.handle());
 		      });
 	scenario.step("cancel the audio claim", Scenario::Expect::success,

@@ -1,68 +1,80 @@
 #include "qkgpio/claim.hpp"
 
-#include <system_error>
+#include <stdexcept>
 #include <utility>
 
-#include "qkgpio/device.hpp"
+#include "qkgpio/base/hex.hpp"
 
 namespace qkgpio {
 
-Claim::Claim(const Device &device, std::uint32_t handle) noexcept
-	: device_(&device), handle_(handle)
+Claim::Claim(Device device, std::uint32_t handle, Pin pin, std::string owner,
+	     OnDestruction onDestruction) noexcept
+	: device_(std::move(device)), handle_(handle), pin_(pin),
+	  owner_(std::move(owner)), onDestruction_(onDestruction),
+	  active_(true)
 {
 }
 
 Claim::~Claim()
 {
-	cancelQuietly();
+	end();
 }
 
 Claim::Claim(Claim &&other) noexcept
-	: device_(std::exchange(other.device_, nullptr)), handle_(other.handle_)
+	: device_(std::move(other.device_)), handle_(other.handle_),
+	  pin_(other.pin_), owner_(std::move(other.owner_)),
+	  onDestruction_(other.onDestruction_),
+	  active_(std::exchange(other.active_, false))
 {
 }
 
 Claim &Claim::operator=(Claim &&other) noexcept
 {
 	if (this != &other) {
-		cancelQuietly();
-		device_ = std::exchange(other.device_, nullptr);
+		end();
+		device_ = std::move(other.device_);
 		handle_ = other.handle_;
+		pin_ = other.pin_;
+		owner_ = std::move(other.owner_);
+		onDestruction_ = other.onDestruction_;
+		active_ = std::exchange(other.active_, false);
 	}
 	return *this;
 }
 
 std::uint32_t Claim::release() noexcept
 {
-	device_ = nullptr;
+	active_ = false;
 	return handle_;
 }
 
 void Claim::cancel()
 {
 	const Device &owner = device();
-	device_ = nullptr;
+	active_ = false;
 	owner.cancel(handle_);
 }
 
-void Claim::cancelQuietly() noexcept
+void Claim::end() noexcept
 {
-	if (!device_)
+	if (!active_)
+		return;
+	active_ = false;
+	if (onDestruction_ != OnDestruction::cancel)
 		return;
 	std::uint32_t handle = handle_;
 	// A destructor must not throw; a claim already ended by another
 	// holder answers EPERM here, which is no fault of this one.
-	(void)device_->ioctl(QK_GPIO_CANCEL_REQUEST, &handle);
-	device_ = nullptr;
+	(void)device_.ioctl(QK_GPIO_CANCEL_REQUEST, &handle);
 }
 
 const Device &Claim::device() const
 {
-	if (!device_)
-		throw std::system_error(
-			std::make_error_code(std::errc::operation_not_permitted),
-			"claim was released or cancelled");
-	return *device_;
+	if (!active_)
+		throw std::logic_error("the claim of handle " +
+				       base::hex(handle_) +
+				       " was moved, released or cancelled");
+	return device_;
 }
 
 Direction Claim::direction() const

@@ -1,128 +1,210 @@
 #include "qkgpio/device.hpp"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <string>
 #include <system_error>
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "device_file.hpp"
+#include "qkgpio/base/hex.hpp"
+#include "qkgpio/base/request_record.hpp"
+#include "qkgpio/base/unique_fd.hpp"
 #include "qkgpio/claim.hpp"
+#include "qkgpio/error.hpp"
 
 namespace qkgpio {
-namespace {
+namespace detail {
 
-// QK_GPIO_READ and QK_GPIO_DIRECTION_GET answer 2 when the module could not
-// serve them (unknown handle, failing line); the call itself succeeds.
-constexpr long moduleFailure = 2;
-
-[[noreturn]] void throwErrno(int error, std::string_view what)
+DeviceFile::DeviceFile(const std::string &path)
+	: fd_(base::UniqueFd::open(path, O_RDWR))
 {
-	throw std::system_error(error, std::generic_category(),
-				std::string(what));
 }
 
-std::string withHandle(std::string_view what, std::uint32_t handle)
+} // namespace detail
+
+namespace {
+
+using base::hex;
+
+std::string quoted(std::string_view owner)
 {
-	char text[16];
-	std::snprintf(text, sizeof(text), "0x%X", handle);
-	return std::string(what) + " " + text;
+	// Appended piecewise: GCC 12 warns falsely on "'" + text + "'".
+	std::string text(1, '\'');
+	text += escapeBytes(owner);
+	text += '\'';
+	return text;
+}
+
+std::string commandName(unsigned long code)
+{
+	switch (code) {
+	case QK_GPIO_CANCEL_REQUEST:
+		return "cancel";
+	case QK_GPIO_DIRECTION_GET:
+		return "direction query";
+	case QK_GPIO_DIRECTION_SET:
+		return "direction change";
+	case QK_GPIO_READ:
+		return "read";
+	case QK_GPIO_WRITE:
+		return "write";
+	case QK_GPIO_WRITE_AUDIO_AMPLIFIER:
+		return "amplifier pulse train";
+	}
+	return "command " + hex(static_cast<std::uint32_t>(code));
+}
+
+const ClaimInfo *findHandle(const std::vector<ClaimInfo> &claims,
+			    std::uint32_t handle)
+{
+	for (const auto &claim : claims)
+		if (claim.handle == handle)
+			return &claim;
+	return nullptr;
 }
 
 } // namespace
 
 Device::Device(const std::string &path)
-	: fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC))
+	: file_(std::make_shared<const detail::DeviceFile>(path))
 {
-	if (fd_ < 0)
-		throwErrno(errno, "cannot open " + path);
 }
 
-Device::~Device()
+Device::Device(std::shared_ptr<const detail::DeviceFile> file) noexcept
+	: file_(std::move(file))
 {
-	if (fd_ >= 0)
-		::close(fd_);
 }
 
-Device::Device(Device &&other) noexcept : fd_(other.fd_)
+Device::~Device() = default;
+Device::Device(Device &&other) noexcept = default;
+Device &Device::operator=(Device &&other) noexcept = default;
+
+const detail::DeviceFile &Device::file() const
 {
-	other.fd_ = -1;
+	if (!file_)
+		throw std::logic_error("qkgpio::Device was moved from");
+	return *file_;
 }
 
-Device &Device::operator=(Device &&other) noexcept
+int Device::fd() const noexcept
 {
-	if (this != &other) {
-		if (fd_ >= 0)
-			::close(fd_);
-		fd_ = other.fd_;
-		other.fd_ = -1;
-	}
-	return *this;
+	return file_ ? file_->fd() : -1;
 }
 
 long Device::ioctl(unsigned long command, void *argument) const noexcept
 {
-	const int result = ::ioctl(fd_, command, argument);
+	const int result = ::ioctl(fd(), command, argument);
 	return result < 0 ? -errno : result;
 }
 
-long Device::command(unsigned long code, void *argument,
-		     std::string_view what) const
+std::string Device::claimsPath() const
 {
-	const long result = ioctl(code, argument);
-	if (result < 0)
-		throwErrno(static_cast<int>(-result), what);
-	return result;
+	struct stat status {};
+	if (::fstat(file().fd(), &status) == 0 && S_ISCHR(status.st_mode))
+		return "/sys/dev/char/" + std::to_string(major(status.st_rdev)) +
+		       ":" + std::to_string(minor(status.st_rdev)) + "/claims";
+	return "/sys/class/misc/qk_gpio/claims";
 }
 
-std::uint32_t Device::valueCommand(unsigned long code, std::uint32_t handle,
-				   std::uint32_t value,
-				   std::string_view what) const
+std::vector<ClaimInfo> Device::claims() const
 {
-	GpioValueInfo info{handle, value};
-	const long result = command(code, &info, what);
-	if (result == moduleFailure)
-		throwErrno(EIO, withHandle(what, handle) +
-					": the module reported a failure");
-	return info.value;
+	const std::string path = claimsPath();
+	const auto listing = base::UniqueFd::open(path, O_RDONLY);
+	// The kernel serves at most a page per read, in whole lines.
+	std::string text;
+	char buffer[4096];
+	for (;;) {
+		const ssize_t size = ::read(listing.get(), buffer, sizeof(buffer));
+		if (size < 0 && errno == EINTR)
+			continue;
+		if (size < 0)
+			throw std::system_error(errno, std::generic_category(),
+						"cannot read " + path);
+		if (size == 0)
+			break;
+		text.append(buffer, static_cast<std::size_t>(size));
+	}
+	return parseClaimListing(text);
 }
 
 Claim Device::claim(Pin pin, std::string_view owner,
-		    std::uint32_t demuxCtrlMask) const
+		    std::uint32_t demuxCtrlMask,
+		    OnDestruction onDestruction) const
 {
+	if (!pin.valid())
+		throw std::invalid_argument(
+			"not a pin: GPIO" + std::to_string(pin.group) + "_" +
+			std::to_string(pin.num));
 	if (owner.size() >= QK_GPIO_OWNER_NAME_LEN)
-		throw std::system_error(
-			std::make_error_code(std::errc::invalid_argument),
-			"owner name longer than 15 characters");
-	GpioRequestInfo info{};
-	info.group = pin.group;
-	info.num = pin.num;
-	std::memcpy(info.aOwnerName, owner.data(), owner.size());
-	info.DemuxCtrlMask = demuxCtrlMask;
-	return Claim(*this, request(info));
+		throw std::invalid_argument(
+			"owner name longer than " +
+			std::to_string(QK_GPIO_OWNER_NAME_LEN - 1) +
+			" characters: " + quoted(owner));
+	GpioRequestInfo info =
+		base::requestInfo(pin.group, pin.num, owner, demuxCtrlMask);
+	const std::uint32_t handle = request(info);
+	return Claim(share(), handle, pin, std::string(owner), onDestruction);
 }
 
 std::uint32_t Device::request(GpioRequestInfo &info) const
 {
-	const Pin pin{info.group, info.num};
-	command(QK_GPIO_REQUEST, &info,
-		"QK_GPIO_REQUEST " + pin.lineName());
+	const long result = ioctl(QK_GPIO_REQUEST, &info);
+	if (result < 0)
+		refuseRequest(info, static_cast<int>(-result));
 	return info.handle;
 }
 
 void Device::cancel(std::uint32_t handle) const
 {
-	command(QK_GPIO_CANCEL_REQUEST, &handle,
-		withHandle("QK_GPIO_CANCEL_REQUEST", handle));
+	const long result = ioctl(QK_GPIO_CANCEL_REQUEST, &handle);
+	if (result < 0)
+		refuseHandle(QK_GPIO_CANCEL_REQUEST, handle,
+			     static_cast<int>(-result));
+}
+
+std::uint32_t Device::query(unsigned long code, std::uint32_t handle) const
+{
+	GpioValueInfo info{handle, 0};
+	const long result = ioctl(code, &info);
+	if (result < 0)
+		refuseHandle(code, handle, static_cast<int>(-result));
+	if (result == QK_GPIO_QUERY_FAILED)
+		refuseHandle(code, handle, EIO);
+	return info.value;
+}
+
+void Device::handleCommand(unsigned long code, std::uint32_t handle,
+			   std::uint32_t value) const
+{
+	GpioValueInfo info{handle, value};
+	const long result = ioctl(code, &info);
+	if (result < 0)
+		refuseHandle(code, handle, static_cast<int>(-result));
+}
+
+long Device::command(unsigned long code, void *argument) const
+{
+	(void)file();
+	const long result = ioctl(code, argument);
+	if (result < 0)
+		throw std::system_error(static_cast<int>(-result),
+					std::generic_category(),
+					"command " +
+						hex(static_cast<std::uint32_t>(code)));
+	return result;
 }
 
 Direction Device::direction(std::uint32_t handle) const
 {
-	const auto value = valueCommand(QK_GPIO_DIRECTION_GET, handle, 0,
-					"QK_GPIO_DIRECTION_GET");
-	return value == 1 ? Direction::output : Direction::input;
+	return query(QK_GPIO_DIRECTION_GET, handle) == 1 ? Direction::output
+							 : Direction::input;
 }
 
 void Device::setDirection(std::uint32_t handle, Direction direction,
@@ -132,55 +214,128 @@ void Device::setDirection(std::uint32_t handle, Direction direction,
 	const std::uint32_t value =
 		(direction == Direction::output ? 1u : 0u) |
 		(level == Level::high ? 1u << 8 : 0u);
-	GpioValueInfo info{handle, value};
-	command(QK_GPIO_DIRECTION_SET, &info,
-		withHandle("QK_GPIO_DIRECTION_SET", handle));
+	handleCommand(QK_GPIO_DIRECTION_SET, handle, value);
 }
 
 Level Device::read(std::uint32_t handle) const
 {
-	const auto value = valueCommand(QK_GPIO_READ, handle, 0,
-					"QK_GPIO_READ");
-	return value == 1 ? Level::high : Level::low;
+	return query(QK_GPIO_READ, handle) == 1 ? Level::high : Level::low;
 }
 
 void Device::write(std::uint32_t handle, Level level) const
 {
-	GpioValueInfo info{handle, level == Level::high ? 1u : 0u};
-	command(QK_GPIO_WRITE, &info, withHandle("QK_GPIO_WRITE", handle));
+	handleCommand(QK_GPIO_WRITE, handle, level == Level::high ? 1u : 0u);
 }
 
 std::uint32_t Device::readGroup(std::uint32_t handle) const
 {
-	return valueCommand(QK_GPIO_GROUP_READ, handle, 0,
-			    "QK_GPIO_GROUP_READ");
+	GpioValueInfo info{handle, 0};
+	const long result = ioctl(QK_GPIO_GROUP_READ, &info);
+	if (result < 0)
+		refuseHandle(QK_GPIO_GROUP_READ, handle,
+			     static_cast<int>(-result));
+	return info.value;
 }
 
 void Device::writeGroup(std::uint32_t handle, std::uint32_t value) const
 {
-	GpioValueInfo info{handle, value};
-	command(QK_GPIO_GROUP_WRITE, &info,
-		withHandle("QK_GPIO_GROUP_WRITE", handle));
+	handleCommand(QK_GPIO_GROUP_WRITE, handle, value);
 }
 
 void Device::sendAmplifierPulses(std::uint32_t handle,
 				 std::uint32_t count) const
 {
-	GpioValueInfo info{handle, count};
-	command(QK_GPIO_WRITE_AUDIO_AMPLIFIER, &info,
-		withHandle("QK_GPIO_WRITE_AUDIO_AMPLIFIER", handle));
+	handleCommand(QK_GPIO_WRITE_AUDIO_AMPLIFIER, handle, count);
 }
 
 void Device::print() const
 {
 	std::uint32_t unused = 0;
-	command(QK_GPIO_PRINT, &unused, "QK_GPIO_PRINT");
+	command(QK_GPIO_PRINT, &unused);
 }
 
 void Device::clear() const
 {
 	std::uint32_t unused = 0;
-	command(QK_GPIO_CLEAR, &unused, "QK_GPIO_CLEAR");
+	command(QK_GPIO_CLEAR, &unused);
+}
+
+void Device::refuseRequest(const GpioRequestInfo &info, int error) const
+{
+	const Pin pin{info.group, info.num};
+	if (!pin.valid())
+		throw Error(Errc::refused, error,
+			    "GPIO" + std::to_string(info.group) + "_" +
+				    std::to_string(info.num) + " is not a pin");
+	const std::string name = pin.muxName();
+	if (error == ENOMEM)
+		throw Error(Errc::moduleFailure, error,
+			    "the module ran out of memory for the claim of " +
+				    name);
+	std::vector<ClaimInfo> listing;
+	try {
+		listing = claims();
+	} catch (const std::exception &unreadable) {
+		throw Error(Errc::refused, error,
+			    "cannot claim " + name + " (" + unreadable.what() +
+				    ")");
+	}
+	for (const auto &claim : listing) {
+		if (claim.pin != pin)
+			continue;
+		if (claim.ended)
+			throw Error(Errc::pinHeld, error,
+				    name + " is held by the cancelled claim " +
+					    hex(claim.handle) + " of " +
+					    quoted(claim.owner) +
+					    " until its operation ends",
+				    claim);
+		throw Error(Errc::pinHeld, error,
+			    name + " is held by " + quoted(claim.owner) +
+				    " (handle " + hex(claim.handle) + ")",
+			    claim);
+	}
+	throw Error(Errc::pinMuxRefused, error,
+		    "no claim holds " + name +
+			    ": the pin-mux module refused it, or its line is "
+			    "held outside QkGpio");
+}
+
+void Device::refuseHandle(unsigned long code, std::uint32_t handle,
+			  int error) const
+{
+	if (code == QK_GPIO_GROUP_READ || code == QK_GPIO_GROUP_WRITE)
+		throw Error(Errc::groupAccessRefused, error,
+			    "group reads and writes are refused in gpiolib "
+			    "mode");
+	std::vector<ClaimInfo> listing;
+	try {
+		listing = claims();
+	} catch (const std::exception &unreadable) {
+		throw Error(Errc::refused, error,
+			    commandName(code) + " of handle " + hex(handle) +
+				    " refused (" + unreadable.what() + ")");
+	}
+	const ClaimInfo *claim = findHandle(listing, handle);
+	if (!claim)
+		throw Error(Errc::noSuchClaim, error,
+			    "no claim has handle " + hex(handle));
+	const std::string name = claim->pin.muxName();
+	if (claim->ended)
+		throw Error(Errc::noSuchClaim, error,
+			    "the claim " + hex(handle) + " of " + name +
+				    " was cancelled",
+			    *claim);
+	if (code == QK_GPIO_WRITE || code == QK_GPIO_WRITE_AUDIO_AMPLIFIER) {
+		GpioValueInfo info{handle, 0};
+		if (ioctl(QK_GPIO_DIRECTION_GET, &info) == 0)
+			throw Error(Errc::lineIsInput, error,
+				    name + " is an input", *claim);
+	}
+	throw Error(Errc::moduleFailure, error,
+		    "the module could not serve the " + commandName(code) +
+			    " of " + name + " (handle " + hex(handle) + ")",
+		    *claim);
 }
 
 } // namespace qkgpio

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <optional>
-#include <system_error>
+#include <stdexcept>
 
 namespace qkgpio {
 namespace {
@@ -39,11 +39,13 @@ std::optional<Pin> parseGpioName(std::string_view text)
 	const unsigned char bank = static_cast<unsigned char>(line.front());
 	if (std::isalpha(bank)) {
 		const auto position = parseDecimal(line.substr(1));
-		if (!position || *position > 7)
+		if (!position || *position >= Pin::linesPerBank)
 			return std::nullopt;
 		const std::uint32_t bankIndex = static_cast<std::uint32_t>(
 			std::toupper(bank) - 'A');
-		return Pin{*group, bankIndex * 8 + *position};
+		if (bankIndex >= Pin::linesPerGroup / Pin::linesPerBank)
+			return std::nullopt;
+		return Pin{*group, bankIndex * Pin::linesPerBank + *position};
 	}
 	const auto num = parseDecimal(line);
 	if (!num)
@@ -70,11 +72,24 @@ Pin Pin::parse(std::string_view text)
 	auto pin = parseColonForm(text);
 	if (!pin)
 		pin = parseGpioName(text);
+	if (!pin) {
+		const auto line = parseDecimal(text);
+		if (line && *line < lineCount)
+			pin = fromGlobalLine(*line);
+	}
 	if (!pin || !pin->valid())
-		throw std::system_error(
-			std::make_error_code(std::errc::invalid_argument),
-			"not a pin of groups 0-4, lines 0-31: " + std::string(text));
+		throw std::invalid_argument(
+			"not a pin (GROUP:NUM, GPIOg_n, GPIOg_Bn or 0-159): " +
+			std::string(text));
 	return *pin;
+}
+
+Pin Pin::fromGlobalLine(std::uint32_t line)
+{
+	if (line >= lineCount)
+		throw std::invalid_argument("no global line " +
+					    std::to_string(line));
+	return Pin{line / linesPerGroup, line % linesPerGroup};
 }
 
 bool Pin::valid() const noexcept
@@ -95,7 +110,8 @@ std::string Pin::lineName() const
 std::string Pin::muxName() const
 {
 	return "GPIO" + std::to_string(group) + "_" +
-	       static_cast<char>('A' + num / 8) + std::to_string(num % 8);
+	       static_cast<char>('A' + num / linesPerBank) +
+	       std::to_string(num % linesPerBank);
 }
 
 } // namespace qkgpio

@@ -1,14 +1,12 @@
 #include "board_test.hpp"
 
-#include <cstring>
-
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include "files.hpp"
 #include "kmemleak.hpp"
 #include "qkdemux.hpp"
-#include "text.hpp"
+#include "qkgpio/base/request_record.hpp"
 
 namespace board {
 
@@ -31,13 +29,7 @@ GpioRequestInfo BoardTest::requestInfo(qkgpio::Pin pin,
 				       const std::string &owner,
 				       std::uint32_t mask)
 {
-	GpioRequestInfo info{};
-	info.group = pin.group;
-	info.num = pin.num;
-	std::memcpy(info.aOwnerName, owner.data(),
-		    std::min(owner.size(), sizeof(info.aOwnerName)));
-	info.DemuxCtrlMask = mask;
-	return info;
+	return qkgpio::base::requestInfo(pin.group, pin.num, owner, mask);
 }
 
 std::uint32_t BoardTest::claim(qkgpio::Pin pin, const std::string &owner,
@@ -69,11 +61,8 @@ std::string BoardTest::dumpLine(const std::string &tag, qkgpio::Pin pin,
 				const std::string &owner, std::uint32_t mask,
 				std::uint32_t handle)
 {
-	return format("@%s->GpioRequestNode_print, GPIO%d_%d, process:%s, "
-		      "tgid:%d, pid:%d, aOwnerName:%s, DemuxCtrlMask: 0x%X, "
-		      "handle: 0x%X.",
-		      tag.c_str(), pin.group, pin.num, process.c_str(), tgid,
-		      pid, owner.c_str(), mask, handle);
+	return qkgpio::base::dumpLine(tag, {pin.group, pin.num, owner, mask,
+					    handle, process, tgid, pid});
 }
 
 std::string BoardTest::processName()

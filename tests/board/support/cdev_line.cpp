@@ -7,37 +7,26 @@
 #include <fcntl.h>
 #include <linux/gpio.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
 
 #include "gpio_holders.hpp"
+#include "qkgpio/base/unique_fd.hpp"
 
 namespace board {
 
 CdevLine::CdevLine(std::uint32_t globalLine, const std::string &consumer)
 {
 	const auto where = GpioHolders::chipLine(globalLine);
-	const int chipFd = ::open(where.device.c_str(), O_RDWR | O_CLOEXEC);
-	if (chipFd < 0)
-		throw std::system_error(errno, std::generic_category(),
-					"cannot open " + where.device);
+	const auto chip = qkgpio::base::UniqueFd::open(where.device, O_RDWR);
 	gpio_v2_line_request request{};
 	request.offsets[0] = where.offset;
 	request.num_lines = 1;
 	request.config.flags = GPIO_V2_LINE_FLAG_INPUT;
 	std::strncpy(request.consumer, consumer.c_str(),
 		     sizeof(request.consumer) - 1);
-	const int result = ::ioctl(chipFd, GPIO_V2_GET_LINE_IOCTL, &request);
-	const int error = errno;
-	::close(chipFd);
-	if (result < 0)
-		throw std::system_error(error, std::generic_category(),
+	if (::ioctl(chip.get(), GPIO_V2_GET_LINE_IOCTL, &request) < 0)
+		throw std::system_error(errno, std::generic_category(),
 					"GPIO_V2_GET_LINE_IOCTL");
-	lineFd_ = request.fd;
-}
-
-CdevLine::~CdevLine()
-{
-	::close(lineFd_);
+	line_ = qkgpio::base::UniqueFd(request.fd);
 }
 
 std::vector<std::uint32_t> linesNotRequestable()

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "qkgpio/base/unique_fd.hpp"
+
 namespace board {
 
 // A line requested through the GPIO character device by another consumer,
@@ -11,12 +13,9 @@ namespace board {
 class CdevLine {
 public:
 	CdevLine(std::uint32_t globalLine, const std::string &consumer);
-	~CdevLine();
-	CdevLine(const CdevLine &) = delete;
-	CdevLine &operator=(const CdevLine &) = delete;
 
 private:
-	int lineFd_ = -1;
+	qkgpio::base::UniqueFd line_;
 };
 
 // The global lines (0..159) that the GPIO character device refuses to

@@ -6,32 +6,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "qkgpio/base/unique_fd.hpp"
+
 namespace board {
-namespace {
 
-class FileDescriptor {
-public:
-	FileDescriptor(const std::string &path, int flags)
-		: fd_(::open(path.c_str(), flags | O_CLOEXEC))
-	{
-		if (fd_ < 0)
-			throw std::system_error(errno, std::generic_category(),
-						"cannot open " + path);
-	}
-	~FileDescriptor() { ::close(fd_); }
-	FileDescriptor(const FileDescriptor &) = delete;
-	FileDescriptor &operator=(const FileDescriptor &) = delete;
-	int get() const { return fd_; }
-
-private:
-	int fd_;
-};
-
-} // namespace
+using qkgpio::base::UniqueFd;
 
 std::string readFile(const std::string &path)
 {
-	const FileDescriptor file(path, O_RDONLY);
+	const auto file = UniqueFd::open(path, O_RDONLY);
 	std::string text;
 	char buffer[4096];
 	for (;;) {
@@ -47,7 +30,7 @@ std::string readFile(const std::string &path)
 
 void writeFile(const std::string &path, const std::string &text)
 {
-	const FileDescriptor file(path, O_WRONLY);
+	const auto file = UniqueFd::open(path, O_WRONLY);
 	if (::write(file.get(), text.data(), text.size()) < 0)
 		throw std::system_error(errno, std::generic_category(),
 					"cannot write '" + text + "' to " + path);

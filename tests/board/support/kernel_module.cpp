@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "files.hpp"
+#include "qkgpio/base/unique_fd.hpp"
 
 namespace board {
 
@@ -19,14 +20,9 @@ KernelModule::KernelModule(std::string file, std::string name)
 
 int KernelModule::load() const
 {
-	const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-	if (fd < 0)
-		throw std::system_error(errno, std::generic_category(),
-					"cannot open " + path_);
-	const long result = ::syscall(SYS_finit_module, fd, "", 0);
-	const int error = errno;
-	::close(fd);
-	return result == 0 ? 0 : error;
+	const auto module = qkgpio::base::UniqueFd::open(path_, O_RDONLY);
+	const long result = ::syscall(SYS_finit_module, module.get(), "", 0);
+	return result == 0 ? 0 : errno;
 }
 
 int KernelModule::unload() const

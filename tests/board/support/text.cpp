@@ -19,4 +19,18 @@ std::string format(const char *fmt, ...)
 	return text;
 }
 
+std::vector<std::string> split(const std::string &text)
+{
+	std::vector<std::string> lines;
+	std::size_t start = 0;
+	while (start < text.size()) {
+		const auto end = text.find('\n', start);
+		lines.push_back(text.substr(start, end - start));
+		if (end == std::string::npos)
+			break;
+		start = end + 1;
+	}
+	return lines;
+}
+
 } // namespace board

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "sim_test.h"
 
+#include "qkgpio/base/request_record.hpp"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -11,15 +13,7 @@ namespace qktest {
 GpioRequestInfo requestInfo(u32 group, u32 num, std::string_view owner,
 			    u32 mask, u32 handle)
 {
-	GpioRequestInfo info{};
-
-	info.handle = handle;
-	info.group = group;
-	info.num = num;
-	std::memcpy(info.aOwnerName, owner.data(),
-		    std::min(owner.size(), sizeof(info.aOwnerName)));
-	info.DemuxCtrlMask = mask;
-	return info;
+	return qkgpio::base::requestInfo(group, num, owner, mask, handle);
 }
 
 std::string strprintf(const char *fmt, ...)
@@ -40,14 +34,11 @@ std::string hexTestName(const ::testing::TestParamInfo<u32> &info)
 
 std::string dumpLine(std::string_view tag, const DumpedClaim &claim)
 {
-	return "@" + std::string(tag) +
-	       strprintf("->GpioRequestNode_print, GPIO%d_%d, process:%s, "
-			 "tgid:%d, pid:%d, aOwnerName:%s, DemuxCtrlMask: 0x%X, "
-			 "handle: 0x%X.\n",
-			 static_cast<int>(claim.group),
-			 static_cast<int>(claim.num), claim.process.c_str(),
-			 claim.tgid, claim.pid, claim.owner.c_str(), claim.mask,
-			 claim.handle);
+	return qkgpio::base::dumpLine(tag, {claim.group, claim.num, claim.owner,
+					    claim.mask, claim.handle,
+					    claim.process, claim.tgid,
+					    claim.pid}) +
+	       "\n";
 }
 
 void SimTest::SetUp()

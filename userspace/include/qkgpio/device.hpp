@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <qk_gpio.h>
 
+#include "qkgpio/claim_info.hpp"
 #include "qkgpio/line.hpp"
 #include "qkgpio/pin.hpp"
 
@@ -13,9 +16,29 @@ namespace qkgpio {
 
 class Claim;
 
+namespace detail {
+class DeviceFile;
+}
+
+// What destroying a Claim object does to the claim. Claims are shared: a
+// second request of the same pin under the same owner name gets the same
+// handle, from any process, and one cancel ends the claim for all of them.
+// So a Claim object leaves the claim standing unless its maker asked for
+// cancel at claim time.
+enum class OnDestruction {
+	keep,	// the claim stands until someone cancels it by handle
+	cancel, // the destructor cancels the claim, for every holder
+};
+
 // An open file of the control device "qk_gpio". Every command of the module
-// is one member; each throws std::system_error carrying the errno of the
-// failed call. Closing the device cancels no claim.
+// is one member. Refusals throw qkgpio::Error (a std::system_error) with a
+// code of qkgpio::category() that the claims listing told apart, the errno
+// of the failed call, and an explanation; failures of the system itself
+// (the device cannot be opened, the listing cannot be read) throw
+// std::system_error carrying errno. Closing the device cancels no claim.
+//
+// A Device may be moved or destroyed while claims made through it stand:
+// each Claim keeps the open file alive itself.
 class Device {
 public:
 	static constexpr std::string_view defaultPath = "/dev/qk_gpio";
@@ -27,16 +50,18 @@ public:
 	Device(const Device &) = delete;
 	Device &operator=(const Device &) = delete;
 
-	int fd() const noexcept { return fd_; }
+	int fd() const noexcept;
 
 	// The bare ioctl: the module's result (0, 1, 2) or -errno. It never
 	// throws, so that callers can pass any code and any address.
 	long ioctl(unsigned long command, void *argument) const noexcept;
 
-	// QK_GPIO_REQUEST. The owner name has at most 15 characters. The
-	// returned claim cancels itself when destroyed unless released.
-	Claim claim(Pin pin, std::string_view owner,
-		    std::uint32_t demuxCtrlMask = 0) const;
+	// QK_GPIO_REQUEST of pin for owner. Throws std::invalid_argument for
+	// an invalid pin or an owner of more than 15 characters.
+	[[nodiscard]] Claim claim(Pin pin, std::string_view owner,
+				  std::uint32_t demuxCtrlMask = 0,
+				  OnDestruction onDestruction =
+					  OnDestruction::keep) const;
 	// QK_GPIO_REQUEST with the caller's whole record, copied back on
 	// success; returns the handle.
 	std::uint32_t request(GpioRequestInfo &info) const;
@@ -62,14 +87,28 @@ public:
 	// QK_GPIO_CLEAR: drops every claim made through the device.
 	void clear() const;
 
-private:
-	long command(unsigned long code, void *argument,
-		     std::string_view what) const;
-	std::uint32_t valueCommand(unsigned long code, std::uint32_t handle,
-				   std::uint32_t value,
-				   std::string_view what) const;
+	// The module's claims listing, newest first. It is read from the
+	// sysfs directory of this very device, found by its device number.
+	std::vector<ClaimInfo> claims() const;
+	// The sysfs file that claims() reads.
+	std::string claimsPath() const;
 
-	int fd_ = -1;
+private:
+	friend class Claim;
+	explicit Device(std::shared_ptr<const detail::DeviceFile> file) noexcept;
+	Device share() const noexcept { return Device(file_); }
+	const detail::DeviceFile &file() const;
+
+	long command(unsigned long code, void *argument) const;
+	std::uint32_t query(unsigned long code, std::uint32_t handle) const;
+	void handleCommand(unsigned long code, std::uint32_t handle,
+			   std::uint32_t value) const;
+	[[noreturn]] void refuseRequest(const GpioRequestInfo &info,
+					int error) const;
+	[[noreturn]] void refuseHandle(unsigned long code,
+				       std::uint32_t handle, int error) const;
+
+	std::shared_ptr<const detail::DeviceFile> file_;
 };
 
 } // namespace qkgpio

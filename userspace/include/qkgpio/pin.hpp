@@ -4,20 +4,28 @@
 #include <string>
 #include <string_view>
 
+#include <qk_gpio.h>
+
 namespace qkgpio {
 
 // A GPIO pin named by its group (0..4) and its line within the group (0..31).
 struct Pin {
-	static constexpr std::uint32_t groupCount = 5;
-	static constexpr std::uint32_t linesPerGroup = 32;
+	static constexpr std::uint32_t groupCount = QK_GPIO_GROUP_COUNT;
+	static constexpr std::uint32_t linesPerGroup = QK_GPIO_LINES_PER_GROUP;
+	static constexpr std::uint32_t lineCount = QK_GPIO_LINE_COUNT;
+	static constexpr std::uint32_t linesPerBank = QK_GPIO_LINES_PER_BANK;
 
 	std::uint32_t group = 0;
 	std::uint32_t num = 0;
 
-	// Accepts "GROUP:NUM", "GPIO<group>_<num>" and the pin-mux form
-	// "GPIO<group>_<bank letter><line in bank>" (GPIO3_B5 is 3:13).
-	// Throws std::system_error (EINVAL) on anything else or out of range.
+	// Accepts "GROUP:NUM", "GPIO<group>_<num>", the pin-mux form
+	// "GPIO<group>_<bank letter A-D><line in bank 0-7>" (GPIO3_B5 is 3:13)
+	// and the global line number 0..159 (109 is 3:13); letter case does not
+	// matter. Throws std::invalid_argument on anything else.
 	static Pin parse(std::string_view text);
+	// The pin of a global line number; throws std::invalid_argument
+	// above 159.
+	static Pin fromGlobalLine(std::uint32_t line);
 
 	bool valid() const noexcept;
 	// The global line number that gpiolib uses: group * 32 + num.

@@ -2,6 +2,9 @@
 
 // The QkGpio client library: include this header only.
 #include "qkgpio/claim.hpp"
+#include "qkgpio/claim_info.hpp"
 #include "qkgpio/device.hpp"
+#include "qkgpio/error.hpp"
 #include "qkgpio/line.hpp"
 #include "qkgpio/pin.hpp"
+#include "qkgpio/version.hpp"

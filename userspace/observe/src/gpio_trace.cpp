@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "qkgpio/base/unique_fd.hpp"
+
 namespace qkgpio::observe {
 namespace {
 
@@ -16,15 +18,9 @@ const std::string tracefs = "/sys/kernel/tracing";
 void writeFile(const std::string &path, const std::string &text,
 	       int flags = O_WRONLY)
 {
-	const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-	if (fd < 0)
+	const auto file = base::UniqueFd::open(path, flags);
+	if (::write(file.get(), text.data(), text.size()) < 0)
 		throw std::system_error(errno, std::generic_category(),
-					"cannot open " + path);
-	const ssize_t written = ::write(fd, text.data(), text.size());
-	const int error = errno;
-	::close(fd);
-	if (written < 0)
-		throw std::system_error(error, std::generic_category(),
 					"cannot write " + path);
 }
 

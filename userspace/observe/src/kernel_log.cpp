@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
-#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -44,61 +43,23 @@ std::string unescape(std::string_view text)
 } // namespace
 
 KernelLog::KernelLog()
-	: readFd_(::open(kmsgPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC)),
-	  writeFd_(::open(kmsgPath, O_WRONLY | O_CLOEXEC))
+	: reader_(base::UniqueFd::open(kmsgPath, O_RDONLY | O_NONBLOCK)),
+	  writer_(base::UniqueFd::open(kmsgPath, O_WRONLY))
 {
-	if (readFd_ < 0 || writeFd_ < 0) {
-		const int error = errno;
-		closeAll();
-		throw std::system_error(error, std::generic_category(),
-					"cannot open /dev/kmsg");
-	}
-	::lseek(readFd_, 0, SEEK_END);
-}
-
-KernelLog::~KernelLog()
-{
-	closeAll();
-}
-
-void KernelLog::closeAll() noexcept
-{
-	if (readFd_ >= 0)
-		::close(readFd_);
-	if (writeFd_ >= 0)
-		::close(writeFd_);
-	readFd_ = writeFd_ = -1;
-}
-
-KernelLog::KernelLog(KernelLog &&other) noexcept
-	: readFd_(std::exchange(other.readFd_, -1)),
-	  writeFd_(std::exchange(other.writeFd_, -1)),
-	  markers_(other.markers_)
-{
-}
-
-KernelLog &KernelLog::operator=(KernelLog &&other) noexcept
-{
-	if (this != &other) {
-		closeAll();
-		readFd_ = std::exchange(other.readFd_, -1);
-		writeFd_ = std::exchange(other.writeFd_, -1);
-		markers_ = other.markers_;
-	}
-	return *this;
+	::lseek(reader_.get(), 0, SEEK_END);
 }
 
 bool KernelLog::readRecord(Record &record, int timeoutMs)
 {
 	char buffer[8192];
 	for (;;) {
-		const ssize_t size = ::read(readFd_, buffer, sizeof(buffer));
+		const ssize_t size = ::read(reader_.get(), buffer, sizeof(buffer));
 		if (size < 0 && errno == EPIPE)
 			continue; // records were overwritten: go on
 		if (size < 0 && errno == EAGAIN) {
 			if (timeoutMs == 0)
 				return false;
-			pollfd ready{readFd_, POLLIN, 0};
+			pollfd ready{reader_.get(), POLLIN, 0};
 			if (::poll(&ready, 1, timeoutMs) <= 0)
 				return false;
 			continue;
@@ -128,7 +89,7 @@ std::vector<std::string> KernelLog::collect()
 				   std::to_string(++markers_);
 	// <14>: facility user, level info.
 	const std::string line = "<14>" + marker + "\n";
-	if (::write(writeFd_, line.data(), line.size()) < 0)
+	if (::write(writer_.get(), line.data(), line.size()) < 0)
 		throw std::system_error(errno, std::generic_category(),
 					"cannot write a marker to /dev/kmsg");
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "qkgpio/base/unique_fd.hpp"
+
 namespace qkgpio::observe {
 
 // A reader of the kernel log through /dev/kmsg that starts at the end of the
@@ -15,11 +17,6 @@ namespace qkgpio::observe {
 class KernelLog {
 public:
 	KernelLog();
-	~KernelLog();
-	KernelLog(KernelLog &&other) noexcept;
-	KernelLog &operator=(KernelLog &&other) noexcept;
-	KernelLog(const KernelLog &) = delete;
-	KernelLog &operator=(const KernelLog &) = delete;
 
 	// The kernel's messages that arrived since the last call, up to a
 	// marker written now; the marker itself is not returned.
@@ -35,10 +32,9 @@ private:
 	};
 	// One record, or none when nothing arrives within the timeout.
 	bool readRecord(Record &record, int timeoutMs);
-	void closeAll() noexcept;
 
-	int readFd_ = -1;
-	int writeFd_ = -1;
+	base::UniqueFd reader_;
+	base::UniqueFd writer_;
 	std::uint64_t markers_ = 0;
 };
 

@@ -2,9 +2,10 @@
 
 #include <string>
 
-namespace qkboard {
+namespace qkgpio::base {
 
-// Owns a file descriptor and closes it.
+// Owns a file descriptor and closes it; the one owner of descriptors in the
+// project's user space.
 class UniqueFd {
 public:
 	UniqueFd() = default;
@@ -15,14 +16,17 @@ public:
 	UniqueFd &operator=(const UniqueFd &) = delete;
 	~UniqueFd();
 
-	// Opens path; throws std::system_error on failure.
+	// Opens path (O_CLOEXEC is added); throws std::system_error carrying
+	// errno on failure.
 	static UniqueFd open(const std::string &path, int flags);
 
 	int get() const noexcept { return fd_; }
 	explicit operator bool() const noexcept { return fd_ >= 0; }
+	// Closes now; a second call does nothing.
+	void reset() noexcept;
 
 private:
 	int fd_ = -1;
 };
 
-} // namespace qkboard
+} // namespace qkgpio::base

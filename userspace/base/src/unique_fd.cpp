@@ -1,12 +1,13 @@
-#include "unique_fd.hpp"
+#include "qkgpio/base/unique_fd.hpp"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <system_error>
-#include <unistd.h>
 #include <utility>
 
-namespace qkboard {
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace qkgpio::base {
 
 UniqueFd::UniqueFd(UniqueFd &&other) noexcept
 	: fd_(std::exchange(other.fd_, -1))
@@ -16,8 +17,7 @@ UniqueFd::UniqueFd(UniqueFd &&other) noexcept
 UniqueFd &UniqueFd::operator=(UniqueFd &&other) noexcept
 {
 	if (this != &other) {
-		if (fd_ >= 0)
-			::close(fd_);
+		reset();
 		fd_ = std::exchange(other.fd_, -1);
 	}
 	return *this;
@@ -25,18 +25,24 @@ UniqueFd &UniqueFd::operator=(UniqueFd &&other) noexcept
 
 UniqueFd::~UniqueFd()
 {
+	reset();
+}
+
+void UniqueFd::reset() noexcept
+{
 	if (fd_ >= 0)
 		::close(fd_);
+	fd_ = -1;
 }
 
 UniqueFd UniqueFd::open(const std::string &path, int flags)
 {
-	int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+	const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
 
 	if (fd < 0)
 		throw std::system_error(errno, std::generic_category(),
-					"open " + path);
+					"cannot open " + path);
 	return UniqueFd(fd);
 }
 
-} // namespace qkboard
+} // namespace qkgpio::base

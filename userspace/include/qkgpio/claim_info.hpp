@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qkgpio/pin.hpp"
+
+namespace qkgpio {
+
+// One claim as the module's claims listing shows it.
+struct ClaimInfo {
+	std::uint32_t handle = 0;
+	Pin pin;
+	std::string owner;
+	// The caller kind: 0 made through the device, 1 by a one-shot setter,
+	// other values by other kernel callers.
+	int kind = 0;
+	// The task that made the claim.
+	std::string process;
+	int tgid = 0;
+	int pid = 0;
+	std::uint32_t mask = 0;
+	// Cancelled while an operation still holds it: no longer usable, and
+	// its line is not given back yet.
+	bool ended = false;
+
+	friend bool operator==(const ClaimInfo &, const ClaimInfo &) = default;
+};
+
+// Parses the text of /sys/class/misc/qk_gpio/claims: one line per claim,
+// newest first, of key=value fields
+//   handle=0x1 pin=GPIO3_13 bank_pin=GPIO3_B5 owner=audio kind=0
+//   process=qkgpio tgid=71 pid=71 mask=0x0 ended=0
+// where owner and process write bytes outside 0x21..0x7E, and the
+// backslash, as \xHH. Throws std::runtime_error naming the first line that
+// does not parse.
+std::vector<ClaimInfo> parseClaimListing(std::string_view text);
+
+// A byte string with every byte outside 0x21..0x7E, and the backslash,
+// written as \xHH: the listing's own escaping, safe to show on a terminal.
+std::string escapeBytes(std::string_view bytes);
+
+} // namespace qkgpio

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <system_error>
+#include <type_traits>
+
+#include "qkgpio/claim_info.hpp"
+
+namespace qkgpio {
+
+// What the module refused, told apart with the claims listing: the module
+// answers EPERM for most of these.
+enum class Errc {
+	// Another owner's claim holds the pin.
+	pinHeld = 1,
+	// No claim has the handle (never made, cancelled, or cleared).
+	noSuchClaim,
+	// Writing or pulsing needs an output; the line is an input.
+	lineIsInput,
+	// No claim holds the pin, yet the request was refused: the pin-mux
+	// module refused it, or the line is held outside QkGpio.
+	pinMuxRefused,
+	// Group reads and writes are refused in gpiolib mode.
+	groupAccessRefused,
+	// The module could not serve the call (out of memory, or an answer
+	// of 2 on a claim that exists).
+	moduleFailure,
+	// Refused, and the listing cannot say why (it could not be read).
+	refused,
+};
+
+const std::error_category &category() noexcept;
+std::error_code make_error_code(Errc code) noexcept;
+
+// A failure of a module command. code() is in category(); the errno of the
+// failed call stays in errnoCode() (EIO stands for an answer of 2, which
+// the module gives as a result, not an errno). explanation() says what
+// the claims listing showed, e.g. "GPIO3_B5 is held by 'audio' (handle
+// 0x1)".
+class Error : public std::system_error {
+public:
+	Error(Errc code, int errnoValue, std::string explanation,
+	      std::optional<ClaimInfo> claim = std::nullopt);
+
+	const char *what() const noexcept override { return text_.c_str(); }
+	std::error_code errnoCode() const noexcept;
+	const std::string &explanation() const noexcept
+	{
+		return explanation_;
+	}
+	// The claim of the listing that the explanation names, if any.
+	const std::optional<ClaimInfo> &claim() const noexcept { return claim_; }
+
+private:
+	int errno_;
+	std::string explanation_;
+	std::optional<ClaimInfo> claim_;
+	std::string text_;
+};
+
+} // namespace qkgpio
+
+template <>
+struct std::is_error_code_enum<qkgpio::Errc> : std::true_type {};

@@ -1,0 +1,148 @@
+#include "qkgpio/claim_info.hpp"
+
+#include <charconv>
+#include <optional>
+#include <stdexcept>
+
+namespace qkgpio {
+namespace {
+
+template <typename Number>
+std::optional<Number> parseNumber(std::string_view text, int base = 10)
+{
+	Number value{};
+	const auto *end = text.data() + text.size();
+	auto [ptr, ec] = std::from_chars(text.data(), end, value, base);
+	if (text.empty() || ec != std::errc() || ptr != end)
+		return std::nullopt;
+	return value;
+}
+
+std::optional<std::uint32_t> parseHex(std::string_view text)
+{
+	if (!text.starts_with("0x"))
+		return std::nullopt;
+	return parseNumber<std::uint32_t>(text.substr(2), 16);
+}
+
+std::optional<std::string> unescape(std::string_view text)
+{
+	std::string bytes;
+	for (std::size_t i = 0; i < text.size(); ++i) {
+		if (text[i] != '\\') {
+			bytes.push_back(text[i]);
+			continue;
+		}
+		if (i + 4 > text.size() || text[i + 1] != 'x')
+			return std::nullopt;
+		const auto value = parseNumber<unsigned>(text.substr(i + 2, 2), 16);
+		if (!value)
+			return std::nullopt;
+		bytes.push_back(static_cast<char>(*value));
+		i += 3;
+	}
+	return bytes;
+}
+
+// Takes the next "key=value" field of line; the value, or nothing when the
+// field is missing or has another key.
+std::optional<std::string_view> field(std::string_view &line,
+				      std::string_view key)
+{
+	const auto blank = line.find(' ');
+	const std::string_view item = line.substr(0, blank);
+	line = blank == std::string_view::npos ? std::string_view()
+					       : line.substr(blank + 1);
+	if (item.size() <= key.size() || !item.starts_with(key) ||
+	    item[key.size()] != '=')
+		return std::nullopt;
+	return item.substr(key.size() + 1);
+}
+
+std::optional<ClaimInfo> parseLine(std::string_view line)
+{
+	ClaimInfo claim;
+	const auto handle = field(line, "handle");
+	const auto pin = field(line, "pin");
+	const auto bankPin = field(line, "bank_pin");
+	const auto owner = field(line, "owner");
+	const auto kind = field(line, "kind");
+	const auto process = field(line, "process");
+	const auto tgid = field(line, "tgid");
+	const auto pid = field(line, "pid");
+	const auto mask = field(line, "mask");
+	const auto ended = field(line, "ended");
+	if (!handle || !pin || !bankPin || !owner || !kind || !process ||
+	    !tgid || !pid || !mask || !ended || !line.empty())
+		return std::nullopt;
+
+	const auto handleValue = parseHex(*handle);
+	const auto maskValue = parseHex(*mask);
+	const auto kindValue = parseNumber<int>(*kind);
+	const auto tgidValue = parseNumber<int>(*tgid);
+	const auto pidValue = parseNumber<int>(*pid);
+	const auto ownerBytes = unescape(*owner);
+	const auto processBytes = unescape(*process);
+	if (!handleValue || !maskValue || !kindValue || !tgidValue ||
+	    !pidValue || !ownerBytes || !processBytes ||
+	    (*ended != "0" && *ended != "1"))
+		return std::nullopt;
+	try {
+		claim.pin = Pin::parse(*pin);
+	} catch (const std::invalid_argument &) {
+		return std::nullopt;
+	}
+	if (claim.pin.lineName() != *pin || claim.pin.muxName() != *bankPin)
+		return std::nullopt;
+	claim.handle = *handleValue;
+	claim.owner = *ownerBytes;
+	claim.kind = *kindValue;
+	claim.process = *processBytes;
+	claim.tgid = *tgidValue;
+	claim.pid = *pidValue;
+	claim.mask = *maskValue;
+	claim.ended = *ended == "1";
+	return claim;
+}
+
+} // namespace
+
+std::vector<ClaimInfo> parseClaimListing(std::string_view text)
+{
+	std::vector<ClaimInfo> claims;
+	for (std::size_t number = 1; !text.empty(); ++number) {
+		const auto end = text.find('\n');
+		if (end == std::string_view::npos)
+			throw std::runtime_error(
+				"claims listing: line " +
+				std::to_string(number) + " has no line end");
+		const auto claim = parseLine(text.substr(0, end));
+		if (!claim)
+			throw std::runtime_error(
+				"claims listing: line " +
+				std::to_string(number) + " does not parse: " +
+				escapeBytes(text.substr(0, end)));
+		claims.push_back(*claim);
+		text.remove_prefix(end + 1);
+	}
+	return claims;
+}
+
+std::string escapeBytes(std::string_view bytes)
+{
+	static constexpr char digits[] = "0123456789abcdef";
+	std::string text;
+	for (const char c : bytes) {
+		const auto byte = static_cast<unsigned char>(c);
+		if (byte >= 0x21 && byte <= 0x7E && byte != '\\') {
+			text.push_back(c);
+			continue;
+		}
+		text += "\\x";
+		text.push_back(digits[byte >> 4]);
+		text.push_back(digits[byte & 0xF]);
+	}
+	return text;
+}
+
+} // namespace qkgpio

@@ -1,0 +1,10 @@
+#include "qkgpio/version.hpp"
+
+namespace qkgpio {
+
+std::string_view version() noexcept
+{
+	return QKGPIO_VERSION;
+}
+
+} // namespace qkgpio

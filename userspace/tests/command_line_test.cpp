@@ -1,0 +1,163 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "command_line.hpp"
+#include "commands.hpp"
+
+namespace {
+
+using namespace qkgpio::tool;
+using qkgpio::Direction;
+using qkgpio::Level;
+using qkgpio::Pin;
+
+CommandLine parse(const std::vector<std::string> &words)
+{
+	std::vector<const char *> argv{"qkgpio"};
+	for (const auto &word : words)
+		argv.push_back(word.c_str());
+	return parseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+std::string usageErrorOf(const std::vector<std::string> &words)
+{
+	try {
+		parse(words);
+	} catch (const UsageError &error) {
+		return error.what();
+	}
+	return "(parsed)";
+}
+
+TEST(CommandLine, TakesOptionsWhereverTheyStand)
+{
+	struct Case {
+		std::vector<std::string> words;
+		std::string device;
+		std::string command;
+		std::vector<std::string> operands;
+	};
+	const Case cases[] = {
+		{{"list"}, "/dev/qk_gpio", "list", {}},
+		{{"--device=/dev/x", "read", "0x1"}, "/dev/x", "read", {"0x1"}},
+		{{"read", "--device", "/dev/x", "0x1"}, "/dev/x", "read", {"0x1"}},
+		{{"read", "0x1", "-d", "/dev/x"}, "/dev/x", "read", {"0x1"}},
+		{{"read", "0x1", "--device=/dev/x"}, "/dev/x", "read", {"0x1"}},
+		{{"write", "--", "0x1", "-1"}, "/dev/qk_gpio", "write",
+		 {"0x1", "-1"}},
+		{{}, "/dev/qk_gpio", "", {}},
+	};
+	for (const auto &c : cases) {
+		const auto line = parse(c.words);
+		EXPECT_EQ(line.devicePath, c.device) << c.words.size();
+		EXPECT_EQ(line.command, c.command);
+		EXPECT_EQ(line.operands, c.operands);
+		EXPECT_EQ(line.given, 0u);
+	}
+}
+
+TEST(CommandLine, ReadsTheOptionsOfSet)
+{
+	const auto line = parse({"set", "GPIO3_B5", "--owner=audio", "on",
+				 "--keep", "-m", "0x10"});
+	EXPECT_EQ(line.command, "set");
+	EXPECT_EQ(line.operands, (std::vector<std::string>{"GPIO3_B5", "on"}));
+	EXPECT_EQ(line.owner, "audio");
+	EXPECT_TRUE(line.keep);
+	EXPECT_EQ(line.mask, 0x10u);
+	EXPECT_EQ(line.given, ownerOption | keepOption | maskOption);
+
+	const auto json = parse({"-j", "list", "--help", "--version"});
+	EXPECT_TRUE(json.json && json.help && json.version);
+	EXPECT_EQ(json.given, unsigned(jsonOption));
+}
+
+TEST(CommandLine, NamesWhatIsWrongWithIt)
+{
+	struct Case {
+		std::vector<std::string> words;
+		std::string message;
+	};
+	const Case cases[] = {
+		{{"list", "--frobnicate"}, "unknown option '--frobnicate'"},
+		{{"list", "--frobnicate=1"}, "unknown option '--frobnicate'"},
+		{{"-x", "list"}, "unknown option '-x'"},
+		{{"read", "--device"}, "option '--device' needs an argument"},
+		{{"read", "-d"}, "option '-d' needs an argument"},
+		{{"list", "--json=yes"}, "option '--json' takes no argument"},
+		{{"set", "--mask=0xZ"}, "--mask is a 32-bit number, decimal or "
+					"0x-prefixed hexadecimal, not '0xZ'"},
+		{{"--device=", "list"}, "--device wants a PATH"},
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(usageErrorOf(c.words), c.message) << c.message;
+}
+
+TEST(CommandLine, ReadsLevelsInEveryNameAndCase)
+{
+	for (const char *text : {"0", "low", "LOW", "off", "Off", "inactive",
+				 "INACTIVE", "false", "False"})
+		EXPECT_EQ(parseLevel(text), Level::low) << text;
+	for (const char *text : {"1", "high", "High", "on", "ON", "active",
+				 "Active", "true", "TRUE"})
+		EXPECT_EQ(parseLevel(text), Level::high) << text;
+	for (const char *text : {"2", "", "hi", "yes", "01", "lowx"})
+		EXPECT_THROW(parseLevel(text), UsageError) << text;
+}
+
+TEST(CommandLine, ReadsNumbersDirectionsAndPins)
+{
+	EXPECT_EQ(parseNumber("31", "N"), 31u);
+	EXPECT_EQ(parseNumber("0x3E7", "N"), 0x3E7u);
+	EXPECT_EQ(parseNumber("0Xffffffff", "N"), 0xFFFFFFFFu);
+	for (const char *text : {"", "0x", "-1", "4294967296", "1k", " 1",
+				 "0x1g"})
+		EXPECT_THROW(parseNumber(text, "N"), UsageError) << text;
+
+	EXPECT_EQ(parseDirection("IN"), Direction::input);
+	EXPECT_EQ(parseDirection("output"), Direction::output);
+	EXPECT_THROW(parseDirection("up"), UsageError);
+
+	EXPECT_EQ(parsePin("GPIO3_B5"), (Pin{3, 13}));
+	EXPECT_EQ(parsePin("109"), (Pin{3, 13}));
+	EXPECT_THROW(parsePin("GPIO5_0"), UsageError);
+}
+
+TEST(CommandLine, OperandsAreTakenInOrderAndAllUsed)
+{
+	const std::vector<std::string> words{"0x1", "high", "extra"};
+	Operands operands(words);
+	EXPECT_EQ(operands.number("HANDLE"), 1u);
+	EXPECT_EQ(operands.level(), Level::high);
+	EXPECT_THROW(operands.finish(), UsageError);
+	operands.word("X");
+	EXPECT_NO_THROW(operands.finish());
+	EXPECT_THROW(operands.word("PIN"), UsageError);
+}
+
+TEST(Help, EveryCommandHasItsOwnAndTheAmplifierRangeIsStated)
+{
+	for (const auto &command : commands()) {
+		const std::string help = commandHelp(command);
+		EXPECT_EQ(help.rfind("usage: qkgpio " + std::string(command.name) +
+					     " " + std::string(command.synopsis) +
+					     "\n",
+				     0),
+			  0u)
+			<< command.name;
+		EXPECT_NE(overviewHelp().find("  " + std::string(command.name) +
+					      " "),
+			  std::string::npos)
+			<< command.name;
+	}
+	const std::string amp = commandHelp(*findCommand("amp"));
+	EXPECT_NE(amp.find("0 only drives the line low"), std::string::npos);
+	EXPECT_NE(amp.find("above 4 sends 4"), std::string::npos);
+	EXPECT_NE(overviewHelp().find("0 drives the line low, above 4 sends 4"),
+		  std::string::npos);
+	EXPECT_EQ(findCommand("frobnicate"), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,200 @@
+#include "command_line.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include <getopt.h>
+
+namespace qkgpio::tool {
+namespace {
+
+const option longOptions[] = {
+	{"device", required_argument, nullptr, 'd'},
+	{"help", no_argument, nullptr, 'h'},
+	{"version", no_argument, nullptr, 'v'},
+	{"json", no_argument, nullptr, 'j'},
+	{"owner", required_argument, nullptr, 'o'},
+	{"keep", no_argument, nullptr, 'k'},
+	{"mask", required_argument, nullptr, 'm'},
+	{nullptr, 0, nullptr, 0},
+};
+
+// A leading ':' makes getopt_long answer ':' for a missing argument.
+constexpr const char *shortOptions = ":d:hvjo:km:";
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+	return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+			  [](char x, char y) {
+				  return std::tolower(static_cast<unsigned char>(x)) ==
+					 std::tolower(static_cast<unsigned char>(y));
+			  });
+}
+
+bool isAnyOf(std::string_view text,
+	     std::initializer_list<std::string_view> words)
+{
+	return std::any_of(words.begin(), words.end(),
+			   [&](std::string_view w) {
+				   return equalsIgnoringCase(text, w);
+			   });
+}
+
+std::string givenName(const char *word)
+{
+	std::string_view text(word);
+	return std::string(text.substr(0, text.find('=')));
+}
+
+// What getopt_long refused in word: an unknown option, or an argument
+// given to a long option that takes none.
+std::string badOption(const char *word)
+{
+	const std::string name = givenName(word);
+	if (!name.starts_with("--"))
+		return "unknown option '-" + std::string(1, static_cast<char>(optopt)) +
+		       "'";
+	for (const option *known = longOptions; known->name; ++known)
+		if (name.substr(2) == known->name)
+			return "option '" + name + "' takes no argument";
+	return "unknown option '" + name + "'";
+}
+
+} // namespace
+
+std::string optionName(unsigned options)
+{
+	if (options & jsonOption)
+		return "--json";
+	if (options & ownerOption)
+		return "--owner";
+	if (options & keepOption)
+		return "--keep";
+	return "--mask";
+}
+
+CommandLine parseCommandLine(int argc, const char *const argv[])
+{
+	// getopt_long moves the operands behind the options: let it work on a
+	// copy of its own.
+	std::vector<std::string> words(argv, argv + argc);
+	std::vector<char *> args;
+	for (auto &word : words)
+		args.push_back(word.data());
+	args.push_back(nullptr);
+
+	CommandLine line;
+	opterr = 0;
+	optind = 0; // starts glibc's getopt afresh
+	for (;;) {
+		const int option = getopt_long(argc, args.data(), shortOptions,
+					       longOptions, nullptr);
+		if (option == -1)
+			break;
+		switch (option) {
+		case 'd':
+			line.devicePath = optarg;
+			if (line.devicePath.empty())
+				throw UsageError("--device wants a PATH");
+			break;
+		case 'h':
+			line.help = true;
+			break;
+		case 'v':
+			line.version = true;
+			break;
+		case 'j':
+			line.json = true;
+			line.given |= jsonOption;
+			break;
+		case 'o':
+			line.owner = optarg;
+			line.given |= ownerOption;
+			break;
+		case 'k':
+			line.keep = true;
+			line.given |= keepOption;
+			break;
+		case 'm':
+			line.mask = parseNumber(optarg, "--mask");
+			line.given |= maskOption;
+			break;
+		case ':':
+			throw UsageError("option '" +
+					 givenName(args[optind - 1]) +
+					 "' needs an argument");
+		default:
+			throw UsageError(badOption(args[optind - 1]));
+		}
+	}
+	for (int i = optind; i < argc; ++i)
+		line.operands.emplace_back(args[static_cast<std::size_t>(i)]);
+	if (!line.operands.empty()) {
+		line.command = line.operands.front();
+		line.operands.erase(line.operands.begin());
+	}
+	return line;
+}
+
+std::uint32_t parseNumber(std::string_view text, std::string_view what)
+{
+	std::string_view digits = text;
+	int base = 10;
+	if (digits.starts_with("0x") || digits.starts_with("0X")) {
+		digits.remove_prefix(2);
+		base = 16;
+	}
+	std::uint32_t value = 0;
+	const auto *end = digits.data() + digits.size();
+	auto [ptr, ec] = std::from_chars(digits.data(), end, value, base);
+	if (digits.empty() || ec != std::errc() || ptr != end)
+		throw UsageError(std::string(what) +
+				 " is a 32-bit number, decimal or 0x-prefixed "
+				 "hexadecimal, not '" + std::string(text) + "'");
+	return value;
+}
+
+Level parseLevel(std::string_view text)
+{
+	if (isAnyOf(text, {"0", "low", "off", "inactive", "false"}))
+		return Level::low;
+	if (isAnyOf(text, {"1", "high", "on", "active", "true"}))
+		return Level::high;
+	throw UsageError("LEVEL is 0/1, low/high, off/on, inactive/active or "
+			 "false/true, not '" + std::string(text) + "'");
+}
+
+Direction parseDirection(std::string_view text)
+{
+	if (isAnyOf(text, {"in", "input"}))
+		return Direction::input;
+	if (isAnyOf(text, {"out", "output"}))
+		return Direction::output;
+	throw UsageError("DIRECTION is in or out, not '" + std::string(text) +
+			 "'");
+}
+
+Pin parsePin(std::string_view text)
+{
+	try {
+		return Pin::parse(text);
+	} catch (const std::invalid_argument &error) {
+		throw UsageError(error.what());
+	}
+}
+
+const std::string &Operands::word(std::string_view what)
+{
+	if (empty())
+		throw UsageError("missing " + std::string(what));
+	return words_[next_++];
+}
+
+void Operands::finish() const
+{
+	if (!empty())
+		throw UsageError("unexpected argument '" + words_[next_] + "'");
+}
+
+} // namespace qkgpio::tool

@@ -1,0 +1,403 @@
+#include "commands.hpp"
+
+#include <cstdio>
+#include <string>
+
+#include "claim_text.hpp"
+#include "qkgpio/base/hex.hpp"
+
+namespace qkgpio::tool {
+namespace {
+
+using base::hex;
+
+void print(const std::string &text)
+{
+	std::fputs(text.c_str(), stdout);
+}
+
+void printHandle(std::uint32_t handle)
+{
+	print(hex(handle) + "\n");
+}
+
+std::string quoted(std::string_view bytes)
+{
+	// Appended piecewise: GCC 12 warns falsely on "'" + text + "'".
+	std::string text(1, '\'');
+	text += escapeBytes(bytes);
+	text += '\'';
+	return text;
+}
+
+// Direction and level of a standing claim, read through its handle;
+// empty when the claim ended meanwhile.
+struct LineState {
+	std::string direction;
+	std::string level;
+};
+
+LineState lineState(const Device &device, const ClaimInfo &claim)
+{
+	if (claim.ended)
+		return {};
+	try {
+		return {std::string(toString(device.direction(claim.handle))),
+			std::string(toString(device.read(claim.handle)))};
+	} catch (const Error &) {
+		return {};
+	}
+}
+
+std::string jsonOrNull(const std::string &text)
+{
+	return text.empty() ? "null" : jsonString(text);
+}
+
+void list(Session &session, const CommandLine &line, Operands &operands)
+{
+	operands.finish();
+	const auto claims = session.claims();
+	print(line.json ? claimsJson(claims) : claimTable(claims));
+}
+
+void info(Session &session, const CommandLine &line, Operands &operands)
+{
+	const Pin pin = operands.pin();
+	operands.finish();
+	std::vector<ClaimInfo> held;
+	for (const auto &claim : session.claims())
+		if (claim.pin == pin)
+			held.push_back(claim);
+
+	const std::string where = pin.muxName() + " (" + pin.lineName() +
+				  ", global line " +
+				  std::to_string(pin.globalLine()) + ")";
+	if (line.json) {
+		std::string json = "{\"pin\": " + jsonString(pin.lineName()) +
+				   ", \"bank_pin\": " + jsonString(pin.muxName()) +
+				   ", \"line\": " +
+				   std::to_string(pin.globalLine()) +
+				   ", \"claims\": [";
+		for (std::size_t i = 0; i < held.size(); ++i) {
+			const auto state = lineState(session.device(), held[i]);
+			std::string object = claimJson(held[i]);
+			object.pop_back();
+			json += (i ? ", " : "") + object + ", \"direction\": " +
+				jsonOrNull(state.direction) + ", \"level\": " +
+				jsonOrNull(state.level) + "}";
+		}
+		print(json + "]}\n");
+		return;
+	}
+	if (held.empty()) {
+		print(where + ": not claimed\n");
+		return;
+	}
+	for (const auto &claim : held) {
+		std::string text = where + ": ";
+		if (claim.ended) {
+			text += "held by the cancelled claim " +
+				hex(claim.handle) + " of " +
+				quoted(claim.owner) +
+				" until its operation ends\n";
+		} else {
+			const auto state = lineState(session.device(), claim);
+			text += "held by " + quoted(claim.owner) + " (handle " +
+				hex(claim.handle) + ")\n";
+			if (!state.direction.empty())
+				text += "  direction: " + state.direction +
+					"\n  level:     " + state.level + "\n";
+		}
+		text += "  made by:   " + escapeBytes(claim.process) +
+			" (tgid " + std::to_string(claim.tgid) + ", pid " +
+			std::to_string(claim.pid) + "), kind " +
+			std::to_string(claim.kind) + ", mask " +
+			hex(claim.mask) + "\n";
+		print(text);
+	}
+}
+
+void set(Session &session, const CommandLine &line, Operands &operands)
+{
+	const Pin pin = operands.pin();
+	const Level level = operands.level();
+	operands.finish();
+	if (!line.owner)
+		throw UsageError("set needs --owner NAME");
+
+	const Device &device = session.device();
+	// A claim of this pin and owner that stood before is shared: it
+	// stays, as do the claims that --keep asks for.
+	std::optional<std::vector<ClaimInfo>> before;
+	try {
+		before = device.claims();
+	} catch (const std::system_error &) {
+	}
+	Claim claim = device.claim(pin, *line.owner, line.mask.value_or(0));
+	const auto earlier = [&]() -> const ClaimInfo * {
+		if (!before)
+			return nullptr;
+		for (const auto &standing : *before)
+			if (standing.handle == claim.handle())
+				return &standing;
+		return nullptr;
+	}();
+	const bool cancelAfter = !line.keep && before && !earlier;
+	try {
+		claim.setDirection(Direction::output, level);
+	} catch (...) {
+		if (cancelAfter) {
+			try {
+				claim.cancel();
+			} catch (const std::exception &) {
+				// The first failure is the one to report.
+			}
+		}
+		throw;
+	}
+	if (line.keep) {
+		printHandle(claim.handle());
+	} else if (cancelAfter) {
+		claim.cancel();
+	} else if (earlier) {
+		std::fprintf(stderr,
+			     "qkgpio: %s stays claimed: %s shared the claim "
+			     "%s made before\n",
+			     pin.muxName().c_str(), quoted(earlier->owner).c_str(),
+			     hex(claim.handle()).c_str());
+	} else {
+		std::fprintf(stderr,
+			     "qkgpio: %s stays claimed (handle %s): the claims "
+			     "listing cannot tell whether it was shared\n",
+			     pin.muxName().c_str(), hex(claim.handle()).c_str());
+	}
+}
+
+void request(Session &session, const CommandLine &, Operands &operands)
+{
+	const Pin pin = operands.pin();
+	const std::string owner = operands.word("OWNER");
+	const std::uint32_t mask = operands.empty() ? 0 : operands.number("MASK");
+	operands.finish();
+	printHandle(session.device().claim(pin, owner, mask).release());
+}
+
+void cancel(Session &session, const CommandLine &, Operands &operands)
+{
+	const auto handle = operands.number("HANDLE");
+	operands.finish();
+	session.device().cancel(handle);
+}
+
+void getDirection(Session &session, const CommandLine &, Operands &operands)
+{
+	const auto handle = operands.number("HANDLE");
+	operands.finish();
+	print(std::string(toString(session.device().direction(handle))) + "\n");
+}
+
+void setDirection(Session &session, const CommandLine &, Operands &operands)
+{
+	const auto handle = operands.number("HANDLE");
+	const auto direction = operands.direction();
+	auto level = Level::low;
+	if (direction == Direction::output)
+		level = operands.level();
+	operands.finish();
+	session.device().setDirection(handle, direction, level);
+}
+
+void read(Session &session, const CommandLine &, Operands &operands)
+{
+	const auto handle = operands.number("HANDLE");
+	operands.finish();
+	print(std::string(toString(session.device().read(handle))) + "\n");
+}
+
+void write(Session &session, const CommandLine &, Operands &operands)
+{
+	const auto handle = operands.number("HANDLE");
+	const auto level = operands.level();
+	operands.finish();
+	session.device().write(handle, level);
+}
+
+void amp(Session &session, const CommandLine &, Operands &operands)
+{
+	const auto handle = operands.number("HANDLE");
+	const auto count = operands.number("COUNT");
+	operands.finish();
+	session.device().sendAmplifierPulses(handle, count);
+}
+
+void readGroup(Session &session, const CommandLine &, Operands &operands)
+{
+	const auto handle = operands.number("HANDLE");
+	operands.finish();
+	printHandle(session.device().readGroup(handle));
+}
+
+void writeGroup(Session &session, const CommandLine &, Operands &operands)
+{
+	const auto handle = operands.number("HANDLE");
+	const auto value = operands.number("VALUE");
+	operands.finish();
+	session.device().writeGroup(handle, value);
+}
+
+void printRegistry(Session &session, const CommandLine &, Operands &operands)
+{
+	operands.finish();
+	session.device().print();
+}
+
+void clear(Session &session, const CommandLine &, Operands &operands)
+{
+	operands.finish();
+	session.device().clear();
+}
+
+constexpr std::string_view pinText =
+	"PIN is GROUP:NUM, GPIO<group>_<num>, GPIO<group>_<bank A-D><0-7> or\n"
+	"the global line number 0-159: 3:13, GPIO3_13, GPIO3_B5 and 109 are\n"
+	"one pin.\n";
+constexpr std::string_view levelText =
+	"LEVEL is 0/1, low/high, off/on, inactive/active or false/true, in\n"
+	"any letter case.\n";
+constexpr std::string_view numberText =
+	"Numbers are decimal or 0x-prefixed hexadecimal.\n";
+
+const Command table[] = {
+	{"list", "[--json]", "show every claim, newest first",
+	 "Shows the module's claims listing: handle, pin, owner, caller kind\n"
+	 "(0 device, 1 one-shot setter, other values kernel callers), the\n"
+	 "process that made the claim, pin-mux mask and state (ended: cancelled\n"
+	 "while an operation still holds it). --json prints a JSON array.\n",
+	 jsonOption, list},
+	{"info", "PIN [--json]", "who holds PIN, its direction and level",
+	 "Shows the claim of PIN, if any, and the direction and level of its\n"
+	 "line read through the claim. --json prints a JSON object.\n",
+	 jsonOption, info},
+	{"set", "PIN LEVEL --owner NAME [--keep] [--mask MASK]",
+	 "claim PIN, drive LEVEL, cancel unless --keep",
+	 "Claims PIN for NAME (at most 15 characters) with pin-mux control\n"
+	 "MASK (default 0), makes it an output driving LEVEL and cancels the\n"
+	 "claim again. With --keep the claim stands and its handle is printed.\n"
+	 "A claim of PIN by NAME that stood before is shared, so it is never\n"
+	 "cancelled here.\n",
+	 ownerOption | keepOption | maskOption, set},
+	{"request", "PIN OWNER [MASK]", "claim PIN; print the handle",
+	 "Claims PIN for OWNER (at most 15 characters) with pin-mux control\n"
+	 "MASK (default 0) and prints the handle. The claim stands until it\n"
+	 "is cancelled by its handle.\n",
+	 0, request},
+	{"cancel", "HANDLE", "end the claim, for every holder",
+	 "Ends the claim: the line and the pin-mux claim are given back.\n", 0,
+	 cancel},
+	{"get-direction", "HANDLE", "print input or output",
+	 "Prints the direction of the claimed line: input or output.\n", 0,
+	 getDirection},
+	{"set-direction", "HANDLE in | HANDLE out LEVEL",
+	 "make the line an input, or an output driving LEVEL",
+	 "Makes the claimed line an input, or an output that drives LEVEL.\n",
+	 0, setDirection},
+	{"read", "HANDLE", "print the level: low or high",
+	 "Prints the raw level of the claimed line: low or high.\n", 0, read},
+	{"write", "HANDLE LEVEL", "drive an output line",
+	 "Drives the claimed line, which must be an output, to LEVEL.\n", 0,
+	 write},
+	{"amp", "HANDLE COUNT", "send the amplifier's mode pulses",
+	 "Selects the audio amplifier's mode with a counted pulse train on the\n"
+	 "claimed output line. COUNT is 0 to 4: 0 only drives the line low,\n"
+	 "1 to 4 send that many pulses, and a COUNT above 4 sends 4.\n",
+	 0, amp},
+	{"read-group", "HANDLE", "group read (refused in gpiolib mode)",
+	 "The module's group read; this build refuses it.\n", 0, readGroup},
+	{"write-group", "HANDLE VALUE", "group write (refused in gpiolib mode)",
+	 "The module's group write; this build refuses it.\n", 0, writeGroup},
+	{"print", "", "list the registry to the kernel log",
+	 "Has the module print its registry to the kernel log.\n", 0,
+	 printRegistry},
+	{"clear", "", "drop every claim made through the device",
+	 "Drops the records of every claim made through the device. Their\n"
+	 "lines and pin-mux claims are not given back.\n",
+	 0, clear},
+};
+
+std::string optionsText(unsigned options)
+{
+	std::string text;
+	if (options & jsonOption)
+		text += "  -j, --json          print JSON\n";
+	if (options & ownerOption)
+		text += "  -o, --owner=NAME    the owner name of the claim\n";
+	if (options & keepOption)
+		text += "  -k, --keep          leave the claim standing\n";
+	if (options & maskOption)
+		text += "  -m, --mask=MASK     the pin-mux control mask\n";
+	return text +
+	       "  -d, --device=PATH   the control device (default "
+	       "/dev/qk_gpio)\n"
+	       "  -h, --help          show this text\n"
+	       "  -v, --version       show the version\n";
+}
+
+} // namespace
+
+std::span<const Command> commands()
+{
+	return table;
+}
+
+const Command *findCommand(std::string_view name)
+{
+	for (const auto &command : table)
+		if (command.name == name)
+			return &command;
+	return nullptr;
+}
+
+std::string overviewHelp()
+{
+	std::string text =
+		"usage: qkgpio [--device=PATH] COMMAND [ARGS]\n"
+		"       qkgpio COMMAND --help\n"
+		"       qkgpio --version\n"
+		"\n"
+		"Claims and drives GPIO lines through the QkGpio control device.\n"
+		"A claim outlives this program: it stands until it is cancelled\n"
+		"by its handle.\n"
+		"\n"
+		"commands:\n";
+	for (const auto &command : table) {
+		std::string head = "  " + std::string(command.name) + " " +
+				   std::string(command.synopsis);
+		if (head.size() > 30)
+			head += "\n" + std::string(32, ' ');
+		else
+			head += std::string(32 - head.size(), ' ');
+		text += head + std::string(command.summary) + "\n";
+	}
+	return text + "\n" + std::string(pinText) + std::string(levelText) +
+	       std::string(numberText) +
+	       "COUNT of amp is 0 to 4: 0 drives the line low, above 4 sends 4.\n"
+	       "\n"
+	       "options:\n" +
+	       optionsText(0) +
+	       "\n"
+	       "exit status: 0 done, 1 refused by the module, 2 bad usage or\n"
+	       "invalid input (an owner over 15 characters included), 3 device\n"
+	       "not available\n";
+}
+
+std::string commandHelp(const Command &command)
+{
+	return "usage: qkgpio " + std::string(command.name) + " " +
+	       std::string(command.synopsis) + "\n\n" +
+	       std::string(command.details) + "\n" + std::string(pinText) +
+	       std::string(levelText) + std::string(numberText) +
+	       "\noptions:\n" + optionsText(command.options);
+}
+
+} // namespace qkgpio::tool

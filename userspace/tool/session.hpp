@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "qkgpio/qkgpio.hpp"
+
+namespace qkgpio::tool {
+
+// The control device or its claims listing cannot be reached.
+class DeviceUnavailable : public std::runtime_error {
+public:
+	using std::runtime_error::runtime_error;
+};
+
+// The device of one run of the tool, opened when a command first needs it,
+// so that a command line is checked in full before.
+class Session {
+public:
+	explicit Session(std::string path) : path_(std::move(path)) {}
+
+	const Device &device();
+	// The claims listing; DeviceUnavailable when it cannot be read.
+	std::vector<ClaimInfo> claims();
+
+private:
+	std::string path_;
+	std::optional<Device> device_;
+};
+
+} // namespace qkgpio::tool
