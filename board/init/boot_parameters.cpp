@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace qkboard {
+namespace board::init {
 namespace {
 
 int hexDigit(char c)
@@ -115,4 +115,4 @@ BootParameters BootParameters::fromFile(const std::string &path)
 					  std::istreambuf_iterator<char>()));
 }
 
-} // namespace qkboard
+} // namespace board::init

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qkboard {
+namespace board::init {
 
 // What the runner asks of the init, from the kernel command line:
 //   qk.load=A,B   modules to load from /lib/modules, in this order
@@ -35,4 +35,4 @@ private:
 	bool kmemleak_ = false;
 };
 
-} // namespace qkboard
+} // namespace board::init

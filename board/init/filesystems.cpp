@@ -10,7 +10,7 @@
 
 #include "qkgpio/base/unique_fd.hpp"
 
-namespace qkboard {
+namespace board::init {
 
 using qkgpio::base::UniqueFd;
 namespace {
@@ -55,4 +55,4 @@ void quietFailslab()
 					"write failslab/verbose");
 }
 
-} // namespace qkboard
+} // namespace board::init

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace qkboard {
+namespace board::init {
 
 // Mounts devtmpfs, proc, sysfs, debugfs and tracefs at their usual places.
 // Throws std::system_error on failure.
@@ -9,4 +9,4 @@ void mountFilesystems();
 // Keeps failslab's injected failures off the console, if failslab is there.
 void quietFailslab();
 
-} // namespace qkboard
+} // namespace board::init

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <unistd.h>
 
-namespace qkboard {
+namespace board::init {
 
 KernelLog::KernelLog()
 {
@@ -25,4 +25,4 @@ void KernelLog::line(std::string_view text) const
 	(void)!::write(fd, record.data(), record.size());
 }
 
-} // namespace qkboard
+} // namespace board::init

@@ -4,7 +4,7 @@
 
 #include "qkgpio/base/unique_fd.hpp"
 
-namespace qkboard {
+namespace board::init {
 
 using qkgpio::base::UniqueFd;
 
@@ -22,4 +22,4 @@ private:
 	UniqueFd kmsg_;
 };
 
-} // namespace qkboard
+} // namespace board::init

@@ -8,7 +8,7 @@
 
 #include "qkgpio/base/unique_fd.hpp"
 
-namespace qkboard {
+namespace board::init {
 
 using qkgpio::base::UniqueFd;
 
@@ -26,4 +26,4 @@ void loadModule(const std::string &fileName)
 					"load " + fileName);
 }
 
-} // namespace qkboard
+} // namespace board::init

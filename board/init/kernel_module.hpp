@@ -2,10 +2,10 @@
 
 #include <string>
 
-namespace qkboard {
+namespace board::init {
 
 // Loads /lib/modules/<fileName> with finit_module. fileName is a bare file
 // name. Throws std::system_error with the loader's errno on failure.
 void loadModule(const std::string &fileName);
 
-} // namespace qkboard
+} // namespace board::init

@@ -12,7 +12,7 @@
 #include "kernel_log.hpp"
 #include "qkgpio/base/unique_fd.hpp"
 
-namespace qkboard {
+namespace board::init {
 
 using qkgpio::base::UniqueFd;
 namespace {
@@ -51,4 +51,4 @@ void reportKmemleak(const KernelLog &log)
 	log.line("kmemleak report end");
 }
 
-} // namespace qkboard
+} // namespace board::init

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace qkboard {
+namespace board::init {
 
 class KernelLog;
 
@@ -9,4 +9,4 @@ class KernelLog;
 // Throws std::system_error when kmemleak is not there.
 void reportKmemleak(const KernelLog &log);
 
-} // namespace qkboard
+} // namespace board::init

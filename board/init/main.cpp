@@ -43,31 +43,31 @@ UniqueFd programOutput(const std::optional<std::string> &device)
 	return UniqueFd::open(*device, O_WRONLY | O_NOCTTY);
 }
 
-int runBoard(const qkboard::KernelLog &log)
+int runBoard(const board::init::KernelLog &log)
 {
 	const auto parameters =
-		qkboard::BootParameters::fromFile("/proc/cmdline");
+		board::init::BootParameters::fromFile("/proc/cmdline");
 
-	qkboard::quietFailslab();
+	board::init::quietFailslab();
 	for (const std::string &module : parameters.modules())
-		qkboard::loadModule(module);
+		board::init::loadModule(module);
 
 	if (!parameters.program())
 		throw std::runtime_error("no program given (qk.run=)");
 	const UniqueFd output = programOutput(parameters.output());
 	log.line("running " + *parameters.program());
-	const int status = qkboard::Program(*parameters.program(),
+	const int status = board::init::Program(*parameters.program(),
 					    parameters.arguments())
 				   .run(output.get());
 	// Whatever the program wrote reaches the host before power-off.
 	::tcdrain(output.get());
 
 	if (parameters.kmemleak())
-		qkboard::reportKmemleak(log);
+		board::init::reportKmemleak(log);
 	return status;
 }
 
-[[noreturn]] void powerOff(const qkboard::KernelLog &log, int status)
+[[noreturn]] void powerOff(const board::init::KernelLog &log, int status)
 {
 	log.line("exit status " + std::to_string(status));
 	::sync();
@@ -81,15 +81,15 @@ int runBoard(const qkboard::KernelLog &log)
 int main()
 {
 	try {
-		qkboard::mountFilesystems();
+		board::init::mountFilesystems();
 	} catch (const std::exception &e) {
-		const qkboard::KernelLog console;
+		const board::init::KernelLog console;
 
 		console.line(std::string("error: ") + e.what());
 		powerOff(console, setupFailure);
 	}
 
-	const qkboard::KernelLog log;
+	const board::init::KernelLog log;
 	try {
 		powerOff(log, runBoard(log));
 	} catch (const std::exception &e) {

@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace qkboard {
+namespace board::init {
 namespace {
 
 // posix_spawn's file actions, released whatever happens.
@@ -88,4 +88,4 @@ int Program::run(int outputFd) const
 	}
 }
 
-} // namespace qkboard
+} // namespace board::init

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace qkboard {
+namespace board::init {
 
 // The program under test: run once, with stdin from /dev/null, stdout and
 // stderr on the given descriptor and / as its working directory.
@@ -21,4 +21,4 @@ private:
 	std::vector<std::string> arguments_;
 };
 
-} // namespace qkboard
+} // namespace board::init
