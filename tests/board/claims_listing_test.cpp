@@ -4,18 +4,19 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 
+#include "qkgpio/base/hex.hpp"
 #include "support/board_test.hpp"
 #include "support/text.hpp"
 
 namespace board {
 namespace {
 
+using qkgpio::base::hex;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
@@ -29,13 +30,6 @@ std::vector<std::string> listing()
 	for (std::string line; std::getline(file, line);)
 		lines.push_back(line);
 	return lines;
-}
-
-std::string hex(std::uint32_t value)
-{
-	std::ostringstream out;
-	out << "0x" << std::uppercase << std::hex << value;
-	return out.str();
 }
 
 class ClaimsListing : public BoardTest {};

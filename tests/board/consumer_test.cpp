@@ -18,7 +18,7 @@ TEST_F(Consumer, RunsFoundWithFindPackageAndWithPkgConfig)
 {
 	const std::string expected =
 		"qkgpio " + std::string(qkgpio::version()) +
-		"\nclaimed GPIO2_A7, drove it high, read it back, "
+		"\nclaimed GPIO2_A7, drove it high, found it listed, "
 		"cancelled it\n";
 	for (const char *program : {"/bin/qkgpio-consumer-cmake",
 				    "/bin/qkgpio-consumer-pkg-config"}) {

@@ -1,12 +1,17 @@
 // The client library's own promises on the real device: a claim object
 // cancels only when asked to at claim time and keeps the device open itself,
 // and failures arrive as exceptions that keep errno.
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
 
 #include <gmock/gmock.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "qkgpio/base/hex.hpp"
 #include "support/board_gpio.hpp"
 #include "support/board_test.hpp"
 #include "support/gpio_holders.hpp"
@@ -126,6 +131,98 @@ TEST_F(Library, FailuresCarryErrno)
 		     std::invalid_argument);
 	EXPECT_EQ(errnoOf([] { qkgpio::Device("/dev/no-such-device"); }),
 		  ENOENT);
+}
+
+TEST_F(Library, ErrorsSayWhatTheListingShows)
+{
+	const qkgpio::Claim audio = device_.claim(audioPin, "audio", 0x1);
+	audio.setDirection(qkgpio::Direction::input);
+	QkDemux::refusePin("GPIO1_B0", -16);
+
+	struct Case {
+		std::string name;
+		std::function<void()> action;
+		qkgpio::Errc code;
+		int errnoValue;
+		std::string explanation;
+		bool namesAudio;
+	};
+	const std::string heldByAudio =
+		"GPIO3_B5 is held by 'audio' (handle " +
+		qkgpio::base::hex(audio.handle()) + ")";
+	const Case cases[] = {
+		{"pin held", [&] { (void)device_.claim(audioPin, "radio"); },
+		 qkgpio::Errc::pinHeld, EPERM, heldByAudio, true},
+		{"cancel", [&] { device_.cancel(0x3E7); },
+		 qkgpio::Errc::noSuchClaim, EPERM, "no claim has handle 0x3E7",
+		 false},
+		{"read", [&] { device_.read(0x3E7); }, qkgpio::Errc::noSuchClaim,
+		 EIO, "no claim has handle 0x3E7", false},
+		{"write", [&] { audio.write(qkgpio::Level::high); },
+		 qkgpio::Errc::lineIsInput, EPERM, "GPIO3_B5 is an input", true},
+		{"pulses", [&] { audio.sendAmplifierPulses(2); },
+		 qkgpio::Errc::lineIsInput, EPERM, "GPIO3_B5 is an input", true},
+		{"group", [&] { device_.readGroup(audio.handle()); },
+		 qkgpio::Errc::groupAccessRefused, EPERM,
+		 "group reads and writes are refused in gpiolib mode", false},
+		{"pin-mux", [&] { (void)device_.claim({1, 8}, "radio"); },
+		 qkgpio::Errc::pinMuxRefused, EPERM,
+		 "no claim holds GPIO1_B0: the pin-mux module refused it, or "
+		 "its line is held outside QkGpio",
+		 false},
+	};
+	for (const auto &c : cases) {
+		try {
+			c.action();
+			ADD_FAILURE() << c.name << ": no error";
+		} catch (const qkgpio::Error &error) {
+			EXPECT_EQ(error.code(), c.code) << c.name;
+			EXPECT_EQ(&error.code().category(), &qkgpio::category());
+			EXPECT_EQ(error.errnoCode(),
+				  std::error_code(c.errnoValue,
+						  std::generic_category()))
+				<< c.name;
+			EXPECT_EQ(error.explanation(), c.explanation) << c.name;
+			EXPECT_EQ(error.what(),
+				  c.explanation + ": " +
+					  std::strerror(c.errnoValue) +
+					  " (errno " +
+					  std::to_string(c.errnoValue) + ")");
+			EXPECT_EQ(error.claim().has_value(), c.namesAudio)
+				<< c.name;
+			if (error.claim()) {
+				EXPECT_EQ(error.claim()->handle, audio.handle());
+			}
+		}
+	}
+}
+
+TEST_F(Library, ClaimsListsEveryClaimNewestFirst)
+{
+	EXPECT_THAT(device_.claims(), IsEmpty());
+
+	const qkgpio::Claim audio = device_.claim(audioPin, "Audio", 0x1F);
+	EXPECT_THAT(device_.claims(),
+		    ElementsAre(qkgpio::ClaimInfo{
+			    audio.handle(), audioPin, "Audio", 0,
+			    processName(), ::getpid(),
+			    static_cast<int>(::syscall(SYS_gettid)), 0x1F,
+			    false}));
+	device_.cancel(audio.handle());
+
+	std::vector<std::uint32_t> handles;
+	for (std::uint32_t line = 0; line < qkgpio::Pin::lineCount; ++line)
+		handles.push_back(claim(qkgpio::Pin::fromGlobalLine(line),
+					"owner" + std::to_string(line), line));
+	const auto claims = device_.claims();
+	ASSERT_EQ(claims.size(), qkgpio::Pin::lineCount);
+	for (std::uint32_t line = 0; line < qkgpio::Pin::lineCount; ++line) {
+		const auto &listed = claims[qkgpio::Pin::lineCount - 1 - line];
+		EXPECT_EQ(listed.handle, handles[line]);
+		EXPECT_EQ(listed.pin, qkgpio::Pin::fromGlobalLine(line));
+		EXPECT_EQ(listed.owner, "owner" + std::to_string(line));
+		EXPECT_EQ(listed.mask, line);
+	}
 }
 
 } // namespace

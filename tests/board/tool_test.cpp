@@ -1,20 +1,27 @@
-// The qkgpio tool on the board: its subcommands, output and exit status.
+// The qkgpio tool on the board: its commands, output, refusals explained
+// from the claims listing, and exit status.
 #include <gmock/gmock.h>
 
+#include "qkgpio/base/hex.hpp"
 #include "support/board_gpio.hpp"
 #include "support/board_test.hpp"
 #include "support/gpio_holders.hpp"
 #include "support/program_run.hpp"
+#include "support/qkdemux.hpp"
+#include "support/text.hpp"
 
 namespace board {
 namespace {
 
+using qkgpio::base::hex;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
+using ::testing::StartsWith;
 
 const std::string tool = "/bin/qkgpio";
+const std::string label = "QkGpioApi_request";
 constexpr int exitRefused = 1;
 constexpr int exitUsage = 2;
 constexpr int exitNoDevice = 3;
@@ -35,13 +42,28 @@ protected:
 		EXPECT_THAT(run.out, MatchesRegex("0x[0-9A-F]+\n"));
 		return run.out.substr(0, run.out.size() - 1);
 	}
+
+	// The one claim of the listing; fails the test unless there is one.
+	qkgpio::ClaimInfo onlyClaim() const
+	{
+		const auto claims = device_.claims();
+		EXPECT_EQ(claims.size(), 1u);
+		return claims.empty() ? qkgpio::ClaimInfo{} : claims.front();
+	}
+
+	static std::string shown(const std::vector<std::string> &args)
+	{
+		std::string text = "qkgpio";
+		for (const auto &arg : args)
+			text += " " + arg;
+		return text;
+	}
 };
 
 TEST_F(Tool, DrivesAClaimThatOutlivesEachRun)
 {
 	const std::string handle = requestAudio();
-	EXPECT_THAT(GpioHolders::linesLabelled("QkGpioApi_request"),
-		    ElementsAre(109u));
+	EXPECT_THAT(GpioHolders::linesLabelled(label), ElementsAre(109u));
 
 	EXPECT_EQ(qkgpio({"set-direction", handle, "out", "high"}).status, 0);
 	EXPECT_EQ(BoardGpio::line(109).level, 1);
@@ -56,7 +78,179 @@ TEST_F(Tool, DrivesAClaimThatOutlivesEachRun)
 	EXPECT_THAT(kernelLines(), ElementsAre(HasSubstr("aOwnerName:audio")));
 
 	EXPECT_EQ(qkgpio({"cancel", handle}).status, 0);
-	EXPECT_THAT(GpioHolders::linesLabelled("QkGpioApi_request"), IsEmpty());
+	EXPECT_THAT(GpioHolders::linesLabelled(label), IsEmpty());
+}
+
+TEST_F(Tool, WritesLevelsInEveryNameAndCase)
+{
+	const std::string handle = requestAudio();
+	ASSERT_EQ(qkgpio({"set-direction", handle, "OUT", "Low"}).status, 0);
+	const std::pair<const char *, int> levels[] = {
+		{"1", 1},     {"0", 0},	       {"HIGH", 1},  {"low", 0},
+		{"on", 1},    {"Off", 0},      {"active", 1}, {"INACTIVE", 0},
+		{"True", 1},  {"false", 0},
+	};
+	for (const auto &[word, level] : levels) {
+		EXPECT_EQ(qkgpio({"write", handle, word}).status, 0) << word;
+		EXPECT_EQ(BoardGpio::line(109).level, level) << word;
+	}
+}
+
+TEST_F(Tool, ListsNoClaimOneClaimAndEveryLine)
+{
+	EXPECT_EQ(qkgpio({"list"}).out, "no claims\n");
+	EXPECT_EQ(qkgpio({"list", "--json"}).out, "[]\n");
+
+	const std::string handle = requestAudio();
+	const auto audio = onlyClaim();
+	const int tgidWidth =
+		std::max(4, static_cast<int>(std::to_string(audio.tgid).size()));
+	const int pidWidth =
+		std::max(3, static_cast<int>(std::to_string(audio.pid).size()));
+	EXPECT_EQ(qkgpio({"list"}).out,
+		  format("HANDLE  PIN       BANK_PIN  OWNER  KIND  PROCESS  "
+			 "%-*s  %-*s  MASK  STATE\n"
+			 "%-6s  GPIO3_13  GPIO3_B5  audio  0     qkgpio   "
+			 "%-*d  %-*d  0x1   active\n",
+			 tgidWidth, "TGID", pidWidth, "PID", handle.c_str(),
+			 tgidWidth, audio.tgid, pidWidth, audio.pid));
+	EXPECT_EQ(qkgpio({"list", "--json"}).out,
+		  format("[\n  {\"handle\": %u, \"pin\": \"GPIO3_13\", "
+			 "\"bank_pin\": \"GPIO3_B5\", \"group\": 3, \"num\": 13, "
+			 "\"line\": 109, \"owner\": \"audio\", \"kind\": 0, "
+			 "\"process\": \"qkgpio\", \"tgid\": %d, \"pid\": %d, "
+			 "\"mask\": 1, \"ended\": false}\n]\n",
+			 audio.handle, audio.tgid, audio.pid));
+	EXPECT_EQ(qkgpio({"cancel", handle}).status, 0);
+
+	// Every line claimed: the listing is longer than the page that one
+	// read of the sysfs file returns.
+	std::vector<std::uint32_t> handles;
+	for (std::uint32_t line = 0; line < qkgpio::Pin::lineCount; ++line)
+		handles.push_back(claim(qkgpio::Pin::fromGlobalLine(line),
+					format("o%u", line)));
+	const auto table = qkgpio({"list"});
+	const auto json = qkgpio({"list", "-j"});
+	ASSERT_EQ(table.status, 0) << table.err;
+	ASSERT_EQ(json.status, 0) << json.err;
+	std::vector<std::string> rows = split(table.out);
+	std::vector<std::string> objects = split(json.out);
+	ASSERT_EQ(rows.size(), qkgpio::Pin::lineCount + 1);
+	ASSERT_EQ(objects.size(), qkgpio::Pin::lineCount + 2);
+	EXPECT_EQ(objects.front(), "[");
+	EXPECT_EQ(objects.back(), "]");
+	for (std::uint32_t line = 0; line < qkgpio::Pin::lineCount; ++line) {
+		// Newest first: the last line claimed leads.
+		const std::size_t at = qkgpio::Pin::lineCount - line;
+		const auto pin = qkgpio::Pin::fromGlobalLine(line);
+		EXPECT_THAT(rows[at],
+			    MatchesRegex(hex(handles[line]) + " +" +
+					 pin.lineName() + " +" + pin.muxName() +
+					 " +o" + std::to_string(line) +
+					 " +0 +.*active"));
+		EXPECT_THAT(objects[at],
+			    StartsWith("  {\"handle\": " +
+				       std::to_string(handles[line]) +
+				       ", \"pin\": \"" + pin.lineName() + "\""));
+		EXPECT_THAT(objects[at], HasSubstr("\"line\": " +
+						   std::to_string(line) +
+						   ", \"owner\": \"o" +
+						   std::to_string(line) + "\""));
+	}
+}
+
+TEST_F(Tool, InfoShowsTheHolderTheDirectionAndTheLevel)
+{
+	EXPECT_EQ(qkgpio({"info", "GPIO3_B5"}).out,
+		  "GPIO3_B5 (GPIO3_13, global line 109): not claimed\n");
+	EXPECT_EQ(qkgpio({"info", "109", "--json"}).out,
+		  "{\"pin\": \"GPIO3_13\", \"bank_pin\": \"GPIO3_B5\", "
+		  "\"line\": 109, \"claims\": []}\n");
+
+	const std::string handle = requestAudio();
+	ASSERT_EQ(qkgpio({"set-direction", handle, "out", "high"}).status, 0);
+	const auto claim = onlyClaim();
+	EXPECT_EQ(qkgpio({"info", "3:13"}).out,
+		  format("GPIO3_B5 (GPIO3_13, global line 109): held by 'audio' "
+			 "(handle %s)\n"
+			 "  direction: output\n"
+			 "  level:     high\n"
+			 "  made by:   qkgpio (tgid %d, pid %d), kind 0, mask "
+			 "0x1\n",
+			 handle.c_str(), claim.tgid, claim.pid));
+	EXPECT_EQ(qkgpio({"info", "GPIO3_13", "--json"}).out,
+		  format("{\"pin\": \"GPIO3_13\", \"bank_pin\": \"GPIO3_B5\", "
+			 "\"line\": 109, \"claims\": [{\"handle\": %u, "
+			 "\"pin\": \"GPIO3_13\", \"bank_pin\": \"GPIO3_B5\", "
+			 "\"group\": 3, \"num\": 13, \"line\": 109, "
+			 "\"owner\": \"audio\", \"kind\": 0, \"process\": "
+			 "\"qkgpio\", \"tgid\": %d, \"pid\": %d, \"mask\": 1, "
+			 "\"ended\": false, \"direction\": \"output\", "
+			 "\"level\": \"high\"}]}\n",
+			 claim.handle, claim.tgid, claim.pid));
+}
+
+TEST_F(Tool, SetDrivesThePinAndCancelsUnlessKept)
+{
+	const auto set = qkgpio({"set", "GPIO2_7", "high", "--owner=led"});
+	EXPECT_EQ(set.status, 0) << set.err;
+	EXPECT_EQ(set.out, "");
+	EXPECT_EQ(BoardGpio::line(71).level, 1);
+	EXPECT_TRUE(BoardGpio::line(71).output);
+	EXPECT_THAT(GpioHolders::linesLabelled(label), IsEmpty());
+
+	const auto kept = qkgpio({"set", "71", "LOW", "--owner", "led", "--keep",
+				  "--mask=0x4"});
+	EXPECT_EQ(kept.status, 0) << kept.err;
+	EXPECT_EQ(BoardGpio::line(71).level, 0);
+	const auto claim = onlyClaim();
+	EXPECT_EQ(kept.out, hex(claim.handle) + "\n");
+	EXPECT_EQ(claim.owner, "led");
+	EXPECT_EQ(claim.mask, 0x4u);
+
+	// The same pin and owner share the kept claim, which stays.
+	const auto shared = qkgpio({"set", "GPIO2_A7", "on", "--owner", "LED"});
+	EXPECT_EQ(shared.status, 0) << shared.err;
+	EXPECT_EQ(shared.err, "qkgpio: GPIO2_A7 stays claimed: 'led' shared "
+			      "the claim " + hex(claim.handle) +
+				      " made before\n");
+	EXPECT_EQ(BoardGpio::line(71).level, 1);
+	EXPECT_THAT(GpioHolders::linesLabelled(label), ElementsAre(71u));
+}
+
+TEST_F(Tool, ExplainsRefusalsFromTheListing)
+{
+	const std::string handle = requestAudio();
+	ASSERT_EQ(qkgpio({"set-direction", handle, "in"}).status, 0);
+	QkDemux::refusePin("GPIO1_B0", -16);
+
+	const std::string refused = ": Operation not permitted (errno 1)\n";
+	const std::pair<std::vector<std::string>, std::string> cases[] = {
+		{{"request", "3:13", "radio"},
+		 "GPIO3_B5 is held by 'audio' (handle " + handle + ")" + refused},
+		{{"set", "GPIO3_B5", "1", "--owner=radio"},
+		 "GPIO3_B5 is held by 'audio' (handle " + handle + ")" + refused},
+		{{"cancel", "0x3E7"}, "no claim has handle 0x3E7" + refused},
+		{{"write", "999", "1"}, "no claim has handle 0x3E7" + refused},
+		{{"read", "0x3E7"},
+		 "no claim has handle 0x3E7: Input/output error (errno 5)\n"},
+		{{"get-direction", "0x3E7"},
+		 "no claim has handle 0x3E7: Input/output error (errno 5)\n"},
+		{{"write", handle, "high"}, "GPIO3_B5 is an input" + refused},
+		{{"amp", handle, "3"}, "GPIO3_B5 is an input" + refused},
+		{{"read-group", handle},
+		 "group reads and writes are refused in gpiolib mode" + refused},
+		{{"request", "GPIO1_B0", "radio"},
+		 "no claim holds GPIO1_B0: the pin-mux module refused it, or "
+		 "its line is held outside QkGpio" + refused},
+	};
+	for (const auto &[args, message] : cases) {
+		const auto run = qkgpio(args);
+		EXPECT_EQ(run.status, exitRefused) << shown(args);
+		EXPECT_EQ(run.err, "qkgpio: " + message) << shown(args);
+		EXPECT_EQ(run.out, "") << shown(args);
+	}
+	EXPECT_THAT(GpioHolders::linesLabelled(label), ElementsAre(109u));
 }
 
 TEST_F(Tool, ExitStatusTellsRefusalFromUsage)
@@ -78,24 +272,55 @@ TEST_F(Tool, ExitStatusTellsRefusalFromUsage)
 		{{"request", "5:0", "audio"}, exitUsage, "not a pin"},
 		{{"request", "3:13", "an-owner-of-16ch"}, exitUsage,
 		 "longer than 15"},
+		{{"set", "3:13", "1", "--owner=an-owner-of-16ch"}, exitUsage,
+		 "longer than 15"},
+		{{"set", "3:13", "1"}, exitUsage, "set needs --owner NAME"},
 		{{"write", handle, "maybe"}, exitUsage, "LEVEL is 0/1"},
-		{{"frobnicate"}, exitUsage, "unknown command"},
+		{{"frobnicate"}, exitUsage, "unknown command 'frobnicate'"},
+		{{"list", "--frobnicate"}, exitUsage,
+		 "unknown option '--frobnicate'"},
+		{{"read", "--keep", handle}, exitUsage,
+		 "'read' takes no option '--keep'"},
 		{{}, exitUsage, "missing COMMAND"},
 		{{"--device", "/dev/no-such-device", "print"}, exitNoDevice,
+		 "No such file"},
+		{{"list", "--device=/dev/no-such-device"}, exitNoDevice,
 		 "No such file"},
 	};
 	for (const Case &c : cases) {
 		const auto run = qkgpio(c.args);
-		std::string shown;
-		for (const auto &arg : c.args)
-			shown += arg + " ";
-		EXPECT_EQ(run.status, c.status) << shown;
-		EXPECT_THAT(run.err, HasSubstr(c.message)) << shown;
+		EXPECT_EQ(run.status, c.status) << shown(c.args);
+		EXPECT_THAT(run.err, StartsWith("qkgpio: ")) << shown(c.args);
+		EXPECT_THAT(run.err, HasSubstr(c.message)) << shown(c.args);
+		// A usage error is one line, then the pointer to --help.
+		if (c.status == exitUsage) {
+			EXPECT_THAT(run.err,
+				    MatchesRegex("qkgpio: [^\n]*\nTry 'qkgpio "
+						 "--help'.\n"))
+				<< shown(c.args);
+		}
 	}
-	EXPECT_THAT(GpioHolders::linesLabelled("QkGpioApi_request"),
-		    ElementsAre(109u));
+	EXPECT_THAT(GpioHolders::linesLabelled(label), ElementsAre(109u));
 	EXPECT_EQ(qkgpio({"clear"}).status, 0);
-	EXPECT_THAT(GpioHolders::linesLabelled("QkGpioApi_request"), IsEmpty());
+	EXPECT_THAT(GpioHolders::linesLabelled(label), IsEmpty());
+}
+
+TEST_F(Tool, TellsItsVersionAndHelpWithoutTheDevice)
+{
+	const auto version = qkgpio({"--version"});
+	EXPECT_EQ(version.status, 0);
+	EXPECT_EQ(version.out, "qkgpio " + std::string(qkgpio::version()) + "\n");
+
+	const auto help = qkgpio({"--help", "--device=/dev/none"});
+	EXPECT_EQ(help.status, 0);
+	EXPECT_THAT(help.out, StartsWith("usage: qkgpio [--device=PATH]"));
+	EXPECT_THAT(help.out, HasSubstr("0 drives the line low, above 4 sends 4"));
+	for (const char *command : {"list", "info", "set", "amp", "cancel"}) {
+		const auto run = qkgpio({command, "--help", "-d", "/dev/none"});
+		EXPECT_EQ(run.status, 0) << command;
+		EXPECT_THAT(run.out, StartsWith(std::string("usage: qkgpio ") +
+						command + " "));
+	}
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // A small application on the installed library: prints the library's
-// version, then (unless given --version) claims a line, drives it, reads
-// it back and lets the claim object cancel it.
+// version, then (unless given --version) claims a line, drives it, finds
+// its claim in the listing and lets the claim object cancel it.
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -11,15 +11,12 @@
 
 namespace {
 
-// Whether a claim still has the handle: operations on any other fail.
-bool standing(const qkgpio::Device &device, std::uint32_t handle)
+bool listed(const qkgpio::Device &device, std::uint32_t handle)
 {
-	try {
-		(void)device.direction(handle);
-		return true;
-	} catch (const qkgpio::Error &) {
-		return false;
-	}
+	for (const auto &claim : device.claims())
+		if (claim.handle == handle && claim.owner == "consumer")
+			return true;
+	return false;
 }
 
 int drive()
@@ -33,16 +30,16 @@ int drive()
 		handle = claim.handle();
 		claim.setDirection(qkgpio::Direction::output,
 				   qkgpio::Level::high);
-		if (claim.read() != qkgpio::Level::high) {
-			std::puts("the line does not read back high");
+		if (claim.read() != qkgpio::Level::high || !listed(device, handle)) {
+			std::puts("the claim does not show as driven and listed");
 			return 1;
 		}
 	}
-	if (standing(device, handle)) {
+	if (listed(device, handle)) {
 		std::puts("the claim stands after its object was destroyed");
 		return 1;
 	}
-	std::printf("claimed %s, drove it high, read it back, cancelled it\n",
+	std::printf("claimed %s, drove it high, found it listed, cancelled it\n",
 		    pin.muxName().c_str());
 	return 0;
 }
