@@ -92,10 +92,14 @@ void run()
 	});
 
 	// 160 records; the first is the oldest.
+	u32 newest = first;
 	for (u32 line = 1; line < lineCount; ++line)
-		claim(line);
+		newest = claim(line);
 	count("read, 160 records, oldest", [&] {
 		expect(QkGpioApi_read(first) == 0, "read");
+	});
+	count("read, 160 records, newest", [&] {
+		expect(QkGpioApi_read(newest) == 0, "read");
 	});
 	count("write, 160 records, oldest", [&] {
 		expect(QkGpioApi_write(first, 0) == 0, "write");
