@@ -70,15 +70,7 @@ run: armhf modules
 # each could do and against the GPIO character device; prints one table,
 # asserts nothing. BENCH_ARGS: ROUNDS [CALLS] (default 100 100).
 bench: armhf
-	@set -eo pipefail; kmod=$$(board/modules.sh release); \
-	board/run.sh --kernel release --timeout 1800 \
-		--init $(ARMHF_BUILD)/board/init/qkboard-init \
-		--load $$kmod/board/gpio/qkboard_gpio.ko \
-		--load $$kmod/board/qkdemux/QkDemux.ko --load $$kmod/QkGpio.ko \
-		--module $$kmod/board/limit/qkboard_limit.ko \
-		--module $$kmod/board/probe/qkboard_probe.ko \
-		--bin $(ARMHF_BUILD)/bench/qkgpio-bench \
-		-- /bin/qkgpio-bench $(BENCH_ARGS)
+	@ARMHF_BUILD=$(ARMHF_BUILD) bench/board/run.sh $(BENCH_ARGS)
 
 # Counts the instructions of QkGpio's hot paths on the simulated kernel
 # with callgrind; prints a table, asserts nothing.

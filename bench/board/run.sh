@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs the board benchmark on the emulated board and prints its table.
+#
+#   bench/board/run.sh [--kernel FLAVOUR] [ROUNDS [CALLS]]
+#
+# FLAVOUR is a kernel flavour of board/kernel.sh (default release, the one
+# whose figures mean something); the modules are that flavour's, from
+# board/modules.sh. ARMHF_BUILD names the armhf build that holds the
+# benchmark program and the init (default build/armhf).
+set -euo pipefail
+
+repo_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+armhf=${ARMHF_BUILD:-$repo_dir/build/armhf}
+flavour=release
+if [ "${1:-}" = --kernel ]; then
+	[ $# -ge 2 ] || { echo "usage: bench/board/run.sh [--kernel FLAVOUR] [ROUNDS [CALLS]]" >&2; exit 2; }
+	flavour=$2
+	shift 2
+fi
+
+kmod=$("$repo_dir/board/modules.sh" "$flavour")
+exec "$repo_dir/board/run.sh" --kernel "$flavour" --timeout 1800 \
+	--init "$armhf/board/init/qkboard-init" \
+	--load "$kmod/board/gpio/qkboard_gpio.ko" \
+	--load "$kmod/board/qkdemux/QkDemux.ko" --load "$kmod/QkGpio.ko" \
+	--module "$kmod/board/limit/qkboard_limit.ko" \
+	--module "$kmod/board/probe/qkboard_probe.ko" \
+	--bin "$armhf/bench/qkgpio-bench" \
+	-- /bin/qkgpio-bench "$@"
