@@ -196,11 +196,13 @@ static void qkdemux_show_event(struct seq_file *s,
 {
 	const struct DemuxRequestInfo *info = &event->info;
 
-	seq_printf(s, "%s pin=%.*s owner=%.*s mask=0x%08x",
+	/* Escaped, so that a name cannot break its line; raw has the bytes. */
+	seq_printf(s, "%s pin=%*pE owner=%*pE mask=0x%08x",
 		   event->is_cancel ? "cancel" : "request",
-		   (int)sizeof(info->pinName), info->pinName,
-		   (int)sizeof(info->ownerName), info->ownerName,
-		   info->ctrlMask);
+		   (int)strnlen(info->pinName, sizeof(info->pinName)),
+		   info->pinName,
+		   (int)strnlen(info->ownerName, sizeof(info->ownerName)),
+		   info->ownerName, info->ctrlMask);
 	if (!event->is_cancel)
 		seq_printf(s, " kernel=%d result=%d", event->is_kernel,
 			   event->result);
