@@ -50,6 +50,7 @@ modules: kernel
 	log=$$(mktemp); trap 'rm -f "$$log"' EXIT; \
 	{ $(KMAKE) M=$(CURDIR)/board/qkdemux W=1 C=2 modules && \
 	  $(KMAKE) M=$(CURDIR)/board/gpio W=1 C=2 modules && \
+	  $(KMAKE) M=$(CURDIR)/board/probe W=1 C=2 modules && \
 	  $(KMAKE) M=$(CURDIR) W=1 C=2 \
 		KBUILD_EXTRA_SYMBOLS=$(CURDIR)/board/qkdemux/Module.symvers \
 		modules && \
@@ -79,7 +80,7 @@ bench-host: host
 
 clean:
 	rm -rf $(BUILD)
-	@set -e; for d in . board/qkdemux board/gpio board/selftest tests/board/kmod; do \
+	@set -e; for d in . board/qkdemux board/gpio board/probe board/selftest tests/board/kmod; do \
 		[ -f $$d/Kbuild ] || continue; \
 		find $$d -maxdepth 2 \( -name '*.o' -o -name '*.ko' -o \
 			-name '*.mod' -o -name '*.mod.c' -o -name '.*.cmd' -o \

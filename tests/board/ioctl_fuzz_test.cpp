@@ -155,7 +155,7 @@ TEST_F(IoctlFuzz, EveryAnswerIsOneItsCommandMayGive)
 	device_.clear();
 
 	EXPECT_THAT(wrong, IsEmpty());
-	EXPECT_THAT(linesNotRequestable(), IsEmpty());
+	EXPECT_THAT(linesNotRequestable(20), IsEmpty());
 	std::printf("ioctl fuzz: %lu calls, %zu claims;", calls, handles_.size());
 	for (const auto &[result, count] : results)
 		std::printf(" %ld:%lu", result, count);

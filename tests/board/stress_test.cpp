@@ -244,19 +244,6 @@ int stressProcess(int process, unsigned int seconds, const FailSlab &failSlab)
 	return 0;
 }
 
-std::vector<std::uint32_t> linesNotRequestableSoon()
-{
-	// A claim ended while held is retired after its last holder; give
-	// that a moment.
-	for (int attempt = 0; attempt < 20; ++attempt) {
-		const auto refused = linesNotRequestable();
-		if (refused.empty())
-			return refused;
-		std::this_thread::sleep_for(std::chrono::milliseconds(100));
-	}
-	return linesNotRequestable();
-}
-
 class Stress : public BoardTest {
 protected:
 	FailSlab failSlab_;
@@ -305,7 +292,7 @@ TEST_F(Stress, EveryResultAllowedEveryLineBackEveryClaimReleasedOnce)
 	EXPECT_THAT(all.unexpected, IsEmpty());
 	EXPECT_FALSE(kernel.running);
 	EXPECT_EQ(kernel.unexpected, 0u) << kernel.firstUnexpected;
-	EXPECT_THAT(linesNotRequestableSoon(), IsEmpty());
+	EXPECT_THAT(linesNotRequestable(20), IsEmpty());
 
 	// Each record is named by one handle and was made by the request that
 	// got it first; its release carries that request's mask.

@@ -10,7 +10,8 @@
  *   atomic   write "SECONDS PIN": one thread, on CPU 0, reads and writes
  *            a claim of global line PIN with interrupts masked, while a
  *            second, on the last CPU, cancels and requests it again
- *   status   "running=R calls=N unexpected=U atomic_loops=A renewals=W",
+ *   status   "running=R calls=N unexpected=U atomic_loops=A live=L
+ *            renewals=W" (L: loops that found the claim standing),
  *            then the first unexpected result, if any
  *   claims   the claims the mix got: "handle=0x%X mask=0x%08x" per line
  */
@@ -63,6 +64,7 @@ static char qkgpio_stress_first_unexpected[96];
 
 /* Written by the atomic threads, read by status; counts only. */
 static atomic_long_t qkgpio_stress_atomic_loops;
+static atomic_long_t qkgpio_stress_atomic_live;
 static atomic_long_t qkgpio_stress_renewals;
 static atomic_t qkgpio_stress_running;
 
@@ -255,7 +257,8 @@ static int qkgpio_stress_masked_user(void *data)
 	while (time_before(jiffies, run->deadline) && !kthread_should_stop()) {
 		handle = atomic_read(&qkgpio_stress_atomic_handle);
 		local_irq_save(flags);
-		QkGpioApi_read(handle);
+		if (QkGpioApi_read(handle) != 2)
+			atomic_long_inc(&qkgpio_stress_atomic_live);
 		QkGpioApi_write(handle, level);
 		QkGpioApi_getDirection(handle);
 		QkGpioApi_setDirection(handle, 1, level);
@@ -383,6 +386,7 @@ static ssize_t qkgpio_stress_atomic_write(struct file *file,
 	mutex_lock(&qkgpio_stress_lock);
 	qkgpio_stress_stop();
 	atomic_long_set(&qkgpio_stress_atomic_loops, 0);
+	atomic_long_set(&qkgpio_stress_atomic_live, 0);
 	atomic_long_set(&qkgpio_stress_renewals, 0);
 	qkgpio_stress_params.deadline = jiffies + seconds * HZ;
 	qkgpio_stress_params.pin = pin;
@@ -405,10 +409,11 @@ out:
 static int qkgpio_stress_status_show(struct seq_file *s, void *unused)
 {
 	mutex_lock(&qkgpio_stress_lock);
-	seq_printf(s, "running=%d calls=%lu unexpected=%lu atomic_loops=%ld renewals=%ld\n",
+	seq_printf(s, "running=%d calls=%lu unexpected=%lu atomic_loops=%ld live=%ld renewals=%ld\n",
 		   atomic_read(&qkgpio_stress_running), qkgpio_stress_calls,
 		   qkgpio_stress_unexpected,
 		   atomic_long_read(&qkgpio_stress_atomic_loops),
+		   atomic_long_read(&qkgpio_stress_atomic_live),
 		   atomic_long_read(&qkgpio_stress_renewals));
 	if (qkgpio_stress_unexpected)
 		seq_printf(s, "%s\n", qkgpio_stress_first_unexpected);

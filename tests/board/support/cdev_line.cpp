@@ -1,8 +1,10 @@
 #include "cdev_line.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <linux/gpio.h>
@@ -29,17 +31,21 @@ CdevLine::CdevLine(std::uint32_t globalLine, const std::string &consumer)
 	line_ = qkgpio::base::UniqueFd(request.fd);
 }
 
-std::vector<std::uint32_t> linesNotRequestable()
+std::vector<std::uint32_t> linesNotRequestable(int patience)
 {
-	std::vector<std::uint32_t> refused;
-	for (std::uint32_t line = 0; line < 160; ++line) {
-		try {
-			const CdevLine probe(line, "requestable?");
-		} catch (const std::system_error &) {
-			refused.push_back(line);
+	for (;;) {
+		std::vector<std::uint32_t> refused;
+		for (std::uint32_t line = 0; line < 160; ++line) {
+			try {
+				const CdevLine probe(line, "requestable?");
+			} catch (const std::system_error &) {
+				refused.push_back(line);
+			}
 		}
+		if (refused.empty() || patience-- <= 0)
+			return refused;
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
 	}
-	return refused;
 }
 
 } // namespace board

@@ -19,7 +19,9 @@ private:
 };
 
 // The global lines (0..159) that the GPIO character device refuses to
-// request for another consumer right now.
-std::vector<std::uint32_t> linesNotRequestable();
+// request for another consumer. With patience, it asks again every 100 ms
+// for up to that many tries while some are refused: a claim ended while
+// held gives its line back a moment after its last holder.
+std::vector<std::uint32_t> linesNotRequestable(int patience = 0);
 
 } // namespace board

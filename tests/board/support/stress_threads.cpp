@@ -36,9 +36,10 @@ StressThreads::Status StressThreads::status()
 	if (!std::getline(text, line) ||
 	    std::sscanf(line.c_str(),
 			"running=%d calls=%lu unexpected=%lu atomic_loops=%ld "
-			"renewals=%ld",
+			"live=%ld renewals=%ld",
 			&running, &status.calls, &status.unexpected,
-			&status.atomicLoops, &status.renewals) != 5)
+			&status.atomicLoops, &status.atomicLive,
+			&status.renewals) != 6)
 		throw std::runtime_error("unexpected stress status: " + line);
 	status.running = running != 0;
 	std::getline(text, status.firstUnexpected);

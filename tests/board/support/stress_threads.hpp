@@ -14,6 +14,7 @@ public:
 		unsigned long calls = 0;
 		unsigned long unexpected = 0;
 		long atomicLoops = 0;
+		long atomicLive = 0; // loops that found the claim standing
 		long renewals = 0;
 		std::string firstUnexpected;
 	};
