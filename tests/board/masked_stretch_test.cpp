@@ -21,8 +21,8 @@ namespace {
 // rounds is the stretch the code itself makes.
 constexpr int rounds = 5;
 // Generous: a stretch that grew with the claims would be about 160 times
-// longer.
-constexpr double growthFactor = 4;
+// longer; the longest of 160 console lines is a little longer than one.
+constexpr double growthFactor = 20;
 constexpr double slackMicros = 1000;
 
 struct Stretches {
