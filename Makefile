@@ -5,6 +5,7 @@
 #   make bench  time QkGpio's calls on the release board kernel
 #   make bench-host  count the instructions of its hot paths on the host
 #   make fuzz   the host fuzzer's long run (FUZZ_SECONDS, default 1800)
+#   make soak   the board's stress, fuzz and load cycles, long (SOAK_SECONDS)
 #
 # The module itself builds with Kbuild as usual (see README.md):
 #   make -C $KDIR M=$PWD ARCH=arm CROSS_COMPILE=arm-linux-gnueabihf- modules
@@ -23,7 +24,7 @@ DEMO := $(ARMHF_BUILD)/userspace/qkgpio-demo
 BOARD_MODULES := --load board/gpio/qkboard_gpio.ko \
 	--load board/qkdemux/QkDemux.ko --load QkGpio.ko
 
-.PHONY: all deps host armhf kernel modules test run bench fuzz clean
+.PHONY: all deps host armhf kernel modules test run bench fuzz soak clean
 
 all: modules host armhf
 
@@ -77,6 +78,12 @@ bench: armhf
 # with callgrind; prints a table, asserts nothing.
 bench-host: host
 	@bench/host/counts.sh $(HOST_BUILD)/bench/qk-host-bench
+
+# The long forms of the board runs in make test: stress, masked operations
+# against cancel, ioctl fuzzing and load cycles, on both board kernels.
+SOAK_SECONDS ?= 600
+soak: armhf modules
+	tests/board/soak.sh $(SOAK_SECONDS)
 
 clean:
 	rm -rf $(BUILD)

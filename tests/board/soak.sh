@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The long forms of the board's bounded load runs, on the debug and the smp
+# kernel: the stress and the masked-operations run for SECONDS each, the
+# ioctl fuzzer for SECONDS x 10,000 calls, SECONDS load cycles. Each run
+# prints its figures; the first failure stops the script.
+#
+#   tests/board/soak.sh [SECONDS]      (default 600)
+#
+# Needs the armhf build and the modules (make armhf modules).
+set -euo pipefail
+
+seconds=${1:-600}
+case $seconds in '' | *[!0-9]*) echo "usage: $0 [SECONDS]" >&2; exit 2 ;; esac
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+tests=$root/build/armhf/tests/board/qkgpio-board-tests
+timeout=$((seconds * 2 + 300))
+
+for flavour in debug smp; do
+	kmod=$root
+	[ "$flavour" = debug ] || kmod=$root/build/kmod/$flavour
+	board=("$root/board/run.sh" --kernel "$flavour" --timeout "$timeout"
+		--load "$kmod/board/gpio/qkboard_gpio.ko"
+		--load "$kmod/board/qkdemux/QkDemux.ko" --bin "$tests")
+
+	"${board[@]}" --kmemleak --load "$kmod/QkGpio.ko" \
+		--load "$kmod/tests/board/kmod/qkgpio_stress.ko" \
+		--append "qkgpio.stress_seconds=$seconds qkgpio.atomic_seconds=$seconds" \
+		-- /bin/qkgpio-board-tests --gtest_filter='Stress.*:AtomicContext.*'
+	"${board[@]}" --kmemleak --load "$kmod/QkGpio.ko" \
+		--append "qkgpio.fuzz_calls=$((seconds * 10000))" \
+		-- /bin/qkgpio-board-tests --gtest_filter='IoctlFuzz.*'
+	"${board[@]}" --kmemleak --module "$kmod/QkGpio.ko" \
+		--append "qkgpio.load_cycles=$seconds" \
+		-- /bin/qkgpio-board-tests --gtest_filter='LoadCycles.*'
+done
