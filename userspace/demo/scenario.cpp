@@ -45,7 +45,7 @@ bool Scenario::step(const std::string &title, Expect expect,
 		}
 		result = indented;
 	}
-	out_ << "    result: " << result;
+	out_ << "    result:" << (result.starts_with('\n') ? "" : " ") << result;
 	if (!asExpected)
 		out_ << "   <-- not what this step expects";
 	out_ << "\n    kernel log:";
