@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include "qkgpio/base/hex.hpp"
 #include "qkgpio/observe/gpio_trace.hpp"
 #include "support/board_gpio.hpp"
 #include "support/board_test.hpp"
@@ -93,7 +94,7 @@ TEST_F(LineOps, ReadReturnsTheLevelAndCopiesItBack)
 		ASSERT_EQ(setDirection(handle_, c.direction), 0);
 		GpioValueInfo back{};
 		EXPECT_EQ(valueCommand(QK_GPIO_READ, 0x77, &back), c.level)
-			<< "direction value 0x" << std::hex << c.direction
+			<< "direction value " << qkgpio::base::hex(c.direction)
 			<< ", input pulled to " << c.pulled;
 		EXPECT_EQ(back.value, static_cast<std::uint32_t>(c.level));
 		EXPECT_EQ(back.handle, handle_);
@@ -198,7 +199,7 @@ TEST_P(UnknownHandle, GetsTheNotOccupiedLineAndTheFailureResult)
 		kernelLines();
 		GpioValueInfo info{handle, 0x0101};
 		EXPECT_EQ(device_.ioctl(c.code, &info), c.result)
-			<< "handle 0x" << std::hex << handle;
+			<< "handle " << qkgpio::base::hex(handle);
 		if (c.result == 2) {
 			EXPECT_EQ(info.value, 2u) << "2 is copied back";
 		}
