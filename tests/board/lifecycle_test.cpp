@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "qkgpio/base/request_record.hpp"
 #include "qkgpio/observe/kernel_log.hpp"
 #include "qkgpio/qkgpio.hpp"
 #include "support/board_gpio.hpp"
@@ -15,7 +16,6 @@
 #include "support/kmemleak.hpp"
 #include "support/qkdemux.hpp"
 #include "support/files.hpp"
-#include "support/text.hpp"
 
 namespace board {
 namespace {
@@ -50,11 +50,10 @@ std::string processName()
 std::string dumpLine(qkgpio::Pin pin, const std::string &owner,
 		     std::uint32_t mask, std::uint32_t handle)
 {
-	return format("@GpioRequestMgr_destroy()->GpioRequestNode_print, "
-		      "GPIO%d_%d, process:%s, tgid:%d, pid:%d, aOwnerName:%s, "
-		      "DemuxCtrlMask: 0x%X, handle: 0x%X.",
-		      pin.group, pin.num, processName().c_str(), getpid(),
-		      static_cast<int>(gettid()), owner.c_str(), mask, handle);
+	return qkgpio::base::dumpLine(
+		"GpioRequestMgr_destroy()",
+		{pin.group, pin.num, owner, mask, handle, processName(),
+		 ::getpid(), static_cast<int>(::gettid())});
 }
 
 class Lifecycle : public ::testing::Test {
