@@ -4,7 +4,8 @@
 # the staged install, once found with find_package and once with
 # pkg-config: natively against the host build (shared library), run here,
 # and cross-built against the armhf build (static library), run on the
-# emulated board.
+# emulated board. The consumer also builds the library from this source
+# tree through add_subdirectory.
 #
 #   tests/install/install_test.sh ARMHF_BUILD HOST_BUILD
 set -euo pipefail
@@ -15,6 +16,8 @@ host_build=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 prefix=/opt/qkgpio
+version=$(sed -n 's/^set(QKGPIO_VERSION \(.*\))$/\1/p' \
+	"$repo/cmake/qkgpio_version.cmake")
 work=$(mktemp -d -t qkgpio-install.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
@@ -49,7 +52,7 @@ lib/cmake/QkGpio/QkGpioTargets.cmake
 lib/libqkgpio.a
 lib/libqkgpio.so
 lib/libqkgpio.so.1
-lib/libqkgpio.so.1.0.0
+lib/libqkgpio.so.$version
 lib/pkgconfig/qkgpio.pc
 EOF2
 )
@@ -79,8 +82,14 @@ for find in cmake pkg-config; do
 		fail "$program does not use the shared library"
 	out=$(LD_LIBRARY_PATH=$host_stage$prefix/lib "$program" --version) ||
 		fail "$program --version failed"
-	[ "$out" = "qkgpio 1.0.0" ] || fail "$program printed: $out"
+	[ "$out" = "qkgpio $version" ] || fail "$program printed: $out"
 done
+
+consumer host-subdirectory subdirectory "$work/none" \
+	-DQKGPIO_SOURCE_DIR="$repo"
+out=$("$work/host-subdirectory/qkgpio-consumer-subdirectory" --version) ||
+	fail "the consumer built through add_subdirectory failed"
+[ "$out" = "qkgpio $version" ] || fail "it printed: $out"
 
 armhf_stage=$work/armhf-stage
 stage "$armhf_build" "$armhf_stage" release
