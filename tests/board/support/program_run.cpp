@@ -8,8 +8,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "qkgpio/base/unique_fd.hpp"
+
 namespace board {
 namespace {
+
+using qkgpio::base::UniqueFd;
+
+struct Pipe {
+	UniqueFd read;
+	UniqueFd write;
+};
+
+Pipe makePipe()
+{
+	int fds[2];
+	if (::pipe2(fds, O_CLOEXEC) != 0)
+		throw std::system_error(errno, std::generic_category(), "pipe");
+	return {UniqueFd(fds[0]), UniqueFd(fds[1])};
+}
 
 void readAll(int outFd, int errFd, std::string &out, std::string &err)
 {
@@ -39,10 +56,8 @@ void readAll(int outFd, int errFd, std::string &out, std::string &err)
 
 ProgramRun ProgramRun::run(const std::vector<std::string> &argv)
 {
-	int outPipe[2];
-	int errPipe[2];
-	if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0)
-		throw std::system_error(errno, std::generic_category(), "pipe");
+	Pipe out = makePipe();
+	Pipe err = makePipe();
 
 	std::vector<char *> args;
 	for (const auto &arg : argv)
@@ -53,18 +68,16 @@ ProgramRun ProgramRun::run(const std::vector<std::string> &argv)
 	if (child < 0)
 		throw std::system_error(errno, std::generic_category(), "fork");
 	if (child == 0) {
-		::dup2(outPipe[1], STDOUT_FILENO);
-		::dup2(errPipe[1], STDERR_FILENO);
+		::dup2(out.write.get(), STDOUT_FILENO);
+		::dup2(err.write.get(), STDERR_FILENO);
 		::execv(args[0], args.data());
 		::_exit(127);
 	}
-	::close(outPipe[1]);
-	::close(errPipe[1]);
+	out.write.reset();
+	err.write.reset();
 
 	ProgramRun result;
-	readAll(outPipe[0], errPipe[0], result.out, result.err);
-	::close(outPipe[0]);
-	::close(errPipe[0]);
+	readAll(out.read.get(), err.read.get(), result.out, result.err);
 	int status = 0;
 	if (::waitpid(child, &status, 0) != child)
 		throw std::system_error(errno, std::generic_category(),
