@@ -13,7 +13,8 @@ namespace qkgpio {
 // Device::claim(). It shares the open device, so the Device it came from
 // may be moved or destroyed. Destroying it cancels the claim only when
 // OnDestruction::cancel was asked for at claim time (see OnDestruction).
-// Move-only; a moved-from Claim is inactive.
+// Move-only; a moved-from Claim is inactive, and the operations of an
+// inactive Claim throw std::logic_error.
 class Claim {
 public:
 	~Claim();
