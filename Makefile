@@ -79,6 +79,15 @@ bench: armhf
 bench-host: host
 	@bench/host/counts.sh $(HOST_BUILD)/bench/qk-host-bench
 
+# The long form of the test fuzz.host: time-bounded, keeping its corpus
+# between runs; a failing input lands in $(BUILD)/fuzz.
+FUZZ_SECONDS ?= 1800
+fuzz: host
+	@mkdir -p $(BUILD)/fuzz/corpus
+	$(HOST_BUILD)/tests/fuzz/clang/qk_gpio_fuzz -max_total_time=$(FUZZ_SECONDS) \
+		-max_len=2048 -print_final_stats=1 \
+		-artifact_prefix=$(BUILD)/fuzz/ $(BUILD)/fuzz/corpus
+
 # The long forms of the board runs in make test: stress, masked operations
 # against cancel, ioctl fuzzing and load cycles, on both board kernels.
 SOAK_SECONDS ?= 600
