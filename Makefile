@@ -1,32 +1,82 @@
 # QkGpio top-level build.
 #
+# For a board's own kernel (what Yocto, Buildroot and DKMS run):
+#   make [modules] KDIR=/path/to/kernel/build QKDEMUX_SYMVERS=/path/Module.symvers
+#   make modules_install [INSTALL_MOD_PATH=/stage] [INSTALL_MOD_DIR=extra]
+#   make install        the module and the udev rule that opens the device
+#                       node to the group gpio
+# KERNEL_SRC names the kernel tree as KDIR does; the default is the running
+# kernel's build tree. ARCH, CROSS_COMPILE, O and the other Kbuild variables
+# pass through. `make -C $KDIR M=$PWD modules` works as well.
+#
+# For the emulated board:
 #   make run    boot the emulated board with the module and play a scenario
 #   make test   build everything and run the host and the board tests
 #   make bench  time QkGpio's calls on the release board kernel
 #   make bench-host  count the instructions of its hot paths on the host
 #   make fuzz   the host fuzzer's long run (FUZZ_SECONDS, default 1800)
 #   make soak   the board's stress, fuzz and load cycles, long (SOAK_SECONDS)
-#
-# The module itself builds with Kbuild as usual (see README.md):
-#   make -C $KDIR M=$PWD ARCH=arm CROSS_COMPILE=arm-linux-gnueabihf- modules
+#   make shell  an interactive shell on the board, with qkgpio on the PATH
+#   make board CMD='qkgpio list'   run one command line on the board
 
 SHELL := /bin/bash
-CROSS_COMPILE ?= arm-linux-gnueabihf-
 BUILD ?= build
 HOST_BUILD := $(BUILD)/host
 ARMHF_BUILD := $(BUILD)/armhf
 JOBS ?= $(shell nproc)
 
+# --- The module, for any kernel tree -------------------------------------
+
+KERNEL_SRC ?= /lib/modules/$(shell uname -r)/build
+KDIR ?= $(KERNEL_SRC)
+INSTALL_MOD_DIR ?= extra
+UDEV_RULES_DIR ?= /lib/udev/rules.d
+UDEV_RULE := packaging/udev/60-qk-gpio.rules
+
+# Kbuild runs in the kernel tree: relative paths would name files there.
+QKDEMUX_SYMVERS_ARG = $(if $(QKDEMUX_SYMVERS),QKDEMUX_SYMVERS=$(abspath $(QKDEMUX_SYMVERS)))
+MODULE_MAKE = $(MAKE) -C $(KDIR) M=$(CURDIR)
+
+.PHONY: all modules modules_install install clean-module check-kdir
+.PHONY: deps host armhf kernel board-modules test run bench bench-host fuzz soak
+.PHONY: shell
+.PHONY: board clean
+.PHONY: run-build shell-build
+
+all: modules
+
+check-kdir:
+	@[ -f "$(KDIR)/Makefile" ] || { echo "no kernel build tree at $(KDIR): pass KDIR=/path/to/kernel/build" >&2; exit 2; }
+
+modules: check-kdir
+	$(MODULE_MAKE) $(QKDEMUX_SYMVERS_ARG) modules
+
+modules_install: check-kdir
+	$(MODULE_MAKE) INSTALL_MOD_DIR=$(INSTALL_MOD_DIR) modules_install
+
+install: modules_install
+	install -D -m 0644 $(UDEV_RULE) \
+		$(INSTALL_MOD_PATH)$(UDEV_RULES_DIR)/$(notdir $(UDEV_RULE))
+
+clean-module: check-kdir
+	$(MODULE_MAKE) clean
+
+# --- The emulated board ----------------------------------------------------
+
+BOARD_CROSS_COMPILE := arm-linux-gnueabihf-
 # Kbuild against the board kernel; $$kdir is set by the recipe.
 KMAKE = $(MAKE) --no-print-directory -C "$$kdir" ARCH=arm \
-	CROSS_COMPILE=$(CROSS_COMPILE)
+	CROSS_COMPILE=$(BOARD_CROSS_COMPILE)
 DEMO := $(ARMHF_BUILD)/userspace/qkgpio-demo
 BOARD_MODULES := --load board/gpio/qkboard_gpio.ko \
 	--load board/qkdemux/QkDemux.ko --load QkGpio.ko
-
-.PHONY: all deps host armhf kernel modules test run bench fuzz soak clean
-
-all: modules host armhf
+BOARD_RUN := board/run.sh --init $(ARMHF_BUILD)/board/init/qkboard-init
+BUSYBOX := $(BUILD)/busybox/bin/busybox
+# The board's shell, given run.sh's options: busybox's applets become
+# /bin's commands first.
+board_shell = $(BOARD_RUN) $(1) $(BOARD_MODULES) --bin $(BUSYBOX) \
+	--bin $(ARMHF_BUILD)/userspace/qkgpio -- /bin/busybox sh -c \
+	'/bin/busybox --install -s /bin && exec /bin/sh "$$@"' sh
 
 deps:
 	@scripts/deps.sh
@@ -46,14 +96,14 @@ kernel: deps
 
 # QkDemux first: QkGpio links against its symbols, the test modules against
 # both. Every module builds with W=1 and sparse; any warning fails the build.
-modules: kernel
+board-modules: kernel
 	@set -eo pipefail; kdir=$$(board/kernel.sh); \
 	log=$$(mktemp); trap 'rm -f "$$log"' EXIT; \
 	{ $(KMAKE) M=$(CURDIR)/board/qkdemux W=1 C=2 modules && \
 	  $(KMAKE) M=$(CURDIR)/board/gpio W=1 C=2 modules && \
 	  $(KMAKE) M=$(CURDIR)/board/probe W=1 C=2 modules && \
 	  $(KMAKE) M=$(CURDIR) W=1 C=2 \
-		KBUILD_EXTRA_SYMBOLS=$(CURDIR)/board/qkdemux/Module.symvers \
+		QKDEMUX_SYMVERS=$(CURDIR)/board/qkdemux/Module.symvers \
 		modules && \
 	  $(KMAKE) M=$(CURDIR)/tests/board/kmod W=1 C=2 \
 		KBUILD_EXTRA_SYMBOLS="$(CURDIR)/Module.symvers $(CURDIR)/board/qkdemux/Module.symvers" \
@@ -61,12 +111,31 @@ modules: kernel
 	if grep -E 'warning:|error:' "$$log"; then exit 1; fi; \
 	board/modules.sh smp >/dev/null
 
-test: host armhf modules
+$(BUSYBOX): scripts/fetch-busybox.sh
+	@scripts/fetch-busybox.sh $(BUILD)/busybox
+
+test: host armhf board-modules $(BUSYBOX)
 	ctest --test-dir $(HOST_BUILD) --output-on-failure -j2
 
-run: armhf modules
-	board/run.sh --init $(ARMHF_BUILD)/board/init/qkboard-init \
-		$(BOARD_MODULES) --bin $(DEMO) -- /bin/qkgpio-demo
+# The board's pieces built with their output in a log and one line on
+# stderr, so that the terminal shows what happens on the board.
+BOARD_BUILD_LOG := $(BUILD)/board-build.log
+define quiet_build
+	@mkdir -p $(BUILD)
+	@echo "Building $(1) (log: $(BOARD_BUILD_LOG)) ..." >&2
+	@$(MAKE) --no-print-directory $(1) >$(BOARD_BUILD_LOG) 2>&1 || \
+		{ tail -n 30 $(BOARD_BUILD_LOG) >&2; \
+		  echo "build failed; log: $(BOARD_BUILD_LOG)" >&2; exit 1; }
+endef
+
+run-build:
+	$(call quiet_build,armhf board-modules)
+
+shell-build:
+	$(call quiet_build,armhf board-modules $(BUSYBOX))
+
+run: run-build
+	@$(BOARD_RUN) $(BOARD_MODULES) --bin $(DEMO) -- /bin/qkgpio-demo
 
 # Times QkGpio's calls on the release board kernel against the least work
 # each could do and against the GPIO character device; prints one table,
@@ -91,8 +160,16 @@ fuzz: host
 # The long forms of the board runs in make test: stress, masked operations
 # against cancel, ioctl fuzzing and load cycles, on both board kernels.
 SOAK_SECONDS ?= 600
-soak: armhf modules
+soak: armhf board-modules
 	tests/board/soak.sh $(SOAK_SECONDS)
+
+shell: shell-build
+	@$(call board_shell,--interactive --timeout 86400)
+
+# One command line on the board; make fails when it does ("Error N").
+board: shell-build
+	@[ -n "$$CMD" ] || { echo "usage: make board CMD='qkgpio list'" >&2; exit 2; }
+	@$(call board_shell) -c "$$CMD"
 
 clean:
 	rm -rf $(BUILD)

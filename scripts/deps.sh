@@ -13,6 +13,7 @@ packages=(
 	qemu-system-arm
 	sparse
 	clang libclang-rt-14-dev
+	dkms
 )
 
 missing=()
