@@ -4,7 +4,7 @@
 #
 #   board/run.sh [--timeout SECONDS] [--append "KERNEL ARGS"] [--log FILE]
 #                [--load MODULE.ko]... [--module MODULE.ko]... [--bin FILE]...
-#                [--kmemleak] [--init PATH] [--kernel FLAVOUR]
+#                [--kmemleak] [--init PATH] [--kernel FLAVOUR] [--interactive]
 #                -- PROGRAM [ARGS...]
 #
 # --load      put the module in /lib/modules and load it at boot, in order
@@ -14,6 +14,7 @@
 # --init      the PID 1 to use (default: the armhf build of board/init)
 # --kernel    the kernel flavour of board/kernel.sh (default debug); smp
 #             boots with two processors
+# --interactive  the program's console is this terminal, input included
 # PROGRAM     a path on the board; a bare name means /bin/NAME
 #
 # The kernel's console goes to the log file (default: a temporary file, kept
@@ -38,6 +39,7 @@ log=
 init=
 kmemleak=0
 flavour=debug
+interactive=0
 loads=()
 modules=()
 bins=()
@@ -53,6 +55,7 @@ while [ $# -gt 0 ]; do
 	--init) [ $# -ge 2 ] || usage; init=$2; shift 2 ;;
 	--kmemleak) kmemleak=1; shift ;;
 	--kernel) [ $# -ge 2 ] || usage; flavour=$2; shift 2 ;;
+	--interactive) interactive=1; shift ;;
 	--) shift; break ;;
 	*) usage ;;
 	esac
@@ -167,6 +170,7 @@ cmdline="console=ttyAMA0 printk.devkmsg=on slab_nomerge slub_debug=A,kmalloc-128
 cmdline+=" qk.run=$(percent_encode "$program") qk.output=/dev/hvc0"
 [ $# -eq 0 ] || cmdline+=" qk.args=$(encode_list "$@")"
 [ "$kmemleak" = 0 ] || cmdline+=" qk.kmemleak=1"
+[ "$interactive" = 0 ] || cmdline+=" qk.interactive=1"
 [ -z "$append" ] || cmdline+=" $append"
 # The ARM kernel keeps 1024 bytes of command line.
 [ ${#cmdline} -lt 1024 ] ||
@@ -189,7 +193,17 @@ flock 8
 # The console goes to the log; the program's own console (hvc0 on the
 # board) is QEMU's stdio, hence this script's stdout. The board has no
 # network: without a NIC, QEMU needs no network boot ROM either.
-timeout --kill-after=10 "$timeout_s" \
+# Interactive: QEMU reads the terminal, so it must stay in the terminal's
+# foreground process group (timeout --foreground), and the terminal's
+# settings are put back afterwards whatever ends QEMU.
+timeout_options=()
+exec 7</dev/null
+if [ "$interactive" = 1 ]; then
+	timeout_options=(--foreground)
+	exec 7<&0
+	terminal_settings=$(stty -g 2>/dev/null || true)
+fi
+timeout ${timeout_options[@]+"${timeout_options[@]}"} --kill-after=10 "$timeout_s" \
 	qemu-system-arm -M virt -cpu cortex-a15 -smp "$cpus" -m 1G \
 	-nographic -no-reboot \
 	-nic none \
@@ -199,7 +213,7 @@ timeout --kill-after=10 "$timeout_s" \
 	-chardev stdio,id=program,signal=off \
 	-device virtio-serial-device,max_ports=1 \
 	-device virtconsole,chardev=program \
-	</dev/null &
+	<&7 &
 qemu=$!
 interrupted=0
 trap 'interrupted=1; kill -TERM "$qemu" 2>/dev/null || true' INT TERM
@@ -209,6 +223,7 @@ while :; do
 	kill -0 "$qemu" 2>/dev/null || break
 done
 trap - INT TERM
+[ -z "${terminal_settings:-}" ] || stty "$terminal_settings" 2>/dev/null || true
 
 console=$work/console.txt
 tr -d '\r' <"$log" >"$console"

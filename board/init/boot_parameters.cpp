@@ -101,6 +101,8 @@ BootParameters::BootParameters(std::string_view commandLine)
 			output_ = percentDecoded(value);
 		else if (key == "qk.kmemleak")
 			kmemleak_ = value == "1";
+		else if (key == "qk.interactive")
+			interactive_ = value == "1";
 	}
 }
 

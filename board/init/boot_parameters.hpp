@@ -13,6 +13,8 @@ namespace board::init {
 //   qk.args=A,B   its arguments
 //   qk.output=DEV the device for its stdout and stderr (default: console)
 //   qk.kmemleak=1 report kmemleak's findings after the program
+//   qk.interactive=1  the output device is also the program's stdin and
+//                 controlling terminal
 // Every item of a list, and the path, is percent-encoded (%XX for a byte),
 // so that commas, blanks and quotes reach the program unchanged.
 class BootParameters {
@@ -26,6 +28,7 @@ public:
 	const std::vector<std::string> &arguments() const { return arguments_; }
 	const std::optional<std::string> &output() const { return output_; }
 	bool kmemleak() const { return kmemleak_; }
+	bool interactive() const { return interactive_; }
 
 private:
 	std::vector<std::string> modules_;
@@ -33,6 +36,7 @@ private:
 	std::vector<std::string> arguments_;
 	std::optional<std::string> output_;
 	bool kmemleak_ = false;
+	bool interactive_ = false;
 };
 
 } // namespace board::init

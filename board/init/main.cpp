@@ -56,9 +56,11 @@ int runBoard(const board::init::KernelLog &log)
 		throw std::runtime_error("no program given (qk.run=)");
 	const UniqueFd output = programOutput(parameters.output());
 	log.line("running " + *parameters.program());
-	const int status = board::init::Program(*parameters.program(),
-					    parameters.arguments())
-				   .run(output.get());
+	const board::init::Program program(*parameters.program(),
+					   parameters.arguments());
+	const int status = parameters.interactive() && parameters.output() ?
+		program.runOnTerminal(*parameters.output()) :
+		program.run(output.get());
 	// Whatever the program wrote reaches the host before power-off.
 	::tcdrain(output.get());
 

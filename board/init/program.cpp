@@ -11,19 +11,28 @@
 namespace board::init {
 namespace {
 
-// posix_spawn's file actions, released whatever happens.
-class SpawnActions {
+// A posix_spawn record (file actions or attributes), released whatever
+// happens.
+template <typename Record, int (*init)(Record *), int (*destroy)(Record *)>
+class SpawnRecord {
 public:
-	SpawnActions() { ::posix_spawn_file_actions_init(&actions_); }
-	SpawnActions(const SpawnActions &) = delete;
-	SpawnActions &operator=(const SpawnActions &) = delete;
-	~SpawnActions() { ::posix_spawn_file_actions_destroy(&actions_); }
+	SpawnRecord() { init(&record_); }
+	SpawnRecord(const SpawnRecord &) = delete;
+	SpawnRecord &operator=(const SpawnRecord &) = delete;
+	~SpawnRecord() { destroy(&record_); }
 
-	posix_spawn_file_actions_t *get() { return &actions_; }
+	Record *get() { return &record_; }
 
 private:
-	posix_spawn_file_actions_t actions_;
+	Record record_;
 };
+
+using SpawnActions = SpawnRecord<posix_spawn_file_actions_t,
+				 ::posix_spawn_file_actions_init,
+				 ::posix_spawn_file_actions_destroy>;
+using SpawnAttributes = SpawnRecord<posix_spawnattr_t,
+				    ::posix_spawnattr_init,
+				    ::posix_spawnattr_destroy>;
 
 void checkSpawn(int error, const char *what)
 {
@@ -47,9 +56,6 @@ Program::Program(std::string path, std::vector<std::string> arguments)
 int Program::run(int outputFd) const
 {
 	SpawnActions actions;
-	std::vector<char *> argv;
-	pid_t pid;
-	int status;
 
 	checkSpawn(::posix_spawn_file_actions_addopen(actions.get(),
 		STDIN_FILENO, "/dev/null", O_RDONLY, 0), "stdin");
@@ -57,16 +63,45 @@ int Program::run(int outputFd) const
 		outputFd, STDOUT_FILENO), "stdout");
 	checkSpawn(::posix_spawn_file_actions_adddup2(actions.get(),
 		outputFd, STDERR_FILENO), "stderr");
-	checkSpawn(::posix_spawn_file_actions_addchdir_np(actions.get(),
-		"/"), "chdir");
+	return spawn(actions.get(), nullptr);
+}
+
+int Program::runOnTerminal(const std::string &device) const
+{
+	SpawnActions actions;
+	SpawnAttributes attributes;
+
+	// The new session leader's first open of a terminal makes it the
+	// session's controlling terminal; posix_spawn starts the session
+	// before it opens the files.
+	checkSpawn(::posix_spawnattr_setflags(attributes.get(),
+		POSIX_SPAWN_SETSID), "setsid");
+	checkSpawn(::posix_spawn_file_actions_addopen(actions.get(),
+		STDIN_FILENO, device.c_str(), O_RDWR, 0), "stdin");
+	checkSpawn(::posix_spawn_file_actions_adddup2(actions.get(),
+		STDIN_FILENO, STDOUT_FILENO), "stdout");
+	checkSpawn(::posix_spawn_file_actions_adddup2(actions.get(),
+		STDIN_FILENO, STDERR_FILENO), "stderr");
+	return spawn(actions.get(), attributes.get());
+}
+
+int Program::spawn(posix_spawn_file_actions_t *actions,
+		   const posix_spawnattr_t *attributes) const
+{
+	std::vector<char *> argv;
+	pid_t pid;
+	int status;
+
+	checkSpawn(::posix_spawn_file_actions_addchdir_np(actions, "/"),
+		   "chdir");
 
 	argv.push_back(const_cast<char *>(path_.c_str()));
 	for (const std::string &argument : arguments_)
 		argv.push_back(const_cast<char *>(argument.c_str()));
 	argv.push_back(nullptr);
 
-	const int error = ::posix_spawn(&pid, path_.c_str(), actions.get(),
-					nullptr, argv.data(), environment);
+	const int error = ::posix_spawn(&pid, path_.c_str(), actions,
+					attributes, argv.data(), environment);
 	if (error)
 		throw std::system_error(error, std::generic_category(),
 					"run " + path_);
