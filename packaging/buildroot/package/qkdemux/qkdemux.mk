@@ -1,0 +1,17 @@
+################################################################################
+#
+# qkdemux
+#
+################################################################################
+
+QKDEMUX_VERSION = 1.0.0
+QKDEMUX_SITE = $(BR2_EXTERNAL_QKGPIO_PATH)/../..
+QKDEMUX_SITE_METHOD = local
+QKDEMUX_LICENSE = GPL-2.0
+QKDEMUX_MODULE_SUBDIRS = board/qkdemux
+
+# What qkgpio's module build reads to resolve its calls into QkDemux.
+QKDEMUX_SYMVERS_PATH = $(QKDEMUX_DIR)/board/qkdemux/Module.symvers
+
+$(eval $(kernel-module))
+$(eval $(generic-package))

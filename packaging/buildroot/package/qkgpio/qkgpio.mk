@@ -1,0 +1,31 @@
+################################################################################
+#
+# qkgpio
+#
+################################################################################
+
+QKGPIO_VERSION = 1.0.0
+QKGPIO_SITE = $(BR2_EXTERNAL_QKGPIO_PATH)/../..
+QKGPIO_SITE_METHOD = local
+QKGPIO_LICENSE = GPL-2.0
+QKGPIO_DEPENDENCIES = qkdemux
+
+# The module: make -C $(LINUX_DIR) M=$(@D) modules, and modules_install,
+# with QkDemux's symbols from the pin-mux package.
+QKGPIO_MODULE_MAKE_OPTS = QKDEMUX_SYMVERS=$(QKDEMUX_SYMVERS_PATH)
+
+# The library and the tool, from userspace/ alone.
+QKGPIO_SUBDIR = userspace
+
+define QKGPIO_INSTALL_UDEV_RULE
+	$(INSTALL) -D -m 0644 $(@D)/packaging/udev/60-qk-gpio.rules \
+		$(TARGET_DIR)/lib/udev/rules.d/60-qk-gpio.rules
+endef
+QKGPIO_POST_INSTALL_TARGET_HOOKS += QKGPIO_INSTALL_UDEV_RULE
+
+define QKGPIO_USERS
+	- - gpio -1 - - - - GPIO line users
+endef
+
+$(eval $(kernel-module))
+$(eval $(cmake-package))

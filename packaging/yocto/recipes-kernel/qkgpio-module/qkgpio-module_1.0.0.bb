@@ -1,0 +1,32 @@
+SUMMARY = "QkGpio kernel module: GPIO line arbitration between kernel modules and user space"
+LICENSE = "GPL-2.0-only"
+LIC_FILES_CHKSUM = "file://Kbuild;beginline=1;endline=1;md5=daad6f7f7a0a286391cd7773ccf79340"
+
+# Where the board's build finds QkGpio's sources: set QKGPIO_SRC_URI (and
+# SRCREV) in the distro or local.conf.
+QKGPIO_SRC_URI ??= "git://git.invalid/qkgpio.git;protocol=https;branch=main"
+SRC_URI = "${QKGPIO_SRC_URI}"
+SRCREV ??= "${AUTOREV}"
+S = "${WORKDIR}/git"
+
+# The module class runs "make KERNEL_SRC=..." and "make modules_install"
+# with MODLIB in the image: the top-level Makefile builds the module only.
+inherit module useradd
+
+# QkDemux, the board's pin-mux module: its recipe (inherit module) stages
+# its Module.symvers, which modpost needs to resolve QkGpio's calls.
+DEPENDS += "qkdemux"
+KBUILD_EXTRA_SYMBOLS = "${STAGING_INCDIR}/qkdemux/Module.symvers"
+RDEPENDS:${PN} += "kernel-module-qkdemux"
+
+# /dev/qk_gpio for the members of the group gpio.
+USERADD_PACKAGES = "${PN}"
+GROUPADD_PARAM:${PN} = "--system gpio"
+do_install:append() {
+	install -D -m 0644 ${S}/packaging/udev/60-qk-gpio.rules \
+		${D}${nonarch_base_libdir}/udev/rules.d/60-qk-gpio.rules
+}
+FILES:${PN} += "${nonarch_base_libdir}/udev/rules.d/60-qk-gpio.rules"
+
+RPROVIDES:${PN} += "kernel-module-qkgpio"
+KERNEL_MODULE_AUTOLOAD += "QkGpio"
