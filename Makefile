@@ -166,10 +166,11 @@ soak: armhf board-modules
 shell: shell-build
 	@$(call board_shell,--interactive --timeout 86400)
 
-# One command line on the board; make fails when it does ("Error N").
+# One command line on the board; make fails when it does ("Error N"). The
+# board's console ends lines in CR LF, as terminals do: here they end in LF.
 board: shell-build
 	@[ -n "$$CMD" ] || { echo "usage: make board CMD='qkgpio list'" >&2; exit 2; }
-	@$(call board_shell) -c "$$CMD"
+	@set -o pipefail; $(call board_shell) -c "$$CMD" | tr -d '\r'
 
 clean:
 	rm -rf $(BUILD)
