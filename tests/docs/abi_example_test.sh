@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The ABI document's C example, run on the board, prints exactly the output
+# that docs/abi.md shows for it.
+#
+#   abi_example_test.sh EXAMPLE_BINARY
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+example=${1:?usage: abi_example_test.sh EXAMPLE_BINARY}
+
+# The fenced block after the marker line.
+expected=$(awk '/<!-- abi_example output -->/ { marked = 1; next }
+	marked && /^```/ { if (inside) exit; inside = 1; next }
+	inside { print }' "$repo/docs/abi.md")
+[ -n "$expected" ] || { echo "docs/abi.md shows no example output" >&2; exit 1; }
+
+actual=$(cd "$repo" && board/run.sh --load board/gpio/qkboard_gpio.ko \
+	--load board/qkdemux/QkDemux.ko --load QkGpio.ko \
+	--bin "$example" -- "${example##*/}" | tr -d '\r')
+if [ "$actual" != "$expected" ]; then
+	echo "the example's output differs from docs/abi.md:" >&2
+	diff <(echo "$expected") <(echo "$actual") >&2 || true
+	exit 1
+fi
+echo "ok: the example prints what docs/abi.md shows"
