@@ -122,7 +122,7 @@ test: host armhf board-modules $(BUSYBOX)
 BOARD_BUILD_LOG := $(BUILD)/board-build.log
 define quiet_build
 	@mkdir -p $(BUILD)
-	@echo "Building $(1) (log: $(BOARD_BUILD_LOG)) ..." >&2
+	@echo "Building the module and the board's programs (log: $(BOARD_BUILD_LOG)) ..." >&2
 	@$(MAKE) --no-print-directory $(1) >$(BOARD_BUILD_LOG) 2>&1 || \
 		{ tail -n 30 $(BOARD_BUILD_LOG) >&2; \
 		  echo "build failed; log: $(BOARD_BUILD_LOG)" >&2; exit 1; }
