@@ -174,7 +174,7 @@ board: shell-build
 
 clean:
 	rm -rf $(BUILD)
-	@set -e; for d in . board/qkdemux board/gpio board/probe board/selftest tests/board/kmod; do \
+	@set -e; for d in . board/qkdemux board/gpio board/probe board/limit board/selftest tests/board/kmod; do \
 		[ -f $$d/Kbuild ] || continue; \
 		find $$d -maxdepth 2 \( -name '*.o' -o -name '*.ko' -o \
 			-name '*.mod' -o -name '*.mod.c' -o -name '.*.cmd' -o \

@@ -13,12 +13,15 @@
  *   dup-misc                        registers a second misc device named
  *                                   "qk_gpio", which sysfs refuses loudly
  *   leak                            allocates memory and forgets it
+ *   mask-irqs MS                    masks interrupts for MS ms (1-100),
+ *                                   a stretch for the probe to see
  */
 
 #define pr_fmt(fmt) KBUILD_MODNAME ": " fmt
 
 #include <linux/bug.h>
 #include <linux/debugfs.h>
+#include <linux/delay.h>
 #include <linux/irqflags.h>
 #include <linux/kernel.h>
 #include <linux/miscdevice.h>
@@ -112,6 +115,19 @@ static int selftest_leak(void)
 	return 0;
 }
 
+static int selftest_mask_irqs(const char *args)
+{
+	unsigned long flags;
+	unsigned int ms;
+
+	if (!args || kstrtouint(args, 10, &ms) || ms < 1 || ms > 100)
+		return -EINVAL;
+	local_irq_save(flags);
+	mdelay(ms);
+	local_irq_restore(flags);
+	return 0;
+}
+
 static ssize_t selftest_do_write(struct file *file, const char __user *ubuf,
 				 size_t count, loff_t *ppos)
 {
@@ -141,6 +157,8 @@ static ssize_t selftest_do_write(struct file *file, const char __user *ubuf,
 		ret = selftest_dup_misc();
 	} else if (!strcmp(cmd, "leak")) {
 		ret = selftest_leak();
+	} else if (!strcmp(cmd, "mask-irqs")) {
+		ret = selftest_mask_irqs(args);
 	} else {
 		ret = -EINVAL;
 	}

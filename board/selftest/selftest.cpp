@@ -323,6 +323,37 @@ void checkDemux()
 	check(readLines(demuxLog).empty(), "clear empties a full log");
 }
 
+// The probe sees a stretch of 20 ms with interrupts masked, and a reset
+// forgets it.
+void checkProbe()
+{
+	const std::string probe = "/sys/kernel/debug/qkboard-probe/";
+	const auto longestNs = [&] {
+		return std::stoull(readLines(probe + "longest_gap_ns").at(0));
+	};
+	const int fd = ::open("/lib/modules/qkboard_probe.ko",
+			      O_RDONLY | O_CLOEXEC);
+
+	if (fd < 0 || ::syscall(SYS_finit_module, fd, "", 0) != 0)
+		throw std::system_error(errno, std::generic_category(),
+					"load qkboard_probe.ko");
+	::close(fd);
+
+	mustWrite(probe + "reset", "1\n");
+	mustWrite(selftestDo, "mask-irqs 20");
+	::usleep(1000);
+	const auto masked = longestNs();
+	check(masked >= 20000000 && masked < 1000000000,
+	      "the probe sees 20 ms masked (" + std::to_string(masked) +
+		      " ns)");
+	mustWrite(probe + "reset", "1\n");
+	check(longestNs() < 20000000, "a reset of the probe forgets it");
+
+	if (::syscall(SYS_delete_module, "qkboard_probe", O_NONBLOCK) != 0)
+		throw std::system_error(errno, std::generic_category(),
+					"unload qkboard_probe");
+}
+
 int runChecks(const std::vector<std::string> &arguments)
 {
 	// The runner must not mistake the program's output for the kernel's.
@@ -334,6 +365,7 @@ int runChecks(const std::vector<std::string> &arguments)
 	checkPull();
 	checkGpioLibrary();
 	checkDemux();
+	checkProbe();
 
 	std::cout << (failures ? "selftest FAILED" : "selftest passed")
 		  << std::endl;

@@ -24,6 +24,7 @@ build_module() {
 build_module "$board_dir/gpio"
 build_module "$board_dir/qkdemux"
 build_module "$selftest_dir" "$board_dir/qkdemux/Module.symvers"
+build_module "$board_dir/probe"
 "${cross_compile}g++" -std=c++20 -static -O2 -Wall -Wextra -Werror \
 	-o "$work/qkboard-selftest" "$selftest_dir/selftest.cpp"
 echo "not a kernel module" >"$work/bogus.ko"
@@ -37,6 +38,7 @@ board=(
 	--load "$board_dir/gpio/qkboard_gpio.ko"
 	--load "$board_dir/qkdemux/QkDemux.ko"
 	--load "$selftest_dir/qkboard_selftest.ko"
+	--module "$board_dir/probe/qkboard_probe.ko"
 	--bin "$work/qkboard-selftest"
 )
 
