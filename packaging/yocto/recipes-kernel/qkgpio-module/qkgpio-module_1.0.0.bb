@@ -2,11 +2,11 @@ SUMMARY = "QkGpio kernel module: GPIO line arbitration between kernel modules an
 LICENSE = "GPL-2.0-only"
 LIC_FILES_CHKSUM = "file://Kbuild;beginline=1;endline=1;md5=daad6f7f7a0a286391cd7773ccf79340"
 
-# Where the board's build finds QkGpio's sources: set QKGPIO_SRC_URI (and
-# SRCREV) in the distro or local.conf.
+# Where the board's build finds QkGpio's sources: set QKGPIO_SRC_URI, and
+# SRCREV to the commit to build, in the distro or local.conf. No default
+# revision: a build takes the sources it was pinned to, never the newest.
 QKGPIO_SRC_URI ??= "git://git.invalid/qkgpio.git;protocol=https;branch=main"
 SRC_URI = "${QKGPIO_SRC_URI}"
-SRCREV ??= "${AUTOREV}"
 S = "${WORKDIR}/git"
 
 # The module class runs "make KERNEL_SRC=..." and "make modules_install"
