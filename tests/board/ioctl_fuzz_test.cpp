@@ -111,7 +111,8 @@ protected:
 		}
 	}
 
-	std::mt19937 random_{1};
+	const unsigned long seed_ = bootNumber("qkgpio.fuzz_seed", 1);
+	std::mt19937 random_{static_cast<std::mt19937::result_type>(seed_)};
 	std::array<std::uint32_t, 16> record_{};
 	std::vector<std::uint32_t> handles_;
 	BadMemory memory_;
@@ -156,7 +157,8 @@ TEST_F(IoctlFuzz, EveryAnswerIsOneItsCommandMayGive)
 
 	EXPECT_THAT(wrong, IsEmpty());
 	EXPECT_THAT(linesNotRequestable(20), IsEmpty());
-	std::printf("ioctl fuzz: %lu calls, %zu claims;", calls, handles_.size());
+	std::printf("ioctl fuzz: seed %lu, %lu calls, %zu claims;", seed_, calls,
+		    handles_.size());
 	for (const auto &[result, count] : results)
 		std::printf(" %ld:%lu", result, count);
 	std::printf("; records");

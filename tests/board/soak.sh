@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The long forms of the board's bounded load runs, on the debug and the smp
 # kernel: the stress and the masked-operations run for SECONDS each, the
-# ioctl fuzzer for SECONDS x 10,000 calls, SECONDS load cycles. Each run
-# prints its figures; the first failure stops the script.
+# ioctl fuzzer for SECONDS x 10,000 calls from a fresh seed (printed),
+# SECONDS load cycles. Each run prints its figures; the first failure stops
+# the script.
 #
 #   tests/board/soak.sh [SECONDS]      (default 600)
 #
@@ -27,7 +28,7 @@ for flavour in debug smp; do
 		--append "qkgpio.stress_seconds=$seconds qkgpio.atomic_seconds=$seconds" \
 		-- /bin/qkgpio-board-tests --gtest_filter='Stress.*:AtomicContext.*'
 	"${board[@]}" --kmemleak --load "$kmod/QkGpio.ko" \
-		--append "qkgpio.fuzz_calls=$((seconds * 10000))" \
+		--append "qkgpio.fuzz_calls=$((seconds * 10000)) qkgpio.fuzz_seed=$RANDOM" \
 		-- /bin/qkgpio-board-tests --gtest_filter='IoctlFuzz.*'
 	"${board[@]}" --kmemleak --module "$kmod/QkGpio.ko" \
 		--append "qkgpio.load_cycles=$seconds" \
