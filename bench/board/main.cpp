@@ -20,12 +20,12 @@
 
 #include <linux/gpio.h>
 
-#include "qkgpio/base/unique_fd.hpp"
 #include "board/limit/qkboard_limit.h"
 #include "claims.hpp"
 #include "figures.hpp"
 #include "gpio_chip.hpp"
 #include "irqsoff_tracer.hpp"
+#include "qkgpio/base/unique_fd.hpp"
 #include "qkgpio/qkgpio.hpp"
 #include "stretch_probe.hpp"
 #include "tests/board/support/kernel_module.hpp"
@@ -146,9 +146,9 @@ void run(int rounds, int calls)
 			      "CANCEL");
 		});
 		timeCalls(cdevRequest, calls, [&] {
-			const int fd = chip.tryRequestOutput(churnOffset);
-			check(fd, "line request");
-			::close(fd);
+			const qkgpio::base::UniqueFd line(
+				chip.tryRequestOutput(churnOffset));
+			check(line.get(), "line request");
 		});
 		{
 			const bench::IrqsoffTracer tracer;

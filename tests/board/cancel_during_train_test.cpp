@@ -10,6 +10,7 @@
 
 #include <gmock/gmock.h>
 
+#include "qkgpio/base/unique_fd.hpp"
 #include "qkgpio/observe/gpio_trace.hpp"
 #include "support/board_gpio.hpp"
 #include "support/board_test.hpp"
@@ -49,12 +50,13 @@ protected:
 		const std::string trainSyscall =
 			"/proc/self/task/" + std::to_string(gettid()) + "/syscall";
 		std::thread canceller([&] {
-			const int fd = ::open(trainSyscall.c_str(), O_RDONLY);
+			const qkgpio::base::UniqueFd fd(
+				::open(trainSyscall.c_str(), O_RDONLY | O_CLOEXEC));
 			ready = true;
 			char text[256];
 			while (!finished.load()) {
 				const ssize_t size =
-					::pread(fd, text, sizeof(text) - 1, 0);
+					::pread(fd.get(), text, sizeof(text) - 1, 0);
 				if (size > 0 &&
 				    sleepsInTrain(std::string_view(
 					    text, static_cast<std::size_t>(size)))) {
@@ -64,7 +66,6 @@ protected:
 					break;
 				}
 			}
-			::close(fd);
 		});
 		while (!ready.load())
 			std::this_thread::yield();
