@@ -1,5 +1,7 @@
 #include "qkgpio/claim_info.hpp"
 
+#include "qkgpio/base/hex_bytes.hpp"
+
 #include <charconv>
 #include <optional>
 #include <stdexcept>
@@ -23,25 +25,6 @@ std::optional<std::uint32_t> parseHex(std::string_view text)
 	if (!text.starts_with("0x"))
 		return std::nullopt;
 	return parseNumber<std::uint32_t>(text.substr(2), 16);
-}
-
-std::optional<std::string> unescape(std::string_view text)
-{
-	std::string bytes;
-	for (std::size_t i = 0; i < text.size(); ++i) {
-		if (text[i] != '\\') {
-			bytes.push_back(text[i]);
-			continue;
-		}
-		if (i + 4 > text.size() || text[i + 1] != 'x')
-			return std::nullopt;
-		const auto value = parseNumber<unsigned>(text.substr(i + 2, 2), 16);
-		if (!value)
-			return std::nullopt;
-		bytes.push_back(static_cast<char>(*value));
-		i += 3;
-	}
-	return bytes;
 }
 
 // Takes the next "key=value" field of line; the value, or nothing when the
@@ -81,8 +64,8 @@ std::optional<ClaimInfo> parseLine(std::string_view line)
 	const auto kindValue = parseNumber<int>(*kind);
 	const auto tgidValue = parseNumber<int>(*tgid);
 	const auto pidValue = parseNumber<int>(*pid);
-	const auto ownerBytes = unescape(*owner);
-	const auto processBytes = unescape(*process);
+	const auto ownerBytes = base::unescapeHexBytes(*owner);
+	const auto processBytes = base::unescapeHexBytes(*process);
 	if (!handleValue || !maskValue || !kindValue || !tgidValue ||
 	    !pidValue || !ownerBytes || !processBytes ||
 	    (*ended != "0" && *ended != "1"))

@@ -1,5 +1,7 @@
 #include "qkgpio/observe/kernel_log.hpp"
 
+#include "qkgpio/base/hex_bytes.hpp"
+
 #include <cerrno>
 #include <charconv>
 #include <stdexcept>
@@ -16,29 +18,6 @@ namespace {
 constexpr const char *kmsgPath = "/dev/kmsg";
 constexpr int kernelFacility = 0;
 constexpr int markerTimeoutMs = 5000;
-
-// /dev/kmsg writes bytes outside printable ASCII, and the backslash, as \xNN.
-std::string unescape(std::string_view text)
-{
-	std::string out;
-	out.reserve(text.size());
-	for (std::size_t i = 0; i < text.size(); ++i) {
-		unsigned value = 0;
-		if (text[i] == '\\' && i + 3 < text.size() &&
-		    text[i + 1] == 'x') {
-			const auto *begin = text.data() + i + 2;
-			auto [ptr, ec] = std::from_chars(begin, begin + 2,
-							 value, 16);
-			if (ec == std::errc() && ptr == begin + 2) {
-				out.push_back(static_cast<char>(value));
-				i += 3;
-				continue;
-			}
-		}
-		out.push_back(text[i]);
-	}
-	return out;
-}
 
 } // namespace
 
@@ -77,7 +56,8 @@ bool KernelLog::readRecord(Record &record, int timeoutMs)
 		auto message = text.substr(semicolon + 1);
 		message = message.substr(0, message.find('\n'));
 		record.facility = prefix >> 3;
-		record.message = unescape(message);
+		record.message = base::unescapeHexBytes(message).value_or(
+			std::string(message));
 		return true;
 	}
 }
