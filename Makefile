@@ -18,9 +18,15 @@
 #   make soak   the board's stress, fuzz and load cycles, long (SOAK_SECONDS)
 #   make shell  an interactive shell on the board, with qkgpio on the PATH
 #   make board CMD='qkgpio list'   run one command line on the board
+#   make board-modules  every module the board loads, for each kernel
+#               flavour the tests boot, in build/kmod/FLAVOUR
+#   make clean  rm -rf build: the board's, the host's and the modules' builds
 
 SHELL := /bin/bash
-BUILD ?= build
+# Every product of the emulated board's and the host's builds, and nothing
+# else: make clean removes it. The scripts under board/ and tests/ find
+# their inputs there.
+BUILD := build
 HOST_BUILD := $(BUILD)/host
 ARMHF_BUILD := $(BUILD)/armhf
 JOBS ?= $(shell nproc)
@@ -63,13 +69,13 @@ clean-module: check-kdir
 
 # --- The emulated board ----------------------------------------------------
 
-BOARD_CROSS_COMPILE := arm-linux-gnueabihf-
-# Kbuild against the board kernel; $$kdir is set by the recipe.
-KMAKE = $(MAKE) --no-print-directory -C "$$kdir" ARCH=arm \
-	CROSS_COMPILE=$(BOARD_CROSS_COMPILE)
+# The board's modules, one directory per kernel flavour (board/modules.sh).
+KMOD := $(BUILD)/kmod
+BOARD_FLAVOURS := debug smp
 DEMO := $(ARMHF_BUILD)/userspace/qkgpio-demo
-BOARD_MODULES := --load board/gpio/qkboard_gpio.ko \
-	--load board/qkdemux/QkDemux.ko --load QkGpio.ko
+BOARD_MODULES := --load $(KMOD)/debug/board/gpio/qkboard_gpio.ko \
+	--load $(KMOD)/debug/board/qkdemux/QkDemux.ko \
+	--load $(KMOD)/debug/QkGpio.ko
 BOARD_RUN := board/run.sh --init $(ARMHF_BUILD)/board/init/qkboard-init
 BUSYBOX := $(BUILD)/busybox/bin/busybox
 # The board's shell, given run.sh's options: busybox's applets become
@@ -83,7 +89,8 @@ deps:
 
 host: deps
 	@cmake -S . -B $(HOST_BUILD) -DCMAKE_BUILD_TYPE=Debug \
-		-DQK_ARMHF_BUILD_DIR=$(abspath $(ARMHF_BUILD)) >/dev/null
+		-DQK_ARMHF_BUILD_DIR=$(abspath $(ARMHF_BUILD)) \
+		-DQK_KMOD_DIR=$(abspath $(KMOD)) >/dev/null
 	@cmake --build $(HOST_BUILD) -j$(JOBS) -- --no-print-directory
 
 armhf: deps
@@ -94,22 +101,12 @@ armhf: deps
 kernel: deps
 	@board/kernel.sh >/dev/null
 
-# QkDemux first: QkGpio links against its symbols, the test modules against
-# both. Every module builds with W=1 and sparse; any warning fails the build.
+# Every board module, for each flavour the tests boot, at W=1 with sparse,
+# in $(KMOD)/FLAVOUR: see board/modules.sh.
 board-modules: kernel
-	@set -eo pipefail; kdir=$$(board/kernel.sh); \
-	log=$$(mktemp); trap 'rm -f "$$log"' EXIT; \
-	{ $(KMAKE) M=$(CURDIR)/board/qkdemux W=1 C=2 modules && \
-	  $(KMAKE) M=$(CURDIR)/board/gpio W=1 C=2 modules && \
-	  $(KMAKE) M=$(CURDIR)/board/probe W=1 C=2 modules && \
-	  $(KMAKE) M=$(CURDIR) W=1 C=2 \
-		QKDEMUX_SYMVERS=$(CURDIR)/board/qkdemux/Module.symvers \
-		modules && \
-	  $(KMAKE) M=$(CURDIR)/tests/board/kmod W=1 C=2 \
-		KBUILD_EXTRA_SYMBOLS="$(CURDIR)/Module.symvers $(CURDIR)/board/qkdemux/Module.symvers" \
-		modules; } 2>&1 | tee "$$log"; \
-	if grep -E 'warning:|error:' "$$log"; then exit 1; fi; \
-	board/modules.sh smp >/dev/null
+	@set -e; for flavour in $(BOARD_FLAVOURS); do \
+		board/modules.sh $$flavour >/dev/null; \
+	done
 
 $(BUSYBOX): scripts/fetch-busybox.sh
 	@scripts/fetch-busybox.sh $(BUILD)/busybox
@@ -174,10 +171,3 @@ board: shell-build
 
 clean:
 	rm -rf $(BUILD)
-	@set -e; for d in . board/qkdemux board/gpio board/probe board/limit board/selftest tests/board/kmod; do \
-		[ -f $$d/Kbuild ] || continue; \
-		find $$d -maxdepth 2 \( -name '*.o' -o -name '*.ko' -o \
-			-name '*.mod' -o -name '*.mod.c' -o -name '.*.cmd' -o \
-			-name 'Module.symvers' -o -name 'modules.order' \) \
-			-not -path './build/*' -delete; \
-	done

@@ -5,8 +5,9 @@
 #
 # FLAVOUR is a kernel flavour of board/kernel.sh (default release, the one
 # whose figures mean something); the modules are that flavour's, from
-# board/modules.sh. ARMHF_BUILD names the armhf build that holds the
-# benchmark program and the init (default build/armhf).
+# board/modules.sh, which builds them, or from the directory KMOD names.
+# ARMHF_BUILD names the armhf build that holds the benchmark program and the
+# init (default build/armhf).
 set -euo pipefail
 
 repo_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -18,7 +19,7 @@ if [ "${1:-}" = --kernel ]; then
 	shift 2
 fi
 
-kmod=$("$repo_dir/board/modules.sh" "$flavour")
+kmod=${KMOD:-$("$repo_dir/board/modules.sh" "$flavour")}
 exec "$repo_dir/board/run.sh" --kernel "$flavour" --timeout 1800 \
 	--init "$armhf/board/init/qkboard-init" \
 	--load "$kmod/board/gpio/qkboard_gpio.ko" \

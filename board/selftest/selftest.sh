@@ -3,6 +3,11 @@
 # qkboard_gpio.ko, QkDemux.ko and the selftest module, and checks what the
 # runner reports for a clean run, for a program's exit status and for each
 # kind of fault it must catch or let pass. Exits 0 when every case holds.
+#
+#   board/selftest/selftest.sh [KMOD]
+#
+# KMOD is the directory of board/modules.sh debug; without it, that script
+# builds the modules.
 set -euo pipefail
 
 selftest_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -12,19 +17,8 @@ cross_compile=arm-linux-gnueabihf-
 work=$(mktemp -d -t qkboard-selftest.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-kdir=$("$board_dir/kernel.sh")
-build_module() {
-	make -C "$kdir" M="$1" ARCH=arm CROSS_COMPILE="$cross_compile" W=1 \
-		${2:+KBUILD_EXTRA_SYMBOLS="$2"} modules >>"$work/build.log" 2>&1 || {
-		cat "$work/build.log" >&2
-		echo "selftest: cannot build $1" >&2
-		exit 1
-	}
-}
-build_module "$board_dir/gpio"
-build_module "$board_dir/qkdemux"
-build_module "$selftest_dir" "$board_dir/qkdemux/Module.symvers"
-build_module "$board_dir/probe"
+# The debug flavour's modules: those of board/modules.sh, given or built.
+kmod=${1:-$("$board_dir/modules.sh" debug)}
 "${cross_compile}g++" -std=c++20 -static -O2 -Wall -Wextra -Werror \
 	-o "$work/qkboard-selftest" "$selftest_dir/selftest.cpp"
 echo "not a kernel module" >"$work/bogus.ko"
@@ -35,10 +29,10 @@ sed '/from arch_cpu_idle/,/ from 0x/d' "$selftest_dir/tracer_idle_warning.txt" \
 	>"$work/tracer-busy-warning.txt"
 
 board=(
-	--load "$board_dir/gpio/qkboard_gpio.ko"
-	--load "$board_dir/qkdemux/QkDemux.ko"
-	--load "$selftest_dir/qkboard_selftest.ko"
-	--module "$board_dir/probe/qkboard_probe.ko"
+	--load "$kmod/board/gpio/qkboard_gpio.ko"
+	--load "$kmod/board/qkdemux/QkDemux.ko"
+	--load "$kmod/board/selftest/qkboard_selftest.ko"
+	--module "$kmod/board/probe/qkboard_probe.ko"
 	--bin "$work/qkboard-selftest"
 )
 

@@ -7,7 +7,8 @@
 #
 #   tests/board/soak.sh [SECONDS]      (default 600)
 #
-# Needs the armhf build and the modules (make armhf modules).
+# Needs the armhf build and the modules of both flavours (make armhf
+# board-modules).
 set -euo pipefail
 
 seconds=${1:-600}
@@ -17,8 +18,7 @@ tests=$root/build/armhf/tests/board/qkgpio-board-tests
 timeout=$((seconds * 2 + 300))
 
 for flavour in debug smp; do
-	kmod=$root
-	[ "$flavour" = debug ] || kmod=$root/build/kmod/$flavour
+	kmod=$root/build/kmod/$flavour
 	board=("$root/board/run.sh" --kernel "$flavour" --timeout "$timeout"
 		--load "$kmod/board/gpio/qkboard_gpio.ko"
 		--load "$kmod/board/qkdemux/QkDemux.ko" --bin "$tests")

@@ -7,12 +7,15 @@
 # emulated board. The consumer also builds the library from this source
 # tree through add_subdirectory.
 #
-#   tests/install/install_test.sh ARMHF_BUILD HOST_BUILD
+#   tests/install/install_test.sh ARMHF_BUILD HOST_BUILD KMOD
+#
+# KMOD is the directory of the debug flavour's modules (board/modules.sh).
 set -euo pipefail
 
-[ $# -eq 2 ] || { echo "usage: $0 ARMHF_BUILD HOST_BUILD" >&2; exit 2; }
+[ $# -eq 3 ] || { echo "usage: $0 ARMHF_BUILD HOST_BUILD KMOD" >&2; exit 2; }
 armhf_build=$1
 host_build=$2
+kmod=$3
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 prefix=/opt/qkgpio
@@ -100,8 +103,8 @@ for find in cmake pkg-config; do
 done
 
 "$repo/board/run.sh" --timeout 300 \
-	--load "$repo/board/gpio/qkboard_gpio.ko" \
-	--load "$repo/board/qkdemux/QkDemux.ko" --load "$repo/QkGpio.ko" \
+	--load "$kmod/board/gpio/qkboard_gpio.ko" \
+	--load "$kmod/board/qkdemux/QkDemux.ko" --load "$kmod/QkGpio.ko" \
 	--bin "$armhf_build/tests/board/qkgpio-board-tests" \
 	--bin "$work/armhf-cmake/qkgpio-consumer-cmake" \
 	--bin "$work/armhf-pkg-config/qkgpio-consumer-pkg-config" \
