@@ -98,17 +98,48 @@ TEST_F(Library, ClaimOutlivesTheDeviceItCameFrom)
 	EXPECT_THAT(GpioHolders::linesLabelled(label), IsEmpty());
 }
 
-TEST_F(Library, ReleasedClaimStands)
+TEST_F(Library, DetachedClaimStandsAndIsAdoptedByItsHandle)
 {
 	std::uint32_t handle = 0;
 	{
-		qkgpio::Claim claim = device_.claim(audioPin, "audio");
-		handle = claim.release();
+		qkgpio::Claim claim = device_.claim(
+			audioPin, "Audio", 0, qkgpio::OnDestruction::cancel);
+		handle = claim.detach();
+		EXPECT_FALSE(claim.active());
 	}
 	EXPECT_THAT(GpioHolders::linesLabelled(label), ElementsAre(109u));
-	device_.setDirection(handle, qkgpio::Direction::output,
-			     qkgpio::Level::high);
-	EXPECT_EQ(device_.read(handle), qkgpio::Level::high);
+	{
+		// Another open device, as another process would have.
+		const qkgpio::Claim adopted = qkgpio::Device().adopt(handle);
+		EXPECT_EQ(adopted.handle(), handle);
+		EXPECT_EQ(adopted.pin(), audioPin);
+		EXPECT_EQ(adopted.owner(), "Audio");
+		adopted.setDirection(qkgpio::Direction::output,
+				     qkgpio::Level::high);
+		EXPECT_EQ(adopted.read(), qkgpio::Level::high);
+	}
+	EXPECT_THAT(GpioHolders::linesLabelled(label), ElementsAre(109u));
+	{
+		qkgpio::Claim kept = device_.adopt(handle);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+		EXPECT_EQ(kept.release(), handle);
+#pragma GCC diagnostic pop
+		EXPECT_FALSE(kept.active());
+		(void)device_.adopt(handle, qkgpio::OnDestruction::cancel);
+	}
+	EXPECT_THAT(GpioHolders::linesLabelled(label), IsEmpty());
+	EXPECT_THAT(kernelLines(), IsEmpty());
+
+	try {
+		(void)device_.adopt(handle);
+		ADD_FAILURE() << "a cancelled claim was adopted";
+	} catch (const qkgpio::Error &error) {
+		EXPECT_EQ(error.code(), qkgpio::Errc::noSuchClaim);
+		EXPECT_FALSE(error.errnoCode());
+		EXPECT_EQ(error.what(),
+			  "no claim has handle " + qkgpio::base::hex(handle));
+	}
 }
 
 TEST_F(Library, FailuresCarryErrno)

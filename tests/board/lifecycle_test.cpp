@@ -7,7 +7,7 @@
 
 #include <sys/stat.h>
 
-#include "qkgpio/base/request_record.hpp"
+#include "qkgpio/test/request_record.hpp"
 #include "qkgpio/observe/kernel_log.hpp"
 #include "qkgpio/qkgpio.hpp"
 #include "support/board_gpio.hpp"
@@ -50,7 +50,7 @@ std::string processName()
 std::string dumpLine(qkgpio::Pin pin, const std::string &owner,
 		     std::uint32_t mask, std::uint32_t handle)
 {
-	return qkgpio::base::dumpLine(
+	return qkgpio::test::dumpLine(
 		"GpioRequestMgr_destroy()",
 		{pin.group, pin.num, owner, mask, handle, processName(),
 		 ::getpid(), static_cast<int>(::gettid())});
@@ -140,8 +140,8 @@ TEST_F(Lifecycle, UnloadWithClaimsStandingGivesBackTheirLines)
 	std::uint32_t video = 0;
 	{
 		const qkgpio::Device device;
-		audio = device.claim({3, 13}, "audio", 0x1).release();
-		video = device.claim({1, 8}, "video", 0x2).release();
+		audio = device.claim({3, 13}, "audio", 0x1).detach();
+		video = device.claim({1, 8}, "video", 0x2).detach();
 	}
 	ASSERT_THAT(GpioHolders::linesLabelled("QkGpioApi_request"),
 		    ElementsAre(40u, 109u));

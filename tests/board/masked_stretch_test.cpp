@@ -52,7 +52,7 @@ protected:
 				const qkgpio::Device device;
 				for (std::uint32_t line = 0; line < claims; ++line)
 					device.claim({line / 32, line % 32}, "audio")
-						.release();
+						.detach();
 				probe_.reset();
 				device.print();
 				least.print = std::min(least.print,

@@ -26,7 +26,7 @@ TEST_F(Sharing, HandleWorksThroughAnotherOpenAfterTheFirstIsClosed)
 	std::uint32_t handle = 0;
 	{
 		const qkgpio::Device first;
-		handle = first.claim(audioPin, "audio").release();
+		handle = first.claim(audioPin, "audio").detach();
 		const qkgpio::Device second;
 		second.setDirection(handle, qkgpio::Direction::output,
 				    qkgpio::Level::high);
@@ -72,7 +72,7 @@ TEST_F(Sharing, ClaimOfAnEndedProcessStandsUntilCancelled)
 	const int status = runInChild([&pipeFds] {
 		const qkgpio::Device device;
 		const std::uint32_t handle =
-			device.claim({2, 5}, "child", 0x8).release();
+			device.claim({2, 5}, "child", 0x8).detach();
 		const ssize_t sent = ::write(pipeFds[1], &handle, sizeof(handle));
 		return sent == sizeof(handle) ? 0 : 1;
 	});

@@ -44,6 +44,7 @@ include/qkgpio/claim.hpp
 include/qkgpio/claim_info.hpp
 include/qkgpio/device.hpp
 include/qkgpio/error.hpp
+include/qkgpio/export.hpp
 include/qkgpio/line.hpp
 include/qkgpio/pin.hpp
 include/qkgpio/qkgpio.hpp

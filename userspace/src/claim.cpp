@@ -42,10 +42,15 @@ Claim &Claim::operator=(Claim &&other) noexcept
 	return *this;
 }
 
-std::uint32_t Claim::release() noexcept
+std::uint32_t Claim::detach() noexcept
 {
 	active_ = false;
 	return handle_;
+}
+
+std::uint32_t Claim::release() noexcept
+{
+	return detach();
 }
 
 void Claim::cancel()
@@ -73,7 +78,7 @@ const Device &Claim::device() const
 	if (!active_)
 		throw std::logic_error("the claim of handle " +
 				       base::hex(handle_) +
-				       " was moved, released or cancelled");
+				       " was moved, detached or cancelled");
 	return device_;
 }
 
@@ -100,6 +105,16 @@ void Claim::write(Level level) const
 void Claim::sendAmplifierPulses(std::uint32_t count) const
 {
 	device().sendAmplifierPulses(handle_, count);
+}
+
+std::uint32_t Claim::readGroup() const
+{
+	return device().readGroup(handle_);
+}
+
+void Claim::writeGroup(std::uint32_t value) const
+{
+	device().writeGroup(handle_, value);
 }
 
 } // namespace qkgpio

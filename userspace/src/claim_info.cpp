@@ -1,30 +1,20 @@
 #include "qkgpio/claim_info.hpp"
 
-#include "qkgpio/base/hex_bytes.hpp"
-
-#include <charconv>
 #include <optional>
 #include <stdexcept>
+
+#include "qkgpio/base/hex_bytes.hpp"
+#include "qkgpio/base/number.hpp"
 
 namespace qkgpio {
 namespace {
 
-template <typename Number>
-std::optional<Number> parseNumber(std::string_view text, int base = 10)
-{
-	Number value{};
-	const auto *end = text.data() + text.size();
-	auto [ptr, ec] = std::from_chars(text.data(), end, value, base);
-	if (text.empty() || ec != std::errc() || ptr != end)
-		return std::nullopt;
-	return value;
-}
+using base::NumberForm;
+using base::parseNumber;
 
 std::optional<std::uint32_t> parseHex(std::string_view text)
 {
-	if (!text.starts_with("0x"))
-		return std::nullopt;
-	return parseNumber<std::uint32_t>(text.substr(2), 16);
+	return parseNumber<std::uint32_t>(text, NumberForm::hexadecimal);
 }
 
 // Takes the next "key=value" field of line; the value, or nothing when the
@@ -113,19 +103,7 @@ std::vector<ClaimInfo> parseClaimListing(std::string_view text)
 
 std::string escapeBytes(std::string_view bytes)
 {
-	static constexpr char digits[] = "0123456789abcdef";
-	std::string text;
-	for (const char c : bytes) {
-		const auto byte = static_cast<unsigned char>(c);
-		if (byte >= 0x21 && byte <= 0x7E && byte != '\\') {
-			text.push_back(c);
-			continue;
-		}
-		text += "\\x";
-		text.push_back(digits[byte >> 4]);
-		text.push_back(digits[byte & 0xF]);
-	}
-	return text;
+	return base::escapeHexBytes(bytes);
 }
 
 } // namespace qkgpio

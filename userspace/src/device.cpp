@@ -13,8 +13,9 @@
 #include <unistd.h>
 
 #include "device_file.hpp"
+#include "listing_file.hpp"
 #include "qkgpio/base/hex.hpp"
-#include "qkgpio/base/request_record.hpp"
+#include "qkgpio/base/hex_bytes.hpp"
 #include "qkgpio/base/unique_fd.hpp"
 #include "qkgpio/claim.hpp"
 #include "qkgpio/error.hpp"
@@ -32,15 +33,7 @@ DeviceFile::DeviceFile(const std::string &path)
 namespace {
 
 using base::hex;
-
-std::string quoted(std::string_view owner)
-{
-	// Appended piecewise: GCC 12 warns falsely on "'" + text + "'".
-	std::string text(1, '\'');
-	text += escapeBytes(owner);
-	text += '\'';
-	return text;
-}
+using base::quoted;
 
 std::string commandName(unsigned long code)
 {
@@ -117,21 +110,7 @@ std::vector<ClaimInfo> Device::claims() const
 {
 	const std::string path = claimsPath();
 	const auto listing = base::UniqueFd::open(path, O_RDONLY);
-	// The kernel serves at most a page per read, in whole lines.
-	std::string text;
-	char buffer[4096];
-	for (;;) {
-		const ssize_t size = ::read(listing.get(), buffer, sizeof(buffer));
-		if (size < 0 && errno == EINTR)
-			continue;
-		if (size < 0)
-			throw std::system_error(errno, std::generic_category(),
-						"cannot read " + path);
-		if (size == 0)
-			break;
-		text.append(buffer, static_cast<std::size_t>(size));
-	}
-	return parseClaimListing(text);
+	return parseClaimListing(detail::readWholeFile(listing.get(), path));
 }
 
 Claim Device::claim(Pin pin, std::string_view owner,
@@ -147,10 +126,23 @@ Claim Device::claim(Pin pin, std::string_view owner,
 			"owner name longer than " +
 			std::to_string(QK_GPIO_OWNER_NAME_LEN - 1) +
 			" characters: " + quoted(owner));
-	GpioRequestInfo info =
-		base::requestInfo(pin.group, pin.num, owner, demuxCtrlMask);
+	GpioRequestInfo info{};
+	info.group = pin.group;
+	info.num = pin.num;
+	owner.copy(info.aOwnerName, owner.size());
+	info.DemuxCtrlMask = demuxCtrlMask;
 	const std::uint32_t handle = request(info);
 	return Claim(share(), handle, pin, std::string(owner), onDestruction);
+}
+
+Claim Device::adopt(std::uint32_t handle, OnDestruction onDestruction) const
+{
+	const auto listing = claims();
+	const ClaimInfo *claim = findHandle(listing, handle);
+	if (!claim)
+		throw Error(Errc::noSuchClaim, 0,
+			    "no claim has handle " + hex(handle));
+	return Claim(share(), handle, claim->pin, claim->owner, onDestruction);
 }
 
 std::uint32_t Device::request(GpioRequestInfo &info) const

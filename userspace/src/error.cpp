@@ -48,10 +48,11 @@ Error::Error(Errc code, int errnoValue, std::string explanation,
 	     std::optional<ClaimInfo> claim)
 	: std::system_error(make_error_code(code), explanation),
 	  errno_(errnoValue), explanation_(std::move(explanation)),
-	  claim_(std::move(claim)),
-	  text_(explanation_ + ": " + errnoCode().message() + " (errno " +
-		std::to_string(errnoValue) + ")")
+	  claim_(std::move(claim)), text_(explanation_)
 {
+	if (errno_ != 0)
+		text_ += ": " + errnoCode().message() + " (errno " +
+			 std::to_string(errno_) + ")";
 }
 
 std::error_code Error::errnoCode() const noexcept

@@ -1,21 +1,17 @@
 #include "qkgpio/pin.hpp"
 
 #include <cctype>
-#include <charconv>
 #include <optional>
 #include <stdexcept>
+
+#include "qkgpio/base/number.hpp"
 
 namespace qkgpio {
 namespace {
 
 std::optional<std::uint32_t> parseDecimal(std::string_view text)
 {
-	std::uint32_t value = 0;
-	const auto *end = text.data() + text.size();
-	auto [ptr, ec] = std::from_chars(text.data(), end, value);
-	if (text.empty() || ec != std::errc() || ptr != end)
-		return std::nullopt;
-	return value;
+	return base::parseNumber<std::uint32_t>(text);
 }
 
 std::optional<Pin> parseGpioName(std::string_view text)

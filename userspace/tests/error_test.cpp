@@ -30,6 +30,12 @@ TEST(Error, KeepsItsCodeTheErrnoAndTheExplanation)
 	EXPECT_FALSE(read.claim().has_value());
 	const std::system_error &asSystemError = read;
 	EXPECT_EQ(&asSystemError.code().category(), &qkgpio::category());
+
+	// Refused before any command: no errno to tell.
+	const qkgpio::Error adopted(Errc::noSuchClaim, 0,
+				    "no claim has handle 0x7");
+	EXPECT_FALSE(adopted.errnoCode());
+	EXPECT_STREQ(adopted.what(), "no claim has handle 0x7");
 }
 
 TEST(Error, EveryCodeHasAMessageOfItsOwn)

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 
 #include <getopt.h>
+
+#include "qkgpio/base/number.hpp"
 
 namespace qkgpio::tool {
 namespace {
@@ -139,20 +140,13 @@ CommandLine parseCommandLine(int argc, const char *const argv[])
 
 std::uint32_t parseNumber(std::string_view text, std::string_view what)
 {
-	std::string_view digits = text;
-	int base = 10;
-	if (digits.starts_with("0x") || digits.starts_with("0X")) {
-		digits.remove_prefix(2);
-		base = 16;
-	}
-	std::uint32_t value = 0;
-	const auto *end = digits.data() + digits.size();
-	auto [ptr, ec] = std::from_chars(digits.data(), end, value, base);
-	if (digits.empty() || ec != std::errc() || ptr != end)
+	const auto value = base::parseNumber<std::uint32_t>(
+		text, base::NumberForm::either);
+	if (!value)
 		throw UsageError(std::string(what) +
 				 " is a 32-bit number, decimal or 0x-prefixed "
 				 "hexadecimal, not '" + std::string(text) + "'");
-	return value;
+	return *value;
 }
 
 Level parseLevel(std::string_view text)

@@ -5,11 +5,13 @@
 
 #include "claim_text.hpp"
 #include "qkgpio/base/hex.hpp"
+#include "qkgpio/base/hex_bytes.hpp"
 
 namespace qkgpio::tool {
 namespace {
 
 using base::hex;
+using base::quoted;
 
 void print(const std::string &text)
 {
@@ -19,15 +21,6 @@ void print(const std::string &text)
 void printHandle(std::uint32_t handle)
 {
 	print(hex(handle) + "\n");
-}
-
-std::string quoted(std::string_view bytes)
-{
-	// Appended piecewise: GCC 12 warns falsely on "'" + text + "'".
-	std::string text(1, '\'');
-	text += escapeBytes(bytes);
-	text += '\'';
-	return text;
 }
 
 // Direction and level of a standing claim, read through its handle;
@@ -42,8 +35,9 @@ LineState lineState(const Device &device, const ClaimInfo &claim)
 	if (claim.ended)
 		return {};
 	try {
-		return {std::string(toString(device.direction(claim.handle))),
-			std::string(toString(device.read(claim.handle)))};
+		const Claim adopted = device.adopt(claim.handle);
+		return {std::string(toString(adopted.direction())),
+			std::string(toString(adopted.read()))};
 	} catch (const Error &) {
 		return {};
 	}
@@ -180,21 +174,23 @@ void request(Session &session, const CommandLine &, Operands &operands)
 	const std::string owner = operands.word("OWNER");
 	const std::uint32_t mask = operands.empty() ? 0 : operands.number("MASK");
 	operands.finish();
-	printHandle(session.device().claim(pin, owner, mask).release());
+	printHandle(session.device().claim(pin, owner, mask).detach());
 }
 
+// The commands on a claim by its handle: the operands are checked in full
+// before the claim is adopted.
 void cancel(Session &session, const CommandLine &, Operands &operands)
 {
 	const auto handle = operands.number("HANDLE");
 	operands.finish();
-	session.device().cancel(handle);
+	session.adopt(handle).cancel();
 }
 
 void getDirection(Session &session, const CommandLine &, Operands &operands)
 {
 	const auto handle = operands.number("HANDLE");
 	operands.finish();
-	print(std::string(toString(session.device().direction(handle))) + "\n");
+	print(std::string(toString(session.adopt(handle).direction())) + "\n");
 }
 
 void setDirection(Session &session, const CommandLine &, Operands &operands)
@@ -205,14 +201,14 @@ void setDirection(Session &session, const CommandLine &, Operands &operands)
 	if (direction == Direction::output)
 		level = operands.level();
 	operands.finish();
-	session.device().setDirection(handle, direction, level);
+	session.adopt(handle).setDirection(direction, level);
 }
 
 void read(Session &session, const CommandLine &, Operands &operands)
 {
 	const auto handle = operands.number("HANDLE");
 	operands.finish();
-	print(std::string(toString(session.device().read(handle))) + "\n");
+	print(std::string(toString(session.adopt(handle).read())) + "\n");
 }
 
 void write(Session &session, const CommandLine &, Operands &operands)
@@ -220,7 +216,7 @@ void write(Session &session, const CommandLine &, Operands &operands)
 	const auto handle = operands.number("HANDLE");
 	const auto level = operands.level();
 	operands.finish();
-	session.device().write(handle, level);
+	session.adopt(handle).write(level);
 }
 
 void amp(Session &session, const CommandLine &, Operands &operands)
@@ -228,14 +224,14 @@ void amp(Session &session, const CommandLine &, Operands &operands)
 	const auto handle = operands.number("HANDLE");
 	const auto count = operands.number("COUNT");
 	operands.finish();
-	session.device().sendAmplifierPulses(handle, count);
+	session.adopt(handle).sendAmplifierPulses(count);
 }
 
 void readGroup(Session &session, const CommandLine &, Operands &operands)
 {
 	const auto handle = operands.number("HANDLE");
 	operands.finish();
-	printHandle(session.device().readGroup(handle));
+	printHandle(session.adopt(handle).readGroup());
 }
 
 void writeGroup(Session &session, const CommandLine &, Operands &operands)
@@ -243,7 +239,7 @@ void writeGroup(Session &session, const CommandLine &, Operands &operands)
 	const auto handle = operands.number("HANDLE");
 	const auto value = operands.number("VALUE");
 	operands.finish();
-	session.device().writeGroup(handle, value);
+	session.adopt(handle).writeGroup(value);
 }
 
 void printRegistry(Session &session, const CommandLine &, Operands &operands)
@@ -290,11 +286,15 @@ const Command table[] = {
 	{"request", "PIN OWNER [MASK]", "claim PIN; print the handle",
 	 "Claims PIN for OWNER (at most 15 characters) with pin-mux control\n"
 	 "MASK (default 0) and prints the handle. The claim stands until it\n"
-	 "is cancelled by its handle.\n",
+	 "is cancelled by its handle, cleared or the module is unloaded. A\n"
+	 "request of a claimed pin by the same owner (in any letter case)\n"
+	 "shares the claim: it prints the same handle.\n",
 	 0, request},
 	{"cancel", "HANDLE", "end the claim, for every holder",
-	 "Ends the claim: the line and the pin-mux claim are given back.\n", 0,
-	 cancel},
+	 "Ends the claim for every holder: its line and its pin-mux claim are\n"
+	 "given back, at once or, while an operation (a pulse train) still\n"
+	 "holds the claim, when that operation ends.\n",
+	 0, cancel},
 	{"get-direction", "HANDLE", "print input or output",
 	 "Prints the direction of the claimed line: input or output.\n", 0,
 	 getDirection},
@@ -320,8 +320,9 @@ const Command table[] = {
 	 "Has the module print its registry to the kernel log.\n", 0,
 	 printRegistry},
 	{"clear", "", "drop every claim made through the device",
-	 "Drops the records of every claim made through the device. Their\n"
-	 "lines and pin-mux claims are not given back.\n",
+	 "Drops every claim made through the device (kind 0) and gives back\n"
+	 "their lines and pin-mux claims. Claims of kernel callers stay, and\n"
+	 "so does a claim that an operation (a pulse train) holds meanwhile.\n",
 	 0, clear},
 };
 
@@ -367,7 +368,7 @@ std::string overviewHelp()
 		"\n"
 		"Claims and drives GPIO lines through the QkGpio control device.\n"
 		"A claim outlives this program: it stands until it is cancelled\n"
-		"by its handle.\n"
+		"by its handle, cleared or the module is unloaded.\n"
 		"\n"
 		"commands:\n";
 	for (const auto &command : table) {

@@ -16,6 +16,18 @@ const Device &Session::device()
 	return *device_;
 }
 
+Claim Session::adopt(std::uint32_t handle)
+{
+	const Device &open = device();
+	try {
+		return open.adopt(handle);
+	} catch (const Error &) {
+		throw;
+	} catch (const std::system_error &error) {
+		throw DeviceUnavailable(error.what());
+	}
+}
+
 std::vector<ClaimInfo> Session::claims()
 {
 	const Device &open = device();

@@ -24,6 +24,9 @@ public:
 	const Device &device();
 	// The claims listing; DeviceUnavailable when it cannot be read.
 	std::vector<ClaimInfo> claims();
+	// The standing claim of handle, adopted: it stays when the Claim
+	// goes. DeviceUnavailable when the listing cannot be read.
+	Claim adopt(std::uint32_t handle);
 
 private:
 	std::string path_;

@@ -6,7 +6,7 @@
 #include "files.hpp"
 #include "kmemleak.hpp"
 #include "qkdemux.hpp"
-#include "qkgpio/base/request_record.hpp"
+#include "qkgpio/test/request_record.hpp"
 
 namespace board {
 
@@ -29,7 +29,7 @@ GpioRequestInfo BoardTest::requestInfo(qkgpio::Pin pin,
 				       const std::string &owner,
 				       std::uint32_t mask)
 {
-	return qkgpio::base::requestInfo(pin.group, pin.num, owner, mask);
+	return qkgpio::test::requestInfo(pin.group, pin.num, owner, mask);
 }
 
 std::uint32_t BoardTest::claim(qkgpio::Pin pin, const std::string &owner,
@@ -61,7 +61,7 @@ std::string BoardTest::dumpLine(const std::string &tag, qkgpio::Pin pin,
 				const std::string &owner, std::uint32_t mask,
 				std::uint32_t handle)
 {
-	return qkgpio::base::dumpLine(tag, {pin.group, pin.num, owner, mask,
+	return qkgpio::test::dumpLine(tag, {pin.group, pin.num, owner, mask,
 					    handle, process, tgid, pid});
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "sim_test.h"
 
-#include "qkgpio/base/request_record.hpp"
+#include "qkgpio/test/request_record.hpp"
 
 #include <algorithm>
 #include <cstdarg>
@@ -13,7 +13,7 @@ namespace qktest {
 GpioRequestInfo requestInfo(u32 group, u32 num, std::string_view owner,
 			    u32 mask, u32 handle)
 {
-	return qkgpio::base::requestInfo(group, num, owner, mask, handle);
+	return qkgpio::test::requestInfo(group, num, owner, mask, handle);
 }
 
 std::string strprintf(const char *fmt, ...)
@@ -34,7 +34,7 @@ std::string hexTestName(const ::testing::TestParamInfo<u32> &info)
 
 std::string dumpLine(std::string_view tag, const DumpedClaim &claim)
 {
-	return qkgpio::base::dumpLine(tag, {claim.group, claim.num, claim.owner,
+	return qkgpio::test::dumpLine(tag, {claim.group, claim.num, claim.owner,
 					    claim.mask, claim.handle,
 					    claim.process, claim.tgid,
 					    claim.pid}) +

@@ -1,8 +1,26 @@
 #include "qkgpio/base/hex_bytes.hpp"
 
-#include <charconv>
+#include "qkgpio/base/number.hpp"
 
 namespace qkgpio::base {
+
+std::string escapeHexBytes(std::string_view bytes)
+{
+	static constexpr char digits[] = "0123456789abcdef";
+	std::string text;
+	text.reserve(bytes.size());
+	for (const char c : bytes) {
+		const auto byte = static_cast<unsigned char>(c);
+		if (byte >= 0x21 && byte <= 0x7E && byte != '\\') {
+			text.push_back(c);
+			continue;
+		}
+		text += "\\x";
+		text.push_back(digits[byte >> 4]);
+		text.push_back(digits[byte & 0xF]);
+	}
+	return text;
+}
 
 std::optional<std::string> unescapeHexBytes(std::string_view text)
 {
@@ -15,16 +33,26 @@ std::optional<std::string> unescapeHexBytes(std::string_view text)
 		}
 		if (i + 4 > text.size() || text[i + 1] != 'x')
 			return std::nullopt;
-		unsigned value = 0;
-		const char *digits = text.data() + i + 2;
-		const auto [end, error] =
-			std::from_chars(digits, digits + 2, value, 16);
-		if (error != std::errc() || end != digits + 2)
+		// "0x" and two digits: the one number parser reads them.
+		std::string digits = "0x";
+		digits += text.substr(i + 2, 2);
+		const auto value =
+			parseNumber<std::uint32_t>(digits, NumberForm::hexadecimal);
+		if (!value)
 			return std::nullopt;
-		bytes.push_back(static_cast<char>(value));
+		bytes.push_back(static_cast<char>(*value));
 		i += 3;
 	}
 	return bytes;
+}
+
+std::string quoted(std::string_view name)
+{
+	// Appended piecewise: GCC 12 warns falsely on "'" + text + "'".
+	std::string text(1, '\'');
+	text += escapeHexBytes(name);
+	text += '\'';
+	return text;
 }
 
 } // namespace qkgpio::base

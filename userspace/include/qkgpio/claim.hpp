@@ -4,44 +4,56 @@
 #include <string>
 
 #include "qkgpio/device.hpp"
+#include "qkgpio/export.hpp"
 #include "qkgpio/line.hpp"
 #include "qkgpio/pin.hpp"
 
 namespace qkgpio {
 
 // A standing claim of one line, named by its handle, made by
-// Device::claim(). It shares the open device, so the Device it came from
-// may be moved or destroyed. Destroying it cancels the claim only when
-// OnDestruction::cancel was asked for at claim time (see OnDestruction).
-// Move-only; a moved-from Claim is inactive, and the operations of an
-// inactive Claim throw std::logic_error.
+// Device::claim() or taken over by Device::adopt(). It shares the open
+// device, so the Device it came from may be moved or destroyed. Destroying
+// it cancels the claim only when OnDestruction::cancel was asked for (see
+// OnDestruction). Move-only; a moved-from Claim is inactive, and the
+// operations of an inactive Claim throw std::logic_error.
 class Claim {
 public:
-	~Claim();
-	Claim(Claim &&other) noexcept;
-	Claim &operator=(Claim &&other) noexcept;
+	QKGPIO_API ~Claim();
+	QKGPIO_API Claim(Claim &&other) noexcept;
+	QKGPIO_API Claim &operator=(Claim &&other) noexcept;
 	Claim(const Claim &) = delete;
 	Claim &operator=(const Claim &) = delete;
 
 	std::uint32_t handle() const noexcept { return handle_; }
 	const Pin &pin() const noexcept { return pin_; }
-	// The owner name as requested.
+	// The owner name as requested (or as listed, for an adopted claim).
 	const std::string &owner() const noexcept { return owner_; }
 	OnDestruction onDestruction() const noexcept { return onDestruction_; }
-	// False once moved from, released or cancelled.
+	// False once moved from, detached or cancelled.
 	bool active() const noexcept { return active_; }
 
-	// Keeps the claim standing past this object; returns its handle.
-	std::uint32_t release() noexcept;
+	// Lets go of the claim without cancelling it, whatever onDestruction
+	// says: the claim stands past this object, which becomes inactive.
+	// Returns the handle, by which the claim can be adopted again.
+	QKGPIO_API std::uint32_t detach() noexcept;
+	// The former name of detach(), which kept the claim (unlike release()
+	// in the standard library's smart pointers); to go in 1.2.
+	[[deprecated("use detach(): it keeps the claim standing")]]
+	QKGPIO_API std::uint32_t release() noexcept;
 	// Cancels now, for every holder, and reports a failure, unlike the
 	// destructor.
-	void cancel();
+	QKGPIO_API void cancel();
 
-	Direction direction() const;
-	void setDirection(Direction direction, Level level = Level::low) const;
-	Level read() const;
-	void write(Level level) const;
-	void sendAmplifierPulses(std::uint32_t count) const;
+	QKGPIO_API Direction direction() const;
+	QKGPIO_API void setDirection(Direction direction,
+				     Level level = Level::low) const;
+	QKGPIO_API Level read() const;
+	QKGPIO_API void write(Level level) const;
+	QKGPIO_API void sendAmplifierPulses(std::uint32_t count) const;
+	// The group read and write of the claim's group (refused in gpiolib
+	// mode).
+	QKGPIO_API std::uint32_t readGroup() const;
+	QKGPIO_API void writeGroup(std::uint32_t value) const;
 
 private:
 	friend class Device;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "qkgpio/export.hpp"
 #include "qkgpio/pin.hpp"
 
 namespace qkgpio {
@@ -36,10 +37,10 @@ struct ClaimInfo {
 // where owner and process write bytes outside 0x21..0x7E, and the
 // backslash, as \xHH. Throws std::runtime_error naming the first line that
 // does not parse.
-std::vector<ClaimInfo> parseClaimListing(std::string_view text);
+QKGPIO_API std::vector<ClaimInfo> parseClaimListing(std::string_view text);
 
 // A byte string with every byte outside 0x21..0x7E, and the backslash,
 // written as \xHH: the listing's own escaping, safe to show on a terminal.
-std::string escapeBytes(std::string_view bytes);
+QKGPIO_API std::string escapeBytes(std::string_view bytes);
 
 } // namespace qkgpio

@@ -9,6 +9,7 @@
 #include <qk_gpio.h>
 
 #include "qkgpio/claim_info.hpp"
+#include "qkgpio/export.hpp"
 #include "qkgpio/line.hpp"
 #include "qkgpio/pin.hpp"
 
@@ -30,12 +31,19 @@ enum class OnDestruction {
 	cancel, // the destructor cancels the claim, for every holder
 };
 
-// An open file of the control device "qk_gpio". Every command of the module
-// is one member. Refusals throw qkgpio::Error (a std::system_error) with a
-// code of qkgpio::category() that the claims listing told apart, the errno
-// of the failed call, and an explanation; failures of the system itself
-// (the device cannot be opened, the listing cannot be read) throw
-// std::system_error carrying errno. Closing the device cancels no claim.
+// An open file of the control device "qk_gpio". Refusals throw
+// qkgpio::Error (a std::system_error) with a code of qkgpio::category()
+// that the claims listing told apart, the errno of the failed call, and an
+// explanation; failures of the system itself (the device cannot be
+// opened, the listing cannot be read) throw std::system_error carrying
+// errno. Closing the device cancels no claim.
+//
+// Two layers. The usual one is Claim: claim() makes one, adopt() takes
+// one over by its handle, and the line operations are Claim's members.
+// Below it, the members that take a handle are the module's commands one
+// for one (and ioctl() is the bare call): they stay public as the
+// low-level layer, documented below, for callers that hold a handle and
+// nothing else, and for tests of the module's own answers.
 //
 // A Device may be moved or destroyed while claims made through it stand:
 // each Claim keeps the open file alive itself.
@@ -43,55 +51,69 @@ class Device {
 public:
 	static constexpr std::string_view defaultPath = "/dev/qk_gpio";
 
-	explicit Device(const std::string &path = std::string(defaultPath));
-	~Device();
-	Device(Device &&other) noexcept;
-	Device &operator=(Device &&other) noexcept;
+	QKGPIO_API explicit Device(const std::string &path =
+					   std::string(defaultPath));
+	QKGPIO_API ~Device();
+	QKGPIO_API Device(Device &&other) noexcept;
+	QKGPIO_API Device &operator=(Device &&other) noexcept;
 	Device(const Device &) = delete;
 	Device &operator=(const Device &) = delete;
 
-	int fd() const noexcept;
-
-	// The bare ioctl: the module's result (0, 1, 2) or -errno. It never
-	// throws, so that callers can pass any code and any address.
-	long ioctl(unsigned long command, void *argument) const noexcept;
+	QKGPIO_API int fd() const noexcept;
 
 	// QK_GPIO_REQUEST of pin for owner. Throws std::invalid_argument for
 	// an invalid pin or an owner of more than 15 characters.
-	[[nodiscard]] Claim claim(Pin pin, std::string_view owner,
-				  std::uint32_t demuxCtrlMask = 0,
-				  OnDestruction onDestruction =
-					  OnDestruction::keep) const;
-	// QK_GPIO_REQUEST with the caller's whole record, copied back on
-	// success; returns the handle.
-	std::uint32_t request(GpioRequestInfo &info) const;
-	// QK_GPIO_CANCEL_REQUEST.
-	void cancel(std::uint32_t handle) const;
+	[[nodiscard]] QKGPIO_API Claim claim(Pin pin, std::string_view owner,
+					     std::uint32_t demuxCtrlMask = 0,
+					     OnDestruction onDestruction =
+						     OnDestruction::keep) const;
+	// Takes over the standing claim of handle, made by anyone (another
+	// process, a kernel caller): its pin and owner come from the claims
+	// listing. Makes no request, so the claim gets no further holder.
+	// Throws Error with Errc::noSuchClaim (and errnoCode() 0: no command
+	// was refused) when the listing has no claim of handle.
+	[[nodiscard]] QKGPIO_API Claim adopt(std::uint32_t handle,
+					     OnDestruction onDestruction =
+						     OnDestruction::keep) const;
 
-	// QK_GPIO_DIRECTION_GET and QK_GPIO_DIRECTION_SET.
-	Direction direction(std::uint32_t handle) const;
-	void setDirection(std::uint32_t handle, Direction direction,
-			  Level level = Level::low) const;
-	// QK_GPIO_READ and QK_GPIO_WRITE.
-	Level read(std::uint32_t handle) const;
-	void write(std::uint32_t handle, Level level) const;
-	// QK_GPIO_GROUP_READ and QK_GPIO_GROUP_WRITE (refused in gpiolib mode).
-	std::uint32_t readGroup(std::uint32_t handle) const;
-	void writeGroup(std::uint32_t handle, std::uint32_t value) const;
-	// QK_GPIO_WRITE_AUDIO_AMPLIFIER: selects the amplifier mode by a
-	// counted pulse train (0 only drives the line low, above 4 sends 4).
-	void sendAmplifierPulses(std::uint32_t handle,
-				 std::uint32_t count) const;
 	// QK_GPIO_PRINT: lists the registry to the kernel log.
-	void print() const;
-	// QK_GPIO_CLEAR: drops every claim made through the device.
-	void clear() const;
+	QKGPIO_API void print() const;
+	// QK_GPIO_CLEAR: drops every claim made through the device, and gives
+	// back their lines and pin-mux claims.
+	QKGPIO_API void clear() const;
 
 	// The module's claims listing, newest first. It is read from the
 	// sysfs directory of this very device, found by its device number.
-	std::vector<ClaimInfo> claims() const;
+	QKGPIO_API std::vector<ClaimInfo> claims() const;
 	// The sysfs file that claims() reads.
-	std::string claimsPath() const;
+	QKGPIO_API std::string claimsPath() const;
+
+	// The low-level layer: the module's commands by handle.
+
+	// The bare ioctl: the module's result (0, 1, 2) or -errno. It never
+	// throws, so that callers can pass any code and any address.
+	QKGPIO_API long ioctl(unsigned long command,
+			      void *argument) const noexcept;
+	// QK_GPIO_REQUEST with the caller's whole record, copied back on
+	// success; returns the handle.
+	QKGPIO_API std::uint32_t request(GpioRequestInfo &info) const;
+	// QK_GPIO_CANCEL_REQUEST.
+	QKGPIO_API void cancel(std::uint32_t handle) const;
+	// QK_GPIO_DIRECTION_GET and QK_GPIO_DIRECTION_SET.
+	QKGPIO_API Direction direction(std::uint32_t handle) const;
+	QKGPIO_API void setDirection(std::uint32_t handle, Direction direction,
+				     Level level = Level::low) const;
+	// QK_GPIO_READ and QK_GPIO_WRITE.
+	QKGPIO_API Level read(std::uint32_t handle) const;
+	QKGPIO_API void write(std::uint32_t handle, Level level) const;
+	// QK_GPIO_GROUP_READ and QK_GPIO_GROUP_WRITE (refused in gpiolib mode).
+	QKGPIO_API std::uint32_t readGroup(std::uint32_t handle) const;
+	QKGPIO_API void writeGroup(std::uint32_t handle,
+				   std::uint32_t value) const;
+	// QK_GPIO_WRITE_AUDIO_AMPLIFIER: selects the amplifier mode by a
+	// counted pulse train (0 only drives the line low, above 4 sends 4).
+	QKGPIO_API void sendAmplifierPulses(std::uint32_t handle,
+					    std::uint32_t count) const;
 
 private:
 	friend class Claim;

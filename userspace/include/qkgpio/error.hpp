@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "qkgpio/claim_info.hpp"
+#include "qkgpio/export.hpp"
 
 namespace qkgpio {
 
@@ -30,15 +31,16 @@ enum class Errc {
 	refused,
 };
 
-const std::error_category &category() noexcept;
-std::error_code make_error_code(Errc code) noexcept;
+QKGPIO_API const std::error_category &category() noexcept;
+QKGPIO_API std::error_code make_error_code(Errc code) noexcept;
 
 // A failure of a module command. code() is in category(); the errno of the
 // failed call stays in errnoCode() (EIO stands for an answer of 2, which
-// the module gives as a result, not an errno). explanation() says what
+// the module gives as a result, not an errno; 0 when the library refused
+// before any command, as Device::adopt() does). explanation() says what
 // the claims listing showed, e.g. "GPIO3_B5 is held by 'audio' (handle
-// 0x1)".
-class Error : public std::system_error {
+// 0x1)"; what() adds the errno's message and number, when there is one.
+class QKGPIO_API Error : public std::system_error {
 public:
 	Error(Errc code, int errnoValue, std::string explanation,
 	      std::optional<ClaimInfo> claim = std::nullopt);

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "qkgpio/export.hpp"
+
 namespace qkgpio {
 
 // Direction of a claimed line.
@@ -10,7 +12,7 @@ enum class Direction { input, output };
 // Raw level of a line: no active-low inversion anywhere on the way.
 enum class Level { low, high };
 
-std::string_view toString(Direction direction) noexcept;
-std::string_view toString(Level level) noexcept;
+QKGPIO_API std::string_view toString(Direction direction) noexcept;
+QKGPIO_API std::string_view toString(Level level) noexcept;
 
 } // namespace qkgpio

@@ -6,10 +6,12 @@
 
 #include <qk_gpio.h>
 
+#include "qkgpio/export.hpp"
+
 namespace qkgpio {
 
 // A GPIO pin named by its group (0..4) and its line within the group (0..31).
-struct Pin {
+struct QKGPIO_API Pin {
 	static constexpr std::uint32_t groupCount = QK_GPIO_GROUP_COUNT;
 	static constexpr std::uint32_t linesPerGroup = QK_GPIO_LINES_PER_GROUP;
 	static constexpr std::uint32_t lineCount = QK_GPIO_LINE_COUNT;

@@ -2,9 +2,11 @@
 
 #include <string_view>
 
+#include "qkgpio/export.hpp"
+
 namespace qkgpio {
 
 // The library's version, "MAJOR.MINOR.PATCH".
-std::string_view version() noexcept;
+QKGPIO_API std::string_view version() noexcept;
 
 } // namespace qkgpio

@@ -2,6 +2,8 @@
 
 #include <regex>
 
+#include "qkgpio/base/number.hpp"
+
 namespace qkgpio::observe {
 
 std::optional<GpioEvent> GpioEvent::parse(std::string_view traceLine)
@@ -20,9 +22,18 @@ std::optional<GpioEvent> GpioEvent::parse(std::string_view traceLine)
 	event.task = match[1].str();
 	const char irqFlag = match[2].str().front();
 	event.irqsOff = irqFlag == 'd' || irqFlag == 'D';
-	event.timeUs = std::stoll(match[3].str()) * 1000000 +
-		       std::stoll(match[4].str());
-	event.line = static_cast<std::uint32_t>(std::stoul(match[6].str()));
+	// The pattern admits digits only: the numbers parse, up to their range.
+	const auto number = [&](int group) {
+		return base::parseNumber<std::int64_t>(match[group].str());
+	};
+	const auto seconds = number(3);
+	const auto micros = number(4);
+	const auto line = base::parseNumber<std::uint32_t>(match[6].str());
+	const auto value = number(8);
+	if (!seconds || !micros || !line || !value)
+		return std::nullopt;
+	event.timeUs = *seconds * 1000000 + *micros;
+	event.line = *line;
 	const std::string what = match[7].str();
 	if (what == "set")
 		event.kind = Kind::setValue;
@@ -32,7 +43,7 @@ std::optional<GpioEvent> GpioEvent::parse(std::string_view traceLine)
 		event.kind = Kind::setInput;
 	else
 		event.kind = Kind::setOutput;
-	event.value = std::stoi(match[8].str());
+	event.value = static_cast<int>(*value);
 	return event;
 }
 

@@ -1,9 +1,7 @@
 #include "qkgpio/observe/kernel_log.hpp"
 
-#include "qkgpio/base/hex_bytes.hpp"
-
+#include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -11,6 +9,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+
+#include "qkgpio/base/hex_bytes.hpp"
+#include "qkgpio/base/number.hpp"
 
 namespace qkgpio::observe {
 namespace {
@@ -51,11 +52,11 @@ bool KernelLog::readRecord(Record &record, int timeoutMs)
 		const auto semicolon = text.find(';');
 		if (semicolon == std::string_view::npos)
 			continue;
-		int prefix = 0;
-		std::from_chars(text.data(), text.data() + semicolon, prefix);
+		const auto prefix = base::parseNumber<int>(
+			text.substr(0, std::min(semicolon, text.find(','))));
 		auto message = text.substr(semicolon + 1);
 		message = message.substr(0, message.find('\n'));
-		record.facility = prefix >> 3;
+		record.facility = prefix.value_or(0) >> 3;
 		record.message = base::unescapeHexBytes(message).value_or(
 			std::string(message));
 		return true;

@@ -7,7 +7,7 @@
 
 #include <qk_gpio.h>
 
-namespace qkgpio::base {
+namespace qkgpio::test {
 
 // A request record as a caller fills it in; owner may fill all 16 bytes.
 GpioRequestInfo requestInfo(std::uint32_t group, std::uint32_t num,
@@ -30,4 +30,4 @@ struct DumpedClaim {
 // its line end.
 std::string dumpLine(std::string_view tag, const DumpedClaim &claim);
 
-} // namespace qkgpio::base
+} // namespace qkgpio::test

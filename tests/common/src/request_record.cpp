@@ -1,10 +1,10 @@
-#include "qkgpio/base/request_record.hpp"
+#include "qkgpio/test/request_record.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-namespace qkgpio::base {
+namespace qkgpio::test {
 
 GpioRequestInfo requestInfo(std::uint32_t group, std::uint32_t num,
 			    std::string_view owner, std::uint32_t mask,
@@ -42,4 +42,4 @@ std::string dumpLine(std::string_view tag, const DumpedClaim &claim)
 	return line;
 }
 
-} // namespace qkgpio::base
+} // namespace qkgpio::test
