@@ -41,13 +41,16 @@ stage() {
 bin/qkgpio
 include/qk_gpio.h
 include/qkgpio/claim.hpp
+include/qkgpio/claim_event.hpp
 include/qkgpio/claim_info.hpp
+include/qkgpio/claim_watcher.hpp
 include/qkgpio/device.hpp
 include/qkgpio/error.hpp
 include/qkgpio/export.hpp
 include/qkgpio/line.hpp
 include/qkgpio/pin.hpp
 include/qkgpio/qkgpio.hpp
+include/qkgpio/registry_counters.hpp
 include/qkgpio/version.hpp
 lib/cmake/QkGpio/QkGpioConfig.cmake
 lib/cmake/QkGpio/QkGpioConfigVersion.cmake

@@ -72,6 +72,12 @@ TEST(CommandLine, ReadsTheOptionsOfSet)
 	const auto json = parse({"-j", "list", "--help", "--version"});
 	EXPECT_TRUE(json.json && json.help && json.version);
 	EXPECT_EQ(json.given, unsigned(jsonOption));
+
+	const auto monitor = parse({"monitor", "3:13", "--count", "2", "-j"});
+	EXPECT_EQ(monitor.operands, (std::vector<std::string>{"3:13"}));
+	EXPECT_EQ(monitor.count, 2u);
+	EXPECT_EQ(monitor.given, jsonOption | countOption);
+	EXPECT_EQ(optionName(countOption), "--count");
 }
 
 TEST(CommandLine, NamesWhatIsWrongWithIt)
@@ -90,6 +96,9 @@ TEST(CommandLine, NamesWhatIsWrongWithIt)
 		{{"set", "--mask=0xZ"}, "--mask is a 32-bit number, decimal or "
 					"0x-prefixed hexadecimal, not '0xZ'"},
 		{{"--device=", "list"}, "--device wants a PATH"},
+		{{"monitor", "--count=0"}, "--count wants 1 or more"},
+		{{"monitor", "-n", "x"}, "--count is a 32-bit number, decimal "
+					 "or 0x-prefixed hexadecimal, not 'x'"},
 	};
 	for (const auto &c : cases)
 		EXPECT_EQ(usageErrorOf(c.words), c.message) << c.message;

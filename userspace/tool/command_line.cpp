@@ -18,11 +18,12 @@ const option longOptions[] = {
 	{"owner", required_argument, nullptr, 'o'},
 	{"keep", no_argument, nullptr, 'k'},
 	{"mask", required_argument, nullptr, 'm'},
+	{"count", required_argument, nullptr, 'n'},
 	{nullptr, 0, nullptr, 0},
 };
 
 // A leading ':' makes getopt_long answer ':' for a missing argument.
-constexpr const char *shortOptions = ":d:hvjo:km:";
+constexpr const char *shortOptions = ":d:hvjo:km:n:";
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -72,7 +73,9 @@ std::string optionName(unsigned options)
 		return "--owner";
 	if (options & keepOption)
 		return "--keep";
-	return "--mask";
+	if (options & maskOption)
+		return "--mask";
+	return "--count";
 }
 
 CommandLine parseCommandLine(int argc, const char *const argv[])
@@ -120,6 +123,12 @@ CommandLine parseCommandLine(int argc, const char *const argv[])
 		case 'm':
 			line.mask = parseNumber(optarg, "--mask");
 			line.given |= maskOption;
+			break;
+		case 'n':
+			line.count = parseNumber(optarg, "--count");
+			if (*line.count == 0)
+				throw UsageError("--count wants 1 or more");
+			line.given |= countOption;
 			break;
 		case ':':
 			throw UsageError("option '" +

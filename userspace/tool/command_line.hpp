@@ -24,6 +24,7 @@ enum Option : unsigned {
 	ownerOption = 1u << 1,
 	keepOption = 1u << 2,
 	maskOption = 1u << 3,
+	countOption = 1u << 4,
 };
 
 // "--json" for jsonOption; of several bits, the lowest.
@@ -38,6 +39,8 @@ struct CommandLine {
 	bool keep = false;
 	std::optional<std::string> owner;
 	std::optional<std::uint32_t> mask;
+	// --count: how many changes monitor prints, 1 or more.
+	std::optional<std::uint32_t> count;
 	// Bits of Option for the command-specific options given.
 	unsigned given = 0;
 	// The first operand is the command; empty when none was given.

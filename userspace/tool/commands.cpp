@@ -4,6 +4,7 @@
 #include <string>
 
 #include "claim_text.hpp"
+#include "monitor.hpp"
 #include "qkgpio/base/hex.hpp"
 #include "qkgpio/base/hex_bytes.hpp"
 
@@ -316,6 +317,18 @@ const Command table[] = {
 	 "The module's group read; this build refuses it.\n", 0, readGroup},
 	{"write-group", "HANDLE VALUE", "group write (refused in gpiolib mode)",
 	 "The module's group write; this build refuses it.\n", 0, writeGroup},
+	{"monitor", "[PIN...] [--json] [--count N]",
+	 "print each change of the claims as it happens",
+	 "Prints one line per change of the claims, made by any process or\n"
+	 "kernel caller, until Ctrl-C or N changes: the time (UTC), the event\n"
+	 "(claimed, cancelled, released: given back after a cancel that came\n"
+	 "while an operation held it, cleared), the handle, the pin, the owner,\n"
+	 "the caller kind and the process that made the claim. With PINs, only\n"
+	 "their changes. A change too short for the claims listing to show\n"
+	 "(a claim made and cancelled between two reads) prints a note line\n"
+	 "instead. --json prints one JSON object per line; a note is\n"
+	 "{\"event\": \"missed\", \"count\": N}.\n",
+	 jsonOption | countOption, monitor},
 	{"print", "", "list the registry to the kernel log",
 	 "Has the module print its registry to the kernel log.\n", 0,
 	 printRegistry},
@@ -337,6 +350,8 @@ std::string optionsText(unsigned options)
 		text += "  -k, --keep          leave the claim standing\n";
 	if (options & maskOption)
 		text += "  -m, --mask=MASK     the pin-mux control mask\n";
+	if (options & countOption)
+		text += "  -n, --count=N       end after N changes\n";
 	return text +
 	       "  -d, --device=PATH   the control device (default "
 	       "/dev/qk_gpio)\n"

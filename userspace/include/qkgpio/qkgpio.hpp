@@ -2,9 +2,12 @@
 
 // The QkGpio client library: include this header only.
 #include "qkgpio/claim.hpp"
+#include "qkgpio/claim_event.hpp"
 #include "qkgpio/claim_info.hpp"
+#include "qkgpio/claim_watcher.hpp"
 #include "qkgpio/device.hpp"
 #include "qkgpio/error.hpp"
 #include "qkgpio/line.hpp"
 #include "qkgpio/pin.hpp"
+#include "qkgpio/registry_counters.hpp"
 #include "qkgpio/version.hpp"

@@ -1,0 +1,91 @@
+#include "monitor.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include <signal.h>
+
+#include "event_text.hpp"
+
+namespace qkgpio::tool {
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop(int)
+{
+	stopRequested = 1;
+}
+
+// Ctrl-C and SIGTERM end the monitor with status 0. No SA_RESTART: the
+// wait in poll() returns at once.
+void catchStopSignals()
+{
+	struct sigaction action {};
+	action.sa_handler = requestStop;
+	sigemptyset(&action.sa_mask);
+	for (const int signal : {SIGINT, SIGTERM})
+		::sigaction(signal, &action, nullptr);
+}
+
+// A signal that comes between the check of the flag and poll() is seen
+// after this long at the latest.
+constexpr std::chrono::milliseconds waitSlice{1000};
+
+void emit(const std::string &text)
+{
+	std::fputs(text.c_str(), stdout);
+	// One line at a time, also into a pipe.
+	std::fflush(stdout);
+}
+
+} // namespace
+
+void monitor(Session &session, const CommandLine &line, Operands &operands)
+{
+	std::vector<Pin> pins;
+	while (!operands.empty())
+		pins.push_back(operands.pin());
+	const auto wanted = [&](const ClaimEvent &event) {
+		return pins.empty() ||
+		       std::find(pins.begin(), pins.end(), event.claim.pin) !=
+			       pins.end();
+	};
+
+	std::optional<ClaimWatcher> watcher;
+	try {
+		watcher.emplace(session.device());
+	} catch (const std::system_error &error) {
+		throw DeviceUnavailable(error.what());
+	}
+	catchStopSignals();
+	std::uint64_t printed = 0;
+	while (!stopRequested && (!line.count || printed < *line.count)) {
+		ClaimChanges changes;
+		try {
+			changes = watcher->wait(waitSlice);
+		} catch (const std::system_error &error) {
+			throw DeviceUnavailable(error.what());
+		}
+		if (changes.missed > 0) {
+			const auto seen = watcher->snapshot().time;
+			emit(line.json ? missedJson(seen, changes.missed)
+				       : missedLine(seen, changes.missed));
+		}
+		for (const auto &event : changes.events) {
+			if (!wanted(event))
+				continue;
+			if (line.count && printed == *line.count)
+				break;
+			emit(line.json ? eventJson(event) : eventLine(event));
+			++printed;
+		}
+	}
+}
+
+} // namespace qkgpio::tool
