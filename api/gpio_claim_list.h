@@ -3,9 +3,16 @@
 #ifndef QK_GPIO_CLAIM_LIST_H
 #define QK_GPIO_CLAIM_LIST_H
 
+#include <linux/jiffies.h>
 #include <linux/types.h>
 
-ssize_t GpioClaimList_read(char *buf, loff_t off, size_t count);
+/* Readers that may be part way through the listing at once. */
+#define GPIO_CLAIM_LIST_READERS	16
+/* How long a reader may pause before a new reader may take its place. */
+#define GPIO_CLAIM_LIST_IDLE	(5 * HZ)
+
+ssize_t GpioClaimList_read(const void *file, char *buf, loff_t off,
+			   size_t count);
 void GpioClaimList_destroy(void);
 
 #endif /* QK_GPIO_CLAIM_LIST_H */

@@ -21,6 +21,8 @@
 #include <linux/hashtable.h>
 #include <linux/list.h>
 #include <linux/lockdep.h>
+#include <linux/mm.h>
+#include <linux/mutex.h>
 #include <linux/printk.h>
 #include <linux/slab.h>
 #include <linux/spinlock.h>
@@ -28,6 +30,7 @@
 #include <linux/workqueue.h>
 #include "gpio_demux.h"
 #include "gpio_request_mgr.h"
+#include "gpio_text.h"
 
 #define GPIO_REQUEST_MGR_PINS	(QK_GPIO_GROUP_COUNT * QK_GPIO_LINES_PER_GROUP)
 /* 64 buckets: handles count up, so 160 claims spread two or three a bucket. */
@@ -35,6 +38,19 @@
 
 /* The tag of the records that print and teardown dump. */
 #define GPIO_REQUEST_MGR_DUMP_TAG	"GpioRequestMgr_destroy()"
+/* Records copied per section of the lock by the dumps, on the stack. */
+#define GPIO_REQUEST_MGR_BATCH	4
+
+/*
+ * Serializes the making of claims and the giving back of their lines: a
+ * request from its pin-mux claim to its insert, and a retire from its
+ * line's free to its pin-mux release. So a request of a pin that another
+ * request is claiming finds that claim, and a new claim's pin function is
+ * never undone by the release of an old claim of the same pin. Taken
+ * before GpioRequestMgr_lock, never under it. The retire work takes it:
+ * nobody may wait for that work while holding it.
+ */
+static DEFINE_MUTEX(GpioRequestMgr_claimLock);
 
 /*
  * Protects the registry list, the pin lists, the handle buckets, the link
@@ -48,6 +64,8 @@ static struct list_head GpioRequestMgr_pins[GPIO_REQUEST_MGR_PINS];
 static DEFINE_HASHTABLE(GpioRequestMgr_handles, GPIO_REQUEST_MGR_HASH_BITS);
 static unsigned int GpioRequestMgr_count;
 static u32 GpioRequestMgr_lastHandle;
+/* Counts the records inserted: each record's @order, newest highest. */
+static u64 GpioRequestMgr_inserted;
 /* Changes whenever a record comes, goes or ends. */
 static u32 GpioRequestMgr_generation;
 /* Records whose last hold was dropped after cancel, waiting for the work. */
@@ -85,14 +103,32 @@ int GpioMapNum(u32 group, u32 num)
  */
 void GpioRequestNode_print(const char *pTag, const struct GpioClaim *claim)
 {
-	printk(KERN_DEFAULT "@%s->GpioRequestNode_print, GPIO%d_%d, process:%*pE, tgid:%d, pid:%d, aOwnerName:%*pE, DemuxCtrlMask: 0x%X, handle: 0x%lX.\n",
+	char process[GPIO_TEXT_ESCAPED_SIZE(TASK_COMM_LEN)];
+	char owner[GPIO_TEXT_ESCAPED_SIZE(QK_GPIO_OWNER_NAME_LEN)];
+
+	printk(KERN_DEFAULT "@%s->GpioRequestNode_print, GPIO%d_%d, process:%s, tgid:%d, pid:%d, aOwnerName:%s, DemuxCtrlMask: 0x%X, handle: 0x%lX.\n",
 	       pTag, claim->req.group, claim->req.num,
-	       (int)strnlen(claim->process, sizeof(claim->process)),
-	       claim->process, claim->tgid, claim->pid,
-	       (int)strnlen(claim->req.aOwnerName,
-			    sizeof(claim->req.aOwnerName)),
-	       claim->req.aOwnerName, claim->req.DemuxCtrlMask,
-	       (unsigned long)claim->req.handle);
+	       GpioText_escape(process, claim->process,
+			       sizeof(claim->process), 0),
+	       claim->tgid, claim->pid,
+	       GpioText_escape(owner, claim->req.aOwnerName,
+			       sizeof(claim->req.aOwnerName), 0),
+	       claim->req.DemuxCtrlMask, (unsigned long)claim->req.handle);
+}
+
+/**
+ * GpioRequestMgr_lockClaims() - serialize the making and giving back of claims
+ *
+ * Held by a request from its pin-mux claim to its insert. May sleep.
+ */
+void GpioRequestMgr_lockClaims(void)
+{
+	mutex_lock(&GpioRequestMgr_claimLock);
+}
+
+void GpioRequestMgr_unlockClaims(void)
+{
+	mutex_unlock(&GpioRequestMgr_claimLock);
 }
 
 static struct list_head *GpioRequestMgr_pinList(u32 group, u32 num)
@@ -155,7 +191,7 @@ static void GpioRequestMgr_unlink(struct GpioRequestNode *node)
 /* Gives back the line and the pin-mux claim of an unlinked record. */
 static void GpioRequestMgr_retire(struct GpioRequestNode *node)
 {
-	might_sleep();
+	lockdep_assert_held(&GpioRequestMgr_claimLock);
 
 	gpio_free(desc_to_gpio(node->desc));
 	GpioDemux_cancelDemux(&node->claim.req);
@@ -181,7 +217,9 @@ static void GpioRequestMgr_retireLater(struct work_struct __always_unused *work)
 	list_splice_init(&GpioRequestMgr_retiring, &retiring);
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
+	mutex_lock(&GpioRequestMgr_claimLock);
 	GpioRequestMgr_retireAll(&retiring);
+	mutex_unlock(&GpioRequestMgr_claimLock);
 }
 
 static void GpioRequestMgr_copy(struct GpioClaimCopy *copy,
@@ -241,14 +279,15 @@ bool GpioRequestMgr_find(const struct GpioRequestInfo *pReqInfo,
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
 	if (conflicts) {
-		printk(KERN_DEFAULT "@GpioRequestMgr_find(), Conflict, Gpio%d_%d, OwnerName(Old vs New):%*pE vs %*pE\n",
+		char old[GPIO_TEXT_ESCAPED_SIZE(QK_GPIO_OWNER_NAME_LEN)];
+		char new[GPIO_TEXT_ESCAPED_SIZE(QK_GPIO_OWNER_NAME_LEN)];
+
+		printk(KERN_DEFAULT "@GpioRequestMgr_find(), Conflict, Gpio%d_%d, OwnerName(Old vs New):%s vs %s\n",
 		       pReqInfo->group, pReqInfo->num,
-		       (int)strnlen(conflict.claim.req.aOwnerName,
-				    sizeof(conflict.claim.req.aOwnerName)),
-		       conflict.claim.req.aOwnerName,
-		       (int)strnlen(pReqInfo->aOwnerName,
-				    sizeof(pReqInfo->aOwnerName)),
-		       pReqInfo->aOwnerName);
+		       GpioText_escape(old, conflict.claim.req.aOwnerName,
+				       sizeof(conflict.claim.req.aOwnerName), 0),
+		       GpioText_escape(new, pReqInfo->aOwnerName,
+				       sizeof(pReqInfo->aOwnerName), 0));
 		GpioRequestNode_print("GpioRequestMgr_find()", &conflict.claim);
 	}
 	return found;
@@ -270,6 +309,7 @@ u32 GpioRequestMgr_insert(struct GpioRequestNode *node)
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	handle = GpioRequestMgr_newHandle();
 	node->claim.req.handle = handle;
+	node->order = ++GpioRequestMgr_inserted;
 	list_add(&node->link, &GpioRequestMgr_list);
 	list_add(&node->pinLink,
 		 GpioRequestMgr_pinList(node->claim.req.group,
@@ -307,6 +347,19 @@ struct GpioRequestNode *GpioRequestMgr_acquire(u32 handle)
 }
 
 /**
+ * GpioRequestMgr_isEnded() - tell whether cancel has ended a held claim
+ * @node: the held record
+ *
+ * Does not sleep.
+ *
+ * Return: true once cancel has ended the claim.
+ */
+bool GpioRequestMgr_isEnded(const struct GpioRequestNode *node)
+{
+	return READ_ONCE(node->ended);
+}
+
+/**
  * GpioRequestMgr_release() - drop a hold taken by GpioRequestMgr_acquire()
  * @node: the held record
  *
@@ -340,7 +393,8 @@ void GpioRequestMgr_release(struct GpioRequestNode *node)
  *
  * The claim is no longer found. If nobody holds it, its line and pin-mux
  * claim are given back and the record is freed now; otherwise the refusal
- * is logged and the last holder retires it.
+ * is logged and the last holder retires it. The caller holds the claims
+ * lock (GpioRequestMgr_lockClaims()).
  */
 void GpioRequestMgr_delete(u32 handle)
 {
@@ -354,7 +408,7 @@ void GpioRequestMgr_delete(u32 handle)
 		spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 		return;
 	}
-	node->ended = true;
+	WRITE_ONCE(node->ended, true);
 	GpioRequestMgr_generation++;
 	if (atomic_read(&node->busyCount) > 0) {
 		GpioRequestMgr_copy(&busy, node);
@@ -373,30 +427,27 @@ void GpioRequestMgr_delete(u32 handle)
 /**
  * GpioRequestMgr_snapshot() - copy every record, newest first
  * @snap: receives the copies; free them with GpioRequestMgr_freeSnapshot()
- * @pDropped: if given, the records that nobody holds are unlinked onto
- *	this list in the same pass, for the caller to retire
  *
  * The copies are sized outside the lock, and sized again if records came
- * meanwhile. Without memory nothing is copied and nothing unlinked.
+ * meanwhile. May sleep.
  *
- * Return: true if the copy was made.
+ * Return: true if the copy was made, false if no memory was left.
  */
-bool GpioRequestMgr_snapshot(struct GpioRequestSnapshot *snap,
-			     struct list_head *pDropped)
+bool GpioRequestMgr_snapshot(struct GpioRequestSnapshot *snap)
 {
-	struct GpioRequestNode *node, *next;
+	struct GpioRequestNode *node;
 	struct GpioClaimCopy *copies;
 	unsigned int room;
 	unsigned long flags;
 
 	room = max(READ_ONCE(GpioRequestMgr_count), 1U);
-	copies = kmalloc_array(room, sizeof(*copies), GFP_KERNEL);
+	copies = kvmalloc_array(room, sizeof(*copies), GFP_KERNEL);
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	while (copies && GpioRequestMgr_count > room) {
 		room = GpioRequestMgr_count;
 		spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-		kfree(copies);
-		copies = kmalloc_array(room, sizeof(*copies), GFP_KERNEL);
+		kvfree(copies);
+		copies = kvmalloc_array(room, sizeof(*copies), GFP_KERNEL);
 		spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	}
 	if (!copies) {
@@ -405,14 +456,8 @@ bool GpioRequestMgr_snapshot(struct GpioRequestSnapshot *snap,
 	}
 
 	snap->count = 0;
-	list_for_each_entry_safe(node, next, &GpioRequestMgr_list, link) {
-		GpioRequestMgr_copy(&copies[snap->count], node);
-		if (pDropped && !copies[snap->count].busy) {
-			GpioRequestMgr_unlink(node);
-			list_add_tail(&node->link, pDropped);
-		}
-		snap->count++;
-	}
+	list_for_each_entry(node, &GpioRequestMgr_list, link)
+		GpioRequestMgr_copy(&copies[snap->count++], node);
 	snap->generation = GpioRequestMgr_generation;
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
@@ -422,7 +467,7 @@ bool GpioRequestMgr_snapshot(struct GpioRequestSnapshot *snap,
 
 void GpioRequestMgr_freeSnapshot(struct GpioRequestSnapshot *snap)
 {
-	kfree(snap->copies);
+	kvfree(snap->copies);
 	snap->copies = NULL;
 	snap->count = 0;
 }
@@ -439,36 +484,41 @@ u32 GpioRequestMgr_currentGeneration(void)
 	return generation;
 }
 
-/* Without memory for a copy, the dumps are written under the lock. */
-static void GpioRequestMgr_printLocked(void)
-{
-	struct GpioRequestNode *node;
-	unsigned long flags;
-
-	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	list_for_each_entry(node, &GpioRequestMgr_list, link)
-		GpioRequestNode_print(GPIO_REQUEST_MGR_DUMP_TAG, &node->claim);
-	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-}
-
-static void GpioRequestMgr_destroyLocked(struct list_head *pDropped)
+/*
+ * The dumps copy the registry a few records at a time, on the stack, so
+ * that they need no memory and print nothing under the lock. @pOrder is
+ * where the last batch ended: U64_MAX at first. Copies up to @room records
+ * older than that, newest first; with @pDropped, the records that nobody
+ * holds are unlinked onto it in the same pass, so what is printed and
+ * what is dropped agree.
+ *
+ * Return: the number of records copied, 0 at the end.
+ */
+static unsigned int GpioRequestMgr_copyBatch(u64 *pOrder,
+					     struct GpioClaimCopy *copies,
+					     unsigned int room,
+					     struct list_head *pDropped)
 {
 	struct GpioRequestNode *node, *next;
+	unsigned int count = 0;
 	unsigned long flags;
 
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	list_for_each_entry_safe(node, next, &GpioRequestMgr_list, link) {
-		if (atomic_read(&node->busyCount) > 0) {
-			printk(KERN_DEFAULT "at GpioRequestMgr_destroy() Failed, ReqNode is Busy.\n");
-			GpioRequestNode_print(GPIO_REQUEST_MGR_DUMP_TAG,
-					      &node->claim);
+		if (node->order >= *pOrder)
 			continue;
+		*pOrder = node->order;
+		GpioRequestMgr_copy(&copies[count], node);
+		if (pDropped && !copies[count].busy) {
+			GpioRequestMgr_unlink(node);
+			list_add_tail(&node->link, pDropped);
 		}
-		GpioRequestNode_print(GPIO_REQUEST_MGR_DUMP_TAG, &node->claim);
-		GpioRequestMgr_unlink(node);
-		list_add_tail(&node->link, pDropped);
+		if (++count == room)
+			break;
 	}
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+
+	return count;
 }
 
 /**
@@ -514,25 +564,28 @@ int QkGpioApi_init(void)
  */
 int QkGpioApi_destroy(void)
 {
-	struct GpioRequestSnapshot snap;
-	unsigned int i;
+	struct GpioClaimCopy copies[GPIO_REQUEST_MGR_BATCH];
+	unsigned int count, i;
+	u64 order = U64_MAX;
 	LIST_HEAD(dropped);
 
-	might_sleep();
-
-	if (GpioRequestMgr_snapshot(&snap, &dropped)) {
-		for (i = 0; i < snap.count; i++) {
-			if (snap.copies[i].busy)
+	mutex_lock(&GpioRequestMgr_claimLock);
+	for (;;) {
+		count = GpioRequestMgr_copyBatch(&order, copies,
+						 ARRAY_SIZE(copies), &dropped);
+		if (!count)
+			break;
+		for (i = 0; i < count; i++) {
+			if (copies[i].busy)
 				printk(KERN_DEFAULT "at GpioRequestMgr_destroy() Failed, ReqNode is Busy.\n");
 			GpioRequestNode_print(GPIO_REQUEST_MGR_DUMP_TAG,
-					      &snap.copies[i].claim);
+					      &copies[i].claim);
 		}
-		GpioRequestMgr_freeSnapshot(&snap);
-	} else {
-		GpioRequestMgr_destroyLocked(&dropped);
 	}
-
 	GpioRequestMgr_retireAll(&dropped);
+	mutex_unlock(&GpioRequestMgr_claimLock);
+
+	/* The work takes the claims lock. */
 	flush_work(&GpioRequestMgr_retireWork);
 	return 0;
 }
@@ -544,17 +597,19 @@ int QkGpioApi_destroy(void)
  */
 int QkGpioApi_print(void)
 {
-	struct GpioRequestSnapshot snap;
-	unsigned int i;
+	struct GpioClaimCopy copies[GPIO_REQUEST_MGR_BATCH];
+	unsigned int count, i;
+	u64 order = U64_MAX;
 
-	if (!GpioRequestMgr_snapshot(&snap, NULL)) {
-		GpioRequestMgr_printLocked();
-		return 0;
+	for (;;) {
+		count = GpioRequestMgr_copyBatch(&order, copies,
+						 ARRAY_SIZE(copies), NULL);
+		if (!count)
+			break;
+		for (i = 0; i < count; i++)
+			GpioRequestNode_print(GPIO_REQUEST_MGR_DUMP_TAG,
+					      &copies[i].claim);
 	}
-	for (i = 0; i < snap.count; i++)
-		GpioRequestNode_print(GPIO_REQUEST_MGR_DUMP_TAG,
-				      &snap.copies[i].claim);
-	GpioRequestMgr_freeSnapshot(&snap);
 	return 0;
 }
 
@@ -562,7 +617,7 @@ int QkGpioApi_print(void)
  * QkGpioApi_clear() - drop the claims made with caller kind 0
  *
  * Their lines and pin-mux claims are given back. Held records stay, and so
- * do the claims of other caller kinds. Logs nothing.
+ * do the claims of other caller kinds. Logs nothing. May sleep.
  *
  * Return: 0.
  */
@@ -572,6 +627,7 @@ int QkGpioApi_clear(void)
 	unsigned long flags;
 	LIST_HEAD(dropped);
 
+	mutex_lock(&GpioRequestMgr_claimLock);
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	list_for_each_entry_safe(node, next, &GpioRequestMgr_list, link) {
 		if (node->claim.isKernel || atomic_read(&node->busyCount) > 0)
@@ -582,5 +638,6 @@ int QkGpioApi_clear(void)
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
 	GpioRequestMgr_retireAll(&dropped);
+	mutex_unlock(&GpioRequestMgr_claimLock);
 	return 0;
 }

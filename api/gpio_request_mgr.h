@@ -43,13 +43,15 @@ struct GpioClaim {
  * @link: position in the registry, newest first
  * @pinLink: position among the records of the same pin, newest first
  * @handleLink: position in the bucket of the claim's handle
+ * @order: when the record was inserted: a later record's is higher
  * @busyCount: number of holds taken by operations under way
  * @ended: set once by cancel; an ended claim is found by nobody and is
  *	retired by whoever drops its last hold
  *
- * @link, @pinLink, @handleLink and @ended are protected by the registry
- * lock. @busyCount is raised only under that lock and its last hold is
- * dropped under it. @claim and @desc are written before the record is
+ * @link, @pinLink, @handleLink, @order and @ended are protected by the
+ * registry lock. @busyCount is raised only under that lock and its last hold is
+ * dropped under it; a holder may read @ended without the lock, with
+ * READ_ONCE(). @claim and @desc are written before the record is
  * inserted and never change afterwards, so a holder reads them without the
  * lock.
  */
@@ -59,6 +61,7 @@ struct GpioRequestNode {
 	struct list_head link;
 	struct list_head pinLink;
 	struct hlist_node handleLink;
+	u64 order;
 	atomic_t busyCount;
 	bool ended;
 };
@@ -96,14 +99,16 @@ static inline bool GpioPin_inRange(u32 group, u32 num)
 int GpioMapNum(u32 group, u32 num);
 void GpioRequestNode_print(const char *pTag, const struct GpioClaim *claim);
 
+void GpioRequestMgr_lockClaims(void);
+void GpioRequestMgr_unlockClaims(void);
 bool GpioRequestMgr_find(const struct GpioRequestInfo *pReqInfo,
 			 u32 *pHandle);
 u32 GpioRequestMgr_insert(struct GpioRequestNode *node);
 struct GpioRequestNode *GpioRequestMgr_acquire(u32 handle);
+bool GpioRequestMgr_isEnded(const struct GpioRequestNode *node);
 void GpioRequestMgr_release(struct GpioRequestNode *node);
 void GpioRequestMgr_delete(u32 handle);
-bool GpioRequestMgr_snapshot(struct GpioRequestSnapshot *snap,
-			     struct list_head *pDropped);
+bool GpioRequestMgr_snapshot(struct GpioRequestSnapshot *snap);
 void GpioRequestMgr_freeSnapshot(struct GpioRequestSnapshot *snap);
 u32 GpioRequestMgr_currentGeneration(void);
 

@@ -32,6 +32,12 @@
 static DECLARE_BITMAP(GpioLine_trains,
 		      QK_GPIO_GROUP_COUNT * QK_GPIO_LINES_PER_GROUP);
 
+static void GpioLine_notOccupied(u32 handle, const char *pOp, bool errorTag)
+{
+	printk(KERN_DEFAULT "at %s() Gpio is not Occupied%s, handle: 0x%lX!\n",
+	       pOp, errorTag ? " <Error>" : "", (unsigned long)handle);
+}
+
 /**
  * GpioLine_hold() - take a hold on a claim
  * @handle: the claim's handle
@@ -48,8 +54,7 @@ static struct GpioRequestNode *GpioLine_hold(u32 handle, const char *pOp,
 	struct GpioRequestNode *node = GpioRequestMgr_acquire(handle);
 
 	if (!node)
-		printk(KERN_DEFAULT "at %s() Gpio is not Occupied%s, handle: 0x%lX!\n",
-		       pOp, errorTag ? " <Error>" : "", (unsigned long)handle);
+		GpioLine_notOccupied(handle, pOp, errorTag);
 	return node;
 }
 
@@ -261,17 +266,20 @@ static void GpioLine_sendPulses(const struct GpioRequestNode *node, u32 count)
  *	send 4
  *
  * Sleeps for the low period, holding the claim throughout. A second train
- * on the same line waits until this one has ended; a write or a direction
- * change meanwhile is not held back. The refusals are logged under the
- * name of QkGpioApi_write(), whose checks they are.
+ * on the same line waits until this one has ended; a fatal signal ends
+ * that wait. A train whose claim was cancelled while it waited drives
+ * nothing. A write or a direction change meanwhile is not held back. The
+ * refusals are logged under the name of QkGpioApi_write(), whose checks
+ * they are.
  *
- * Return: 0 on success, -1 if the claim is unknown or the line is not an
- * output.
+ * Return: 0 on success, -1 if the claim is unknown or was cancelled, the
+ * line is not an output, or the wait was killed.
  */
 int QkGpioApi_writeAudioAmplifier(u32 handle, u32 count)
 {
 	struct GpioRequestNode *node;
 	unsigned int line;
+	int res = -1;
 
 	might_sleep();
 
@@ -279,13 +287,17 @@ int QkGpioApi_writeAudioAmplifier(u32 handle, u32 count)
 	if (!node)
 		return -1;
 
-	if (!GpioLine_isOutput(node)) {
-		GpioRequestMgr_release(node);
-		return -1;
-	}
+	if (!GpioLine_isOutput(node))
+		goto out_release;
 
 	line = GpioLine_index(node);
-	wait_on_bit_lock(GpioLine_trains, line, TASK_UNINTERRUPTIBLE);
+	if (wait_on_bit_lock(GpioLine_trains, line, TASK_KILLABLE))
+		goto out_release;
+	if (GpioRequestMgr_isEnded(node)) {
+		GpioLine_notOccupied(handle, "QkGpioApi_write", true);
+		goto out_unlock;
+	}
+
 	gpiod_set_raw_value(node->desc, 0);
 	if (count) {
 		usleep_range(QK_AMP_LOW_MIN_US, QK_AMP_LOW_MAX_US);
@@ -295,8 +307,10 @@ int QkGpioApi_writeAudioAmplifier(u32 handle, u32 count)
 		else
 			GpioLine_sendPulses(node, count);
 	}
+	res = 0;
+out_unlock:
 	clear_and_wake_up_bit(line, GpioLine_trains);
-
+out_release:
 	GpioRequestMgr_release(node);
-	return 0;
+	return res;
 }

@@ -12,60 +12,56 @@
 #include <linux/string.h>
 #include "gpio_demux.h"
 #include "gpio_request_mgr.h"
+#include "gpio_text.h"
 
 /* The consumer label of every line this module requests. */
 #define QK_GPIO_LINE_LABEL	"QkGpioApi_request"
 /* Claims made by the setters carry this caller kind, so that clear leaves them. */
 #define QK_GPIO_SETTER_CALLER	1
-
-/**
- * QkGpioApi_request() - claim a line, or join a standing claim
- * @pReqInfo: the caller's request; byte 15 of its owner name is set to 0
- * @isKernel: the caller kind, kept with the claim and handed to QkDemux
- *
- * Claims the pin's function from QkDemux, then reuses a claim of the same
- * pin and owner (names compared without regard to case) or requests the
- * line and registers a new claim. A failure gives back no pin-mux claim.
- * May sleep.
- *
- * Return: 0 with @pReqInfo->handle set; -1 if QkDemux or the GPIO library
- * refused or the pin is out of range; -12 if no memory was left.
+/*
+ * A refused setter logs the whole owner it was given, escaped on the
+ * stack: up to this many bytes of it.
  */
-int QkGpioApi_request(struct GpioRequestInfo *pReqInfo, int isKernel)
+#define GPIO_SETTER_OWNER_LOGGED	64
+
+/*
+ * Makes or joins the claim of @req, a copy that nobody else can change,
+ * with the claims lock held: another request of the same pin cannot come
+ * between the search for a claim and the insert of a new one.
+ */
+static int GpioRequest_claim(struct GpioRequestInfo *req, int isKernel)
 {
 	struct GpioRequestNode *node;
 	u32 handle;
 	int gpio;
 	int res;
 
-	might_sleep();
-
-	if (GpioDemux_demux(pReqInfo, isKernel)) {
+	if (GpioDemux_demux(req, isKernel)) {
 		printk(KERN_DEFAULT "at QkGpioApi_request() GpioDemux_demux() Failed: GPIO%d_%d!\n",
-		       pReqInfo->group, pReqInfo->num);
+		       req->group, req->num);
 		return -1;
 	}
 
-	if (GpioRequestMgr_find(pReqInfo, &handle)) {
-		pReqInfo->handle = handle;
+	if (GpioRequestMgr_find(req, &handle)) {
+		req->handle = handle;
 		return 0;
 	}
 
-	gpio = GpioMapNum(pReqInfo->group, pReqInfo->num);
+	gpio = GpioMapNum(req->group, req->num);
 	if (gpio < 0)
 		return -1;
 
 	res = gpio_request(gpio, QK_GPIO_LINE_LABEL);
 	if (res) {
 		printk(KERN_DEFAULT "at QkGpioApi_request() gpio_request() Failed: GPIO%d_%d, res: %d!\n",
-		       pReqInfo->group, pReqInfo->num, res);
+		       req->group, req->num, res);
 		return -1;
 	}
 
 	node = kzalloc(sizeof(*node), GFP_KERNEL);
 	if (!node) {
 		printk(KERN_DEFAULT "at QkGpioApi_request() kmalloc Failed: GPIO%d_%d!\n",
-		       pReqInfo->group, pReqInfo->num);
+		       req->group, req->num);
 		/* No record would name the line, so nothing could free it. */
 		gpio_free(gpio);
 		return -ENOMEM;
@@ -75,10 +71,44 @@ int QkGpioApi_request(struct GpioRequestInfo *pReqInfo, int isKernel)
 	node->claim.pid = task_pid_nr(current);
 	get_task_comm(node->claim.process, current);
 	node->claim.isKernel = isKernel;
-	node->claim.req = *pReqInfo;
+	node->claim.req = *req;
 	node->desc = gpio_to_desc(gpio);
-	pReqInfo->handle = GpioRequestMgr_insert(node);
+	req->handle = GpioRequestMgr_insert(node);
 	return 0;
+}
+
+/**
+ * QkGpioApi_request() - claim a line, or join a standing claim
+ * @pReqInfo: the caller's request; byte 15 of its owner name is set to 0
+ * @isKernel: the caller kind, kept with the claim and handed to QkDemux
+ *
+ * Claims the pin's function from QkDemux, then reuses a claim of the same
+ * pin and owner (names compared without regard to case) or requests the
+ * line and registers a new claim. Requests run one at a time, so two
+ * requests of one pin and owner share one claim whatever their timing.
+ * @pReqInfo is read once, on entry: the handle and the owner's terminating
+ * byte are all that is written back. A failure gives back no pin-mux
+ * claim. May sleep.
+ *
+ * Return: 0 with @pReqInfo->handle set; -1 if QkDemux or the GPIO library
+ * refused or the pin is out of range; -12 if no memory was left.
+ */
+int QkGpioApi_request(struct GpioRequestInfo *pReqInfo, int isKernel)
+{
+	struct GpioRequestInfo req;
+	int res;
+
+	might_sleep();
+
+	memcpy(&req, pReqInfo, sizeof(req));
+	GpioRequestMgr_lockClaims();
+	res = GpioRequest_claim(&req, isKernel);
+	GpioRequestMgr_unlockClaims();
+
+	pReqInfo->aOwnerName[sizeof(pReqInfo->aOwnerName) - 1] = '\0';
+	if (!res)
+		pReqInfo->handle = req.handle;
+	return res;
 }
 
 /**
@@ -97,9 +127,11 @@ int QkGpioApi_cancelRequest(u32 handle)
 
 	might_sleep();
 
+	GpioRequestMgr_lockClaims();
 	/* Held only to tell an unknown handle: delete sees others' holds. */
 	node = GpioRequestMgr_acquire(handle);
 	if (!node) {
+		GpioRequestMgr_unlockClaims();
 		printk(KERN_DEFAULT "at QkGpioApi_cancelRequest() Gpio is not Occupied, handle: 0x%lX!\n",
 		       (unsigned long)handle);
 		return -1;
@@ -107,6 +139,7 @@ int QkGpioApi_cancelRequest(u32 handle)
 
 	GpioRequestMgr_release(node);
 	GpioRequestMgr_delete(handle);
+	GpioRequestMgr_unlockClaims();
 	return 0;
 }
 
@@ -118,6 +151,7 @@ static int GpioSetLevelOnce(const char *pOwner, u32 group, u32 num,
 		.num = num,
 		.DemuxCtrlMask = mask,
 	};
+	char owner[GPIO_TEXT_ESCAPED_SIZE(GPIO_SETTER_OWNER_LOGGED)];
 	int res = 0;
 
 	/* The request itself cuts the name to 15 characters. */
@@ -125,8 +159,10 @@ static int GpioSetLevelOnce(const char *pOwner, u32 group, u32 num,
 	       strnlen(pOwner, sizeof(req.aOwnerName)));
 
 	if (QkGpioApi_request(&req, QK_GPIO_SETTER_CALLER) < 0) {
-		printk(KERN_DEFAULT "pOwner: %*pE, @QkComm_Gpio_setHigh() QkGpioApi_request() Failed: GPIO%d_%d.\n",
-		       (int)strlen(pOwner), pOwner, group, num);
+		printk(KERN_DEFAULT "pOwner: %s, @QkComm_Gpio_setHigh() QkGpioApi_request() Failed: GPIO%d_%d.\n",
+		       GpioText_escape(owner, pOwner, GPIO_SETTER_OWNER_LOGGED,
+				       0),
+		       group, num);
 		return -1;
 	}
 

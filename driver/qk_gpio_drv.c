@@ -37,12 +37,12 @@ static int qk_gpio_close(struct inode __always_unused *inode,
 }
 
 /* /sys/class/misc/qk_gpio/claims: the claims, readable by everyone. */
-static ssize_t claims_read(struct file __always_unused *file,
+static ssize_t claims_read(struct file *file,
 			   struct kobject __always_unused *kobj,
 			   struct bin_attribute __always_unused *attr,
 			   char *buf, loff_t off, size_t count)
 {
-	return GpioClaimList_read(buf, off, count);
+	return GpioClaimList_read(file, buf, off, count);
 }
 static BIN_ATTR_RO(claims, 0);
 

@@ -2,6 +2,10 @@
 /* Cancelling a claim: line and pin-mux claim released once, never while held. */
 #include "sim_test.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <linux/irqflags.h>
 
 namespace qktest {
@@ -156,16 +160,26 @@ TEST_F(Cancel, WhileHeldEndsTheClaimAndReleasesAtTheLastHold)
 }
 
 /* A cancel racing with the release of the same claim finds it ended. */
+/*
+ * A second cancel that comes while the first gives the line back waits for
+ * it, then finds no claim.
+ */
 TEST_F(Cancel, OverlappingCancelFreesTheLineOnce)
 {
 	const u32 handle = claim(2, 7, "audio");
-	int inner = 0;
+	std::atomic<int> inner = 0;
+	std::thread second;
 	k.gpio.onCall(qksim::GpioCall::free, [&](unsigned int) {
 		k.gpio.onCall(qksim::GpioCall::free, nullptr);
-		inner = QkGpioApi_cancelRequest(handle);
+		second = std::thread([&] {
+			inner = QkGpioApi_cancelRequest(handle);
+		});
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		EXPECT_EQ(inner, 0);
 	});
 
 	EXPECT_EQ(QkGpioApi_cancelRequest(handle), 0);
+	second.join();
 
 	EXPECT_EQ(inner, -1);
 	EXPECT_THAT(log(), ElementsAre(notOccupied(handle)));

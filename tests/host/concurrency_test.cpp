@@ -90,7 +90,7 @@ TEST_F(Concurrency, SimultaneousRequestsOfOnePinMakeOneClaim)
 		for (int i = 0; i < taskCount; i++)
 			if (results[i] == 0)
 				granted.insert(handles[i]);
-		EXPECT_THAT(results, Each(AnyOf(Eq(0), Eq(-1))));
+		EXPECT_THAT(results, Each(Eq(0))) << "round " << round;
 		ASSERT_THAT(granted, SizeIs(1)) << "round " << round;
 		EXPECT_THAT(registryDump(), SizeIs(1));
 		ASSERT_EQ(QkGpioApi_cancelRequest(*granted.begin()), 0);

@@ -284,5 +284,73 @@ TEST_F(PulseTrain, SecondTrainOnTheLineWaitsForTheFirst)
 	EXPECT_THAT(levels, ElementsAreArray(expected));
 }
 
+/*
+ * A train waiting behind another on the line ends its wait on a fatal
+ * signal: it drives nothing and fails, and the line's train lock is not
+ * left taken.
+ */
+TEST_F(PulseTrain, AKilledWaiterDrivesNothingAndLeavesTheLineFree)
+{
+	std::thread second;
+	std::atomic<task_struct *> secondTask = nullptr;
+	std::atomic<int> secondResult = 1;
+	k.clock.onNextSleep([&] {
+		second = std::thread([&] {
+			secondTask = qksim_current();
+			secondResult = QkGpioApi_writeAudioAmplifier(handle, 2);
+		});
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		ASSERT_EQ(secondResult, 1);
+		__atomic_store_n(&secondTask.load()->fatal_signal, 1,
+				 __ATOMIC_SEQ_CST);
+		second.join();
+	});
+
+	ASSERT_EQ(QkGpioApi_writeAudioAmplifier(handle, 3), 0);
+
+	EXPECT_EQ(secondResult, -1);
+	std::vector<int> levels;
+	for (const auto &event : trainEvents())
+		levels.push_back(event.level);
+	EXPECT_THAT(levels, ElementsAreArray(expectedLevels(3)));
+	EXPECT_THAT(log(), IsEmpty());
+	markTrainStart();
+	EXPECT_EQ(QkGpioApi_writeAudioAmplifier(handle, 1), 0);
+	EXPECT_EQ(risingEdges(0, trainEvents()), 1);
+}
+
+/*
+ * A train that gets the line after its claim was cancelled drives nothing
+ * and fails as a train of an unknown handle does.
+ */
+TEST_F(PulseTrain, AWaiterWhoseClaimWasCancelledDrivesNothing)
+{
+	std::thread second;
+	std::atomic<int> secondResult = 1;
+	k.clock.onNextSleep([&] {
+		second = std::thread([&] {
+			secondResult = QkGpioApi_writeAudioAmplifier(handle, 2);
+		});
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		EXPECT_EQ(QkGpioApi_cancelRequest(handle), 0);
+		k.log.clear();
+	});
+
+	ASSERT_EQ(QkGpioApi_writeAudioAmplifier(handle, 3), 0);
+	second.join();
+
+	EXPECT_EQ(secondResult, -1);
+	std::vector<int> levels;
+	for (const auto &event : trainEvents())
+		levels.push_back(event.level);
+	EXPECT_THAT(levels, ElementsAreArray(expectedLevels(3)));
+	EXPECT_THAT(log(), ElementsAre(strprintf("at QkGpioApi_write() Gpio is not "
+						 "Occupied <Error>, handle: 0x%X!\n",
+						 handle)));
+	qktest_runRetires();
+	EXPECT_THAT(k.gpio.requestedLines(), IsEmpty());
+	EXPECT_EQ(k.heap.liveCount(), 0u);
+}
+
 } // namespace
 } // namespace qktest

@@ -227,7 +227,10 @@ TEST_F(Registry, RecordLinesAreWrittenOutsideTheLock)
 	}
 }
 
-/* Without memory for the copy, the same lines come, under the lock. */
+/*
+ * The dumps need no memory: without it the same lines come, none of them
+ * written under the registry lock.
+ */
 TEST_F(Registry, DumpsWithoutMemoryForACopyLoseNoLine)
 {
 	const u32 a = claim(1, 1, "a");
@@ -248,6 +251,10 @@ TEST_F(Registry, DumpsWithoutMemoryForACopyLoseNoLine)
 		    ElementsAre(printed[0],
 				"at GpioRequestMgr_destroy() Failed, ReqNode is Busy.\n",
 				printed[1]));
+	for (const auto &entry : k.log.entries()) {
+		EXPECT_FALSE(entry.context.irqsMasked) << entry.text;
+		EXPECT_FALSE(entry.context.lockHeld) << entry.text;
+	}
 	EXPECT_THAT(k.gpio.requestedLines(), ElementsAre(33u));
 	GpioRequestMgr_release(held);
 }

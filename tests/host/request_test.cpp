@@ -277,6 +277,11 @@ namespace {
  * Owner and task names come from callers: in the log their control bytes
  * are escaped, so a name cannot forge a line. QkDemux gets the raw bytes.
  */
+/*
+ * Caller text reaches the log with every byte outside ' '..'~', and the
+ * backslash, written \xHH: a name cannot end a line, drive a terminal or
+ * pass for another name. QkDemux gets the bytes as they are.
+ */
 TEST_F(Request, CallerNamesAreEscapedInTheLog)
 {
 	k.tasks.setCurrent("evil\nproc", 5, 5);
@@ -285,25 +290,30 @@ TEST_F(Request, CallerNamesAreEscapedInTheLog)
 
 	GpioRequestInfo forged = requestInfo(3, 13, "x\ny\x1b");
 	EXPECT_EQ(QkGpioApi_request(&forged, 0), -1);
+	GpioRequestInfo lookalike = requestInfo(3, 13, "\\x0a \xe9");
+	EXPECT_EQ(QkGpioApi_request(&lookalike, 0), -1);
 	EXPECT_EQ(QkGpioApi_setHigh("a\nb", 3, 13, 0), -1);
 
 	DumpedClaim dumped{ 3, 13, "audio", 0, standing };
-	dumped.process = "evil\\nproc";
+	dumped.process = "evil\\x0aproc";
 	dumped.tgid = dumped.pid = 5;
 	const std::string conflict = "@GpioRequestMgr_find(), Conflict, Gpio3_13, "
 				     "OwnerName(Old vs New):audio vs ";
 	const std::string refused = "at QkGpioApi_request() gpio_request() "
 				    "Failed: GPIO3_13, res: -16!\n";
 	EXPECT_THAT(log(),
-		    ElementsAre(conflict + "x\\ny\\e\n",
+		    ElementsAre(conflict + "x\\x0ay\\x1b\n",
 				dumpLine("GpioRequestMgr_find()", dumped), refused,
-				conflict + "a\\nb\n",
+				conflict + "\\x5cx0a \\xe9\n",
 				dumpLine("GpioRequestMgr_find()", dumped), refused,
-				"pOwner: a\\nb, @QkComm_Gpio_setHigh() "
+				conflict + "a\\x0ab\n",
+				dumpLine("GpioRequestMgr_find()", dumped), refused,
+				"pOwner: a\\x0ab, @QkComm_Gpio_setHigh() "
 				"QkGpioApi_request() Failed: GPIO3_13.\n"));
 	const auto claims = k.demux.requests();
-	ASSERT_THAT(claims, SizeIs(3));
+	ASSERT_THAT(claims, SizeIs(4));
 	EXPECT_EQ(claims[1].ownerName(), "x\ny\x1b");
+	EXPECT_EQ(claims[2].ownerName(), "\\x0a \xe9");
 }
 
 } // namespace

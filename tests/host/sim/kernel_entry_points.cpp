@@ -10,6 +10,7 @@
 #include <linux/errno.h>
 #include <linux/gpio.h>
 #include <linux/irqflags.h>
+#include <linux/jiffies.h>
 #include <linux/kernel.h>
 #include <linux/lockdep.h>
 #include <linux/mm.h>
@@ -29,6 +30,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -333,6 +335,11 @@ void *kvmalloc(size_t size, gfp_t flags)
 	return kmalloc(size, flags);
 }
 
+void *kvmalloc_array(size_t n, size_t size, gfp_t flags)
+{
+	return kmalloc_array(n, size, flags);
+}
+
 void kvfree(const void *block)
 {
 	kfree(block);
@@ -344,11 +351,22 @@ void mutex_lock(struct mutex *lock)
 {
 	sim().mightSleep("mutex_lock()");
 	pthread_mutex_lock(&lock->lock);
+	lock->holder = pthread_self();
+	lock->held = 1;
 }
 
 void mutex_unlock(struct mutex *lock)
 {
+	lock->held = 0;
 	pthread_mutex_unlock(&lock->lock);
+}
+
+void qksim_lockdep_assert_mutex_held(const struct mutex *lock,
+				     const char *file, int line)
+{
+	if (!lock->held || !pthread_equal(lock->holder, pthread_self()))
+		sim().violations.add(std::string("mutex not held at ") + file +
+				     ":" + std::to_string(line));
 }
 
 namespace {
@@ -358,14 +376,24 @@ std::condition_variable bitWaiters;
 
 } // namespace
 
-int wait_on_bit_lock(unsigned long *word, int bit, unsigned int)
+/* A killable wait looks for the task's fatal signal every millisecond. */
+int wait_on_bit_lock(unsigned long *word, int bit, unsigned int mode)
 {
 	const unsigned long mask = 1ul << (bit % BITS_PER_LONG);
 	unsigned long &slot = word[bit / BITS_PER_LONG];
+	const task_struct *task = qksim_current();
+	const auto killed = [&] {
+		return (mode & TASK_WAKEKILL) &&
+		       __atomic_load_n(&task->fatal_signal, __ATOMIC_SEQ_CST);
+	};
 
 	sim().mightSleep("wait_on_bit_lock()");
 	std::unique_lock lock(bitWaitMutex);
-	bitWaiters.wait(lock, [&] { return !(slot & mask); });
+	while (slot & mask) {
+		if (killed())
+			return -EINTR;
+		bitWaiters.wait_for(lock, std::chrono::milliseconds(1));
+	}
 	slot |= mask;
 	return 0;
 }
@@ -394,6 +422,11 @@ bool flush_work(struct work_struct *work)
 }
 
 /* The current task. */
+
+unsigned long qksim_jiffies(void)
+{
+	return sim().clock.nowNs() / (1000000000ull / HZ);
+}
 
 struct task_struct *qksim_current(void)
 {

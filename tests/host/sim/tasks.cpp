@@ -23,6 +23,7 @@ void fill(task_struct &task, std::string_view comm, pid_t pid, pid_t tgid)
 	std::memcpy(task.comm, comm.data(), length);
 	task.pid = pid;
 	task.tgid = tgid;
+	task.fatal_signal = 0;
 }
 
 } // namespace

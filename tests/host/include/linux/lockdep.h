@@ -9,14 +9,25 @@
 extern "C" {
 #endif
 
+struct mutex;
+
 void qksim_lockdep_assert_held(const spinlock_t *lock, const char *file,
 			       int line);
+void qksim_lockdep_assert_mutex_held(const struct mutex *lock,
+				     const char *file, int line);
 
 #ifdef __cplusplus
 }
 #endif
 
+#ifdef __cplusplus
 #define lockdep_assert_held(lock) \
 	qksim_lockdep_assert_held(lock, __FILE__, __LINE__)
+#else
+#define lockdep_assert_held(lock) \
+	_Generic((lock), \
+		 struct mutex *: qksim_lockdep_assert_mutex_held, \
+		 default: qksim_lockdep_assert_held)(lock, __FILE__, __LINE__)
+#endif
 
 #endif /* QKSIM_LINUX_LOCKDEP_H */

@@ -11,6 +11,7 @@ extern "C" {
 #endif
 
 void *kvmalloc(size_t size, gfp_t flags);
+void *kvmalloc_array(size_t n, size_t size, gfp_t flags);
 void kvfree(const void *block);
 
 #ifdef __cplusplus

@@ -5,11 +5,15 @@
 
 #include <pthread.h>
 
+/* @holder: the host thread that holds it, for lockdep_assert_held(). */
 struct mutex {
 	pthread_mutex_t lock;
+	pthread_t holder;
+	int held;
 };
 
-#define DEFINE_MUTEX(name)	struct mutex name = { PTHREAD_MUTEX_INITIALIZER }
+#define DEFINE_MUTEX(name) \
+	struct mutex name = { PTHREAD_MUTEX_INITIALIZER, 0, 0 }
 
 #ifdef __cplusplus
 extern "C" {

@@ -13,11 +13,15 @@
 
 #define TASK_COMM_LEN	16
 #define TASK_UNINTERRUPTIBLE	2
+#define TASK_WAKEKILL		0x100
+#define TASK_KILLABLE		(TASK_WAKEKILL | TASK_UNINTERRUPTIBLE)
 
+/* @fatal_signal: a test has killed the task; killable waits end. */
 struct task_struct {
 	pid_t pid;
 	pid_t tgid;
 	char comm[TASK_COMM_LEN];
+	int fatal_signal;
 };
 
 #ifdef __cplusplus
