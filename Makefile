@@ -40,7 +40,10 @@ UDEV_RULES_DIR ?= /lib/udev/rules.d
 UDEV_RULE := packaging/udev/60-qk-gpio.rules
 
 # Kbuild runs in the kernel tree: relative paths would name files there.
-QKDEMUX_SYMVERS_ARG = $(if $(QKDEMUX_SYMVERS),QKDEMUX_SYMVERS=$(abspath $(QKDEMUX_SYMVERS)))
+# Both ways of naming QkDemux's symbol table pass on as absolute paths, so
+# that Kbuild reads each table once however it was given.
+QKDEMUX_SYMVERS_ARG = $(if $(QKDEMUX_SYMVERS),QKDEMUX_SYMVERS=$(abspath $(QKDEMUX_SYMVERS))) \
+	$(if $(KBUILD_EXTRA_SYMBOLS),KBUILD_EXTRA_SYMBOLS="$(abspath $(KBUILD_EXTRA_SYMBOLS))")
 MODULE_MAKE = $(MAKE) -C $(KDIR) M=$(CURDIR)
 
 .PHONY: all modules modules_install install clean-module check-kdir

@@ -68,6 +68,7 @@ static u32 GpioRequestMgr_lastHandle;
 static u64 GpioRequestMgr_inserted;
 /* Changes whenever a record comes, goes or ends. */
 static u32 GpioRequestMgr_generation;
+static struct GpioRequestChanges GpioRequestMgr_seen;
 /* Records whose last hold was dropped after cancel, waiting for the work. */
 static LIST_HEAD(GpioRequestMgr_retiring);
 
@@ -317,8 +318,10 @@ u32 GpioRequestMgr_insert(struct GpioRequestNode *node)
 	hash_add(GpioRequestMgr_handles, &node->handleLink, handle);
 	GpioRequestMgr_count++;
 	GpioRequestMgr_generation++;
+	GpioRequestMgr_seen.claimed++;
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
+	QkGpioDrv_claimsChanged();
 	return handle;
 }
 
@@ -382,9 +385,11 @@ void GpioRequestMgr_release(struct GpioRequestNode *node)
 	}
 	GpioRequestMgr_unlink(node);
 	list_add_tail(&node->link, &GpioRequestMgr_retiring);
+	GpioRequestMgr_seen.released++;
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
 	schedule_work(&GpioRequestMgr_retireWork);
+	QkGpioDrv_claimsChanged();
 }
 
 /**
@@ -410,9 +415,11 @@ void GpioRequestMgr_delete(u32 handle)
 	}
 	WRITE_ONCE(node->ended, true);
 	GpioRequestMgr_generation++;
+	GpioRequestMgr_seen.cancelled++;
 	if (atomic_read(&node->busyCount) > 0) {
 		GpioRequestMgr_copy(&busy, node);
 		spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+		QkGpioDrv_claimsChanged();
 
 		printk(KERN_DEFAULT "at GpioRequestMgr_delete() Failed, ReqNode is Busy.\n");
 		GpioRequestNode_print("GpioRequestMgr_delete()", &busy.claim);
@@ -421,6 +428,7 @@ void GpioRequestMgr_delete(u32 handle)
 	GpioRequestMgr_unlink(node);
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
+	QkGpioDrv_claimsChanged();
 	GpioRequestMgr_retire(node);
 }
 
@@ -470,6 +478,19 @@ void GpioRequestMgr_freeSnapshot(struct GpioRequestSnapshot *snap)
 	kvfree(snap->copies);
 	snap->copies = NULL;
 	snap->count = 0;
+}
+
+/**
+ * GpioRequestMgr_changes() - count the registry's changes since load
+ * @changes: receives the counts, all taken at one moment
+ */
+void GpioRequestMgr_changes(struct GpioRequestChanges *changes)
+{
+	unsigned long flags;
+
+	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	*changes = GpioRequestMgr_seen;
+	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 }
 
 u32 GpioRequestMgr_currentGeneration(void)
@@ -624,6 +645,7 @@ int QkGpioApi_print(void)
 int QkGpioApi_clear(void)
 {
 	struct GpioRequestNode *node, *next;
+	unsigned int cleared = 0;
 	unsigned long flags;
 	LIST_HEAD(dropped);
 
@@ -634,9 +656,13 @@ int QkGpioApi_clear(void)
 			continue;
 		GpioRequestMgr_unlink(node);
 		list_add_tail(&node->link, &dropped);
+		cleared++;
 	}
+	GpioRequestMgr_seen.cleared += cleared;
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
+	if (cleared)
+		QkGpioDrv_claimsChanged();
 	GpioRequestMgr_retireAll(&dropped);
 	mutex_unlock(&GpioRequestMgr_claimLock);
 	return 0;

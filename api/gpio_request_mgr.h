@@ -90,6 +90,20 @@ struct GpioRequestSnapshot {
 	u32 generation;
 };
 
+/**
+ * struct GpioRequestChanges - the registry's changes since load
+ * @claimed: claims made; a request that joins a claim makes none
+ * @cancelled: claims ended by cancel
+ * @released: claims given back at their last hold, after cancel ended them
+ * @cleared: claims dropped by clear
+ */
+struct GpioRequestChanges {
+	u64 claimed;
+	u64 cancelled;
+	u64 released;
+	u64 cleared;
+};
+
 /* Both coordinates are unsigned: 2^31 and above are simply out of range. */
 static inline bool GpioPin_inRange(u32 group, u32 num)
 {
@@ -111,6 +125,13 @@ void GpioRequestMgr_delete(u32 handle);
 bool GpioRequestMgr_snapshot(struct GpioRequestSnapshot *snap);
 void GpioRequestMgr_freeSnapshot(struct GpioRequestSnapshot *snap);
 u32 GpioRequestMgr_currentGeneration(void);
+void GpioRequestMgr_changes(struct GpioRequestChanges *changes);
+
+/*
+ * Called after every change that GpioRequestMgr_changes() counts, outside
+ * the registry lock, in any context: wakes the listing's watchers.
+ */
+void QkGpioDrv_claimsChanged(void);
 
 /* Not exported: reached through the control device only. */
 int QkGpioApi_print(void);

@@ -4,7 +4,9 @@
  * the functions exported here, and user space, through the misc device
  * "qk_gpio".
  */
+#include <linux/device.h>
 #include <linux/fs.h>
+#include <linux/kernfs.h>
 #include <linux/miscdevice.h>
 #include <linux/module.h>
 #include <linux/printk.h>
@@ -46,12 +48,37 @@ static ssize_t claims_read(struct file *file,
 }
 static BIN_ATTR_RO(claims, 0);
 
+/*
+ * /sys/class/misc/qk_gpio/generation: the registry's changes since load,
+ * so that a watcher can tell how many changes came between two listings.
+ */
+static ssize_t generation_show(struct device __always_unused *dev,
+			       struct device_attribute __always_unused *attr,
+			       char *buf)
+{
+	struct GpioRequestChanges seen;
+
+	GpioRequestMgr_changes(&seen);
+	return sysfs_emit(buf, "generation=%llu claimed=%llu cancelled=%llu released=%llu cleared=%llu\n",
+			  seen.claimed + seen.cancelled + seen.released +
+				  seen.cleared,
+			  seen.claimed, seen.cancelled, seen.released,
+			  seen.cleared);
+}
+static DEVICE_ATTR_RO(generation);
+
+static struct attribute *qk_gpio_attrs[] = {
+	&dev_attr_generation.attr,
+	NULL,
+};
+
 static struct bin_attribute *qk_gpio_bin_attrs[] = {
 	&bin_attr_claims,
 	NULL,
 };
 
 static const struct attribute_group qk_gpio_group = {
+	.attrs = qk_gpio_attrs,
 	.bin_attrs = qk_gpio_bin_attrs,
 };
 
@@ -59,6 +86,37 @@ static const struct attribute_group *qk_gpio_groups[] = {
 	&qk_gpio_group,
 	NULL,
 };
+
+/*
+ * The sysfs nodes that poll() waits on, found once at load: looking a node
+ * up by name may sleep, and a change may come in atomic context.
+ */
+static struct kernfs_node *qk_gpio_watched[2];
+
+void QkGpioDrv_claimsChanged(void)
+{
+	unsigned int i;
+
+	for (i = 0; i < ARRAY_SIZE(qk_gpio_watched); i++)
+		if (qk_gpio_watched[i])
+			sysfs_notify_dirent(qk_gpio_watched[i]);
+}
+
+static void qk_gpio_watch(struct device *dev)
+{
+	qk_gpio_watched[0] = sysfs_get_dirent(dev->kobj.sd, "claims");
+	qk_gpio_watched[1] = sysfs_get_dirent(dev->kobj.sd, "generation");
+}
+
+static void qk_gpio_unwatch(void)
+{
+	unsigned int i;
+
+	for (i = 0; i < ARRAY_SIZE(qk_gpio_watched); i++) {
+		sysfs_put(qk_gpio_watched[i]);
+		qk_gpio_watched[i] = NULL;
+	}
+}
 
 /* Every record is made of 32-bit fields: 32-bit callers need no converting. */
 static const struct file_operations qk_gpio_fops = {
@@ -87,6 +145,8 @@ static int __init qk_gpio_drv_init(void)
 		return -1;
 	}
 
+	qk_gpio_watch(qk_gpio_miscdev.this_device);
+
 	printk(KERN_DEFAULT "@qk_gpio_drv_init()[Compiled: %s %s] <OK>!\n",
 	       QK_GPIO_BUILD_DATE, QK_GPIO_BUILD_TIME);
 	return 0;
@@ -94,6 +154,7 @@ static int __init qk_gpio_drv_init(void)
 
 static void __exit qk_gpio_drv_exit(void)
 {
+	qk_gpio_unwatch();
 	misc_deregister(&qk_gpio_miscdev);
 	QkGpioApi_destroy();
 	GpioClaimList_destroy();

@@ -37,6 +37,16 @@ status=$(dkms status "${trees[@]}" "qkgpio/$version" -k "$release" -a arm)
 [[ $status == "qkgpio/$version, $release, arm: built" ]] ||
 	fail "dkms status: '$status'"
 
+# The same table named in both variables, as a Yocto or Buildroot
+# environment that sets KBUILD_EXTRA_SYMBOLS may leave them.
+dkms remove "${trees[@]}" "qkgpio/$version" --all >/dev/null 2>&1
+dkms add "${trees[@]}" "qkgpio/$version" >/dev/null 2>&1
+KBUILD_EXTRA_SYMBOLS=$QKDEMUX_SYMVERS dkms build "${trees[@]}" \
+	"qkgpio/$version" -k "$release" --kernelsourcedir "$kdir" -a arm \
+	>"$work/build.log" 2>&1 ||
+	fail "dkms build with both variables fails: $(cat "$work/build.log")"
+[ -f "$ko" ] || fail "dkms built no QkGpio.ko with both variables"
+
 # Without QkDemux's symbols the build stops, and the log says what to pass.
 dkms remove "${trees[@]}" "qkgpio/$version" --all >/dev/null 2>&1
 dkms add "${trees[@]}" "qkgpio/$version" >/dev/null 2>&1

@@ -131,6 +131,31 @@ by_hand() {
 	done
 }
 
+# QkDemux's symbols named both ways, as a Yocto recipe that sets
+# KBUILD_EXTRA_SYMBOLS and follows the README does: the same table,
+# absolute both times, then relative and absolute, then through Kbuild
+# directly.
+symbols_twice() {
+	local rel_symvers
+
+	fresh_source
+	rel_symvers=$(realpath --relative-to=. "$symvers")
+	make KERNEL_SRC="$kdir" QKDEMUX_SYMVERS="$symvers" \
+		KBUILD_EXTRA_SYMBOLS="$symvers" >build.log 2>&1 ||
+		fail "both absolute: $(tail -n 20 build.log)"
+	check_module QkGpio.ko
+	fresh_source
+	make modules KDIR="$kdir" QKDEMUX_SYMVERS="$rel_symvers" \
+		KBUILD_EXTRA_SYMBOLS="$symvers" >build.log 2>&1 ||
+		fail "relative and absolute: $(tail -n 20 build.log)"
+	check_module QkGpio.ko
+	fresh_source
+	make -C "$kdir" M="$work/src" QKDEMUX_SYMVERS="$symvers" \
+		KBUILD_EXTRA_SYMBOLS="$symvers" modules >build.log 2>&1 ||
+		fail "through Kbuild: $(tail -n 20 build.log)"
+	check_module QkGpio.ko
+}
+
 missing_pieces() {
 	local err=$work/err
 
@@ -145,7 +170,7 @@ missing_pieces() {
 		fail "no one-line error naming KDIR: $(cat "$err")"
 }
 
-for case in yocto buildroot by_hand missing_pieces; do
+for case in yocto buildroot by_hand symbols_twice missing_pieces; do
 	(cd "$work" && $case) || fail "case $case failed"
 	echo "ok: $case"
 done

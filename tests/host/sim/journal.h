@@ -34,6 +34,7 @@ enum class Service {
 	spin_lock,
 	spin_unlock,
 	might_sleep,
+	claims_changed,
 };
 
 std::string_view serviceName(Service service);

@@ -421,6 +421,18 @@ bool flush_work(struct work_struct *work)
 	return true;
 }
 
+/* The driver's wake-up of the listing's watchers. */
+
+void QkGpioDrv_claimsChanged(void)
+{
+	auto &kernel = sim();
+
+	kernel.note(Service::claims_changed);
+	if (kernel.cpu.lockHeld())
+		kernel.violations.add("listing watchers woken with a spinlock "
+				      "held");
+}
+
 /* The current task. */
 
 unsigned long qksim_jiffies(void)
