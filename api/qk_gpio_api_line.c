@@ -127,7 +127,8 @@ int QkGpioApi_read(u32 handle)
  * @dir: 0 for input, anything else for output
  * @level: the level an output drives (0 low, anything else high)
  *
- * Does not sleep.
+ * Sleeps only if the GPIO controller's direction callbacks do (some take
+ * pinctrl's mutex); the board's controller does not.
  *
  * Return: 0 on success, -1 on failure.
  */
@@ -164,7 +165,7 @@ int QkGpioApi_setDirection(u32 handle, int dir, int level)
  * QkGpioApi_getDirection() - tell whether a claimed line is an output
  * @handle: the claim's handle
  *
- * Does not sleep.
+ * Sleeps only if the GPIO controller's get_direction callback does.
  *
  * Return: 1 for an output, 0 for an input, 2 on failure.
  */
@@ -187,7 +188,8 @@ int QkGpioApi_getDirection(u32 handle)
  * @handle: the claim's handle
  * @level: 0 for low, anything else for high
  *
- * Does not sleep.
+ * Does not sleep, unless the GPIO controller's get_direction callback
+ * does: the line's direction is checked first.
  *
  * Return: 0 on success, -1 on failure, also when the line is not an output.
  */

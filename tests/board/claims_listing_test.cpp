@@ -1,5 +1,6 @@
 // /sys/class/misc/qk_gpio/claims on a real kernel: its mode, its lines,
 // and a listing of 160 claims read the way a program reads a file.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +71,41 @@ TEST_F(ClaimsListing, ListsEveryLineNewestFirst)
 			<< lines[i];
 	device_.clear();
 	EXPECT_THAT(listing(), IsEmpty());
+}
+
+// A reader that reads the listing a few bytes at a time, while another
+// reader reads it whole and claims change between its pieces, gets whole
+// lines of the listing as it stood at its first read.
+TEST_F(ClaimsListing, AReaderInPiecesGetsItsOwnListingWhileOthersReadAndClaim)
+{
+	for (std::uint32_t num = 0; num < 20; ++num)
+		claim({1, num}, "bulk");
+	const std::vector<std::string> before = listing();
+	ASSERT_THAT(before, SizeIs(20));
+
+	const int fd = ::open(listingPath.c_str(), O_RDONLY);
+	ASSERT_GE(fd, 0);
+	std::string text;
+	char piece[7];
+	ssize_t got = ::read(fd, piece, sizeof(piece));
+	ASSERT_GT(got, 0);
+	text.append(piece, got);
+	ASSERT_THAT(listing(), SizeIs(20));
+	const std::uint32_t late = claim({2, 0}, "late");
+	ASSERT_THAT(listing(), SizeIs(21));
+	while ((got = ::read(fd, piece, sizeof(piece))) > 0) {
+		text.append(piece, got);
+		if (text.size() < 300)
+			ASSERT_THAT(listing(), SizeIs(21));
+	}
+	ASSERT_EQ(got, 0);
+	::close(fd);
+
+	std::string expected;
+	for (const auto &line : before)
+		expected += line + "\n";
+	EXPECT_EQ(text, expected);
+	EXPECT_EQ(listing().front().rfind("handle=" + hex(late) + " ", 0), 0u);
 }
 
 } // namespace

@@ -15,9 +15,11 @@ namespace {
 using ::testing::Contains;
 using ::testing::HasSubstr;
 
-// A newline, an escape byte and another control byte, as %*pE shows them.
+// A newline, an escape byte and another control byte; the log writes each
+// as \xHH, and QkDemux's own log as %*pE shows them.
 const std::string rawName = "au\ndio\x1b\x01";
-const std::string escapedName = R"(au\ndio\e\001)";
+const std::string escapedName = R"(au\x0adio\x1b\x01)";
+const std::string demuxEscapedName = R"(au\ndio\e\001)";
 
 class EscapedNames : public BoardTest {};
 
@@ -38,7 +40,7 @@ TEST_F(EscapedNames, OwnerNameInDumpAndConflictLinesRawToQkDemux)
 	const auto events = QkDemux::events();
 	ASSERT_FALSE(events.empty());
 	EXPECT_EQ(events[0].raw, QkDemux::record("GPIO3_B5", rawName, 0x3));
-	EXPECT_EQ(events[0].owner, escapedName);
+	EXPECT_EQ(events[0].owner, demuxEscapedName);
 }
 
 TEST_F(EscapedNames, TaskNameInDumpLines)
@@ -55,7 +57,7 @@ TEST_F(EscapedNames, TaskNameInDumpLines)
 	device_.print();
 
 	EXPECT_THAT(kernelLines(),
-		    Contains(HasSubstr(R"(, process:qk\ntask\e, tgid:)")));
+		    Contains(HasSubstr(R"(, process:qk\x0atask\x1b, tgid:)")));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Two processes send pulse trains on one shared claim at once: each train
 // reaches the line whole, a low of at least 2 ms and then its own edges,
 // never mixed with the other's.
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -116,6 +117,33 @@ TEST_F(TrainSerial, TrainsOfTwoProcessesOnOneClaimNeverMix)
 	EXPECT_EQ(trains[0], trainsPerProcess);
 	EXPECT_EQ(trains[1], trainsPerProcess);
 	EXPECT_THAT(kernelLines(), IsEmpty());
+}
+
+// Processes killed while their train waits behind another's: each dies at
+// once, and the line's train lock is never left taken, so trains go on.
+TEST_F(TrainSerial, KilledWaitersDieAndLeaveTheLineFree)
+{
+	const std::uint32_t handle = claim(audioPin, "audio");
+	ASSERT_EQ(setDirection(handle, 0x0101), 0);
+	const pid_t steady = startSending(handle, 4);
+	ASSERT_GT(steady, 0);
+
+	for (int round = 0; round < 10; ++round) {
+		const pid_t victim = startSending(handle, 2);
+		ASSERT_GT(victim, 0);
+		::usleep(3000 + 700 * round);
+		ASSERT_EQ(::kill(victim, SIGKILL), 0);
+		int status = 0;
+		ASSERT_EQ(::waitpid(victim, &status, 0), victim);
+		EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+			<< "round " << round;
+	}
+	int status = 0;
+	ASSERT_EQ(::waitpid(steady, &status, 0), steady);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+	GpioValueInfo info{handle, 1};
+	EXPECT_EQ(device_.ioctl(QK_GPIO_WRITE_AUDIO_AMPLIFIER, &info), 0);
 }
 
 } // namespace

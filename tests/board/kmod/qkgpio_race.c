@@ -1,0 +1,275 @@
+// SPDX-License-Identifier: GPL-2.0
+/*
+ * Kernel threads that race QkGpio's requests against each other, for the
+ * board tests of timing faults. On two processors the threads are bound
+ * one to each and start every round at the same instant.
+ *
+ * debugfs, in qkgpio-race/ (each write returns when the run is over):
+ *   same_pin  write "ROUNDS": two threads request GPIO3_13 for the owners
+ *             "race" and "RACE" at the same instant, every round
+ *   flip      write "SECONDS": one thread requests GPIO2_5 with a record
+ *             whose group another thread flips between 2 and 7
+ *   result    "rounds=N refused=R split=S" for same_pin, where split
+ *             counts rounds whose two handles differed; "requests=N
+ *             granted=G" for flip
+ */
+
+#define pr_fmt(fmt) KBUILD_MODNAME ": " fmt
+
+#include <linux/completion.h>
+#include <linux/debugfs.h>
+#include <linux/jiffies.h>
+#include <linux/kernel.h>
+#include <linux/kthread.h>
+#include <linux/module.h>
+#include <linux/mutex.h>
+#include <linux/sched.h>
+#include <linux/seq_file.h>
+#include <linux/string.h>
+#include <linux/uaccess.h>
+
+#include <qk_gpio.h>
+
+/* Caller kind of the claims made here: clear leaves them. */
+#define QKGPIO_RACE_CALLER	2
+
+/* One run at a time; protects the results while a run is over. */
+static DEFINE_MUTEX(qkgpio_race_lock);
+
+static struct {
+	unsigned int rounds;
+	unsigned long deadline;
+	atomic_t arrived;
+	struct completion done[2];
+	int results[2];
+	u32 handles[2];
+	/* The record that the flip run's two threads share. */
+	struct GpioRequestInfo shared;
+	unsigned int refused;
+	unsigned int split;
+	char result[96];
+} qkgpio_race;
+
+static struct dentry *qkgpio_race_debugfs;
+
+static void qkgpio_race_tally(void)
+{
+	bool refused = qkgpio_race.results[0] || qkgpio_race.results[1];
+	bool split = !refused &&
+		     qkgpio_race.handles[0] != qkgpio_race.handles[1];
+
+	qkgpio_race.refused += refused;
+	qkgpio_race.split += split;
+	if (!qkgpio_race.results[0])
+		QkGpioApi_cancelRequest(qkgpio_race.handles[0]);
+	if (!qkgpio_race.results[1] &&
+	    (qkgpio_race.results[0] || split))
+		QkGpioApi_cancelRequest(qkgpio_race.handles[1]);
+}
+
+/* The @meeting-th meeting of both threads: each waits for the other. */
+static void qkgpio_race_meet(unsigned int meeting)
+{
+	atomic_inc(&qkgpio_race.arrived);
+	while (atomic_read(&qkgpio_race.arrived) < 2 * meeting) {
+		if (num_online_cpus() > 1)
+			cpu_relax();
+		else
+			yield();
+	}
+}
+
+static int qkgpio_race_same_pin(void *data)
+{
+	const unsigned int me = (uintptr_t)data;
+	struct GpioRequestInfo info;
+	unsigned int round;
+
+	for (round = 0; round < qkgpio_race.rounds; round++) {
+		memset(&info, 0, sizeof(info));
+		info.group = 3;
+		info.num = 13;
+		strscpy(info.aOwnerName, me ? "RACE" : "race",
+			sizeof(info.aOwnerName));
+		qkgpio_race_meet(3 * round + 1);
+		qkgpio_race.results[me] = QkGpioApi_request(&info,
+							     QKGPIO_RACE_CALLER);
+		qkgpio_race.handles[me] = info.handle;
+		qkgpio_race_meet(3 * round + 2);
+		/* Both have their answers: the first thread keeps the tally. */
+		if (!me)
+			qkgpio_race_tally();
+		qkgpio_race_meet(3 * round + 3);
+	}
+	complete(&qkgpio_race.done[me]);
+	return 0;
+}
+
+static int qkgpio_race_flipper(void __always_unused *data)
+{
+	while (time_before(jiffies, qkgpio_race.deadline)) {
+		WRITE_ONCE(qkgpio_race.shared.group, 7);
+		cpu_relax();
+		WRITE_ONCE(qkgpio_race.shared.group, 2);
+		cond_resched();
+	}
+	complete(&qkgpio_race.done[1]);
+	return 0;
+}
+
+static int qkgpio_race_requester(void __always_unused *data)
+{
+	unsigned long requests = 0, granted = 0;
+
+	while (time_before(jiffies, qkgpio_race.deadline)) {
+		qkgpio_race.shared.num = 5;
+		qkgpio_race.shared.handle = 0;
+		if (!QkGpioApi_request(&qkgpio_race.shared,
+				       QKGPIO_RACE_CALLER)) {
+			granted++;
+			QkGpioApi_cancelRequest(qkgpio_race.shared.handle);
+		}
+		requests++;
+		cond_resched();
+	}
+	snprintf(qkgpio_race.result, sizeof(qkgpio_race.result),
+		 "requests=%lu granted=%lu\n", requests, granted);
+	complete(&qkgpio_race.done[0]);
+	return 0;
+}
+
+/* Runs @fns[0] on CPU 0 and @fns[1] on the last CPU, and waits for both. */
+static int qkgpio_race_run(int (*const fns[2])(void *))
+{
+	struct task_struct *tasks[2];
+	uintptr_t i;
+
+	atomic_set(&qkgpio_race.arrived, 0);
+	for (i = 0; i < 2; i++) {
+		init_completion(&qkgpio_race.done[i]);
+		tasks[i] = kthread_create(fns[i], (void *)i, "qkgpio-race%u",
+					  (unsigned int)i);
+		if (IS_ERR(tasks[i])) {
+			if (i)
+				kthread_stop(tasks[0]);
+			return PTR_ERR(tasks[i]);
+		}
+		kthread_bind(tasks[i], i ? num_online_cpus() - 1 : 0);
+	}
+	wake_up_process(tasks[0]);
+	wake_up_process(tasks[1]);
+	wait_for_completion(&qkgpio_race.done[0]);
+	wait_for_completion(&qkgpio_race.done[1]);
+	return 0;
+}
+
+static int qkgpio_race_number(const char __user *ubuf, size_t count,
+			      unsigned int *pValue)
+{
+	char text[16];
+
+	if (count >= sizeof(text))
+		return -EINVAL;
+	if (copy_from_user(text, ubuf, count))
+		return -EFAULT;
+	text[count] = '\0';
+	return kstrtouint(strim(text), 10, pValue);
+}
+
+static ssize_t qkgpio_race_same_pin_write(struct file *file,
+					  const char __user *ubuf,
+					  size_t count, loff_t *ppos)
+{
+	static int (*const fns[2])(void *) = {
+		qkgpio_race_same_pin, qkgpio_race_same_pin,
+	};
+	unsigned int rounds;
+	int ret;
+
+	ret = qkgpio_race_number(ubuf, count, &rounds);
+	if (ret)
+		return ret;
+
+	mutex_lock(&qkgpio_race_lock);
+	qkgpio_race.rounds = rounds;
+	qkgpio_race.refused = 0;
+	qkgpio_race.split = 0;
+	ret = qkgpio_race_run(fns);
+	snprintf(qkgpio_race.result, sizeof(qkgpio_race.result),
+		 "rounds=%u refused=%u split=%u\n", rounds,
+		 qkgpio_race.refused, qkgpio_race.split);
+	mutex_unlock(&qkgpio_race_lock);
+	return ret ? ret : count;
+}
+
+static ssize_t qkgpio_race_flip_write(struct file *file,
+				      const char __user *ubuf, size_t count,
+				      loff_t *ppos)
+{
+	static int (*const fns[2])(void *) = {
+		qkgpio_race_requester, qkgpio_race_flipper,
+	};
+	unsigned int seconds;
+	int ret;
+
+	ret = qkgpio_race_number(ubuf, count, &seconds);
+	if (ret)
+		return ret;
+
+	mutex_lock(&qkgpio_race_lock);
+	memset(&qkgpio_race.shared, 0, sizeof(qkgpio_race.shared));
+	strscpy(qkgpio_race.shared.aOwnerName, "flip",
+		sizeof(qkgpio_race.shared.aOwnerName));
+	qkgpio_race.deadline = jiffies + seconds * HZ;
+	ret = qkgpio_race_run(fns);
+	mutex_unlock(&qkgpio_race_lock);
+	return ret ? ret : count;
+}
+
+static int qkgpio_race_result_show(struct seq_file *s, void *unused)
+{
+	mutex_lock(&qkgpio_race_lock);
+	seq_puts(s, qkgpio_race.result);
+	mutex_unlock(&qkgpio_race_lock);
+	return 0;
+}
+
+DEFINE_SHOW_ATTRIBUTE(qkgpio_race_result);
+
+static const struct file_operations qkgpio_race_same_pin_fops = {
+	.owner = THIS_MODULE,
+	.open = simple_open,
+	.write = qkgpio_race_same_pin_write,
+	.llseek = no_llseek,
+};
+
+static const struct file_operations qkgpio_race_flip_fops = {
+	.owner = THIS_MODULE,
+	.open = simple_open,
+	.write = qkgpio_race_flip_write,
+	.llseek = no_llseek,
+};
+
+static int __init qkgpio_race_init(void)
+{
+	qkgpio_race_debugfs = debugfs_create_dir("qkgpio-race", NULL);
+	debugfs_create_file("same_pin", 0200, qkgpio_race_debugfs, NULL,
+			    &qkgpio_race_same_pin_fops);
+	debugfs_create_file("flip", 0200, qkgpio_race_debugfs, NULL,
+			    &qkgpio_race_flip_fops);
+	debugfs_create_file("result", 0400, qkgpio_race_debugfs, NULL,
+			    &qkgpio_race_result_fops);
+	return 0;
+}
+
+static void __exit qkgpio_race_exit(void)
+{
+	/* Writes hold the module until their run is over. */
+	debugfs_remove_recursive(qkgpio_race_debugfs);
+}
+
+module_init(qkgpio_race_init);
+module_exit(qkgpio_race_exit);
+
+MODULE_DESCRIPTION("Kernel threads racing QkGpio's requests for the board tests");
+MODULE_LICENSE("GPL");

@@ -1,0 +1,48 @@
+// Timing faults that only two processors show, driven by kernel threads of
+// the test module qkgpio_race: two requests of one pin and owner at the
+// same instant, and a record that its caller rewrites while the request
+// sleeps. On one processor the same runs interleave at each sleep.
+#include <cstdio>
+#include <string>
+
+#include <gmock/gmock.h>
+
+#include "support/board_test.hpp"
+#include "support/cdev_line.hpp"
+#include "support/files.hpp"
+#include "support/text.hpp"
+
+namespace board {
+namespace {
+
+using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
+
+const std::string raceDir = "/sys/kernel/debug/qkgpio-race/";
+
+class Race : public BoardTest {};
+
+TEST_F(Race, SimultaneousRequestsOfOnePinAndOwnerShareOneClaim)
+{
+	writeFile(raceDir + "same_pin", "500");
+
+	const std::string result = readFile(raceDir + "result");
+	EXPECT_EQ(result, "rounds=500 refused=0 split=0\n");
+	EXPECT_EQ(readFile("/sys/class/misc/qk_gpio/claims"), "");
+	EXPECT_THAT(linesNotRequestable(20), IsEmpty());
+	std::printf("same pin and owner: %s", result.c_str());
+}
+
+TEST_F(Race, ARecordRewrittenDuringItsRequestMakesNoClaimOutOfRange)
+{
+	writeFile(raceDir + "flip", "5");
+
+	const std::string result = readFile(raceDir + "result");
+	EXPECT_THAT(result, MatchesRegex("requests=[0-9]+ granted=[1-9][0-9]*\n"));
+	EXPECT_EQ(readFile("/sys/class/misc/qk_gpio/claims"), "");
+	EXPECT_THAT(linesNotRequestable(20), IsEmpty());
+	std::printf("flipped record: %s", result.c_str());
+}
+
+} // namespace
+} // namespace board
