@@ -95,8 +95,9 @@ TEST_F(ClaimsListing, AReaderInPiecesGetsItsOwnListingWhileOthersReadAndClaim)
 	ASSERT_THAT(listing(), SizeIs(21));
 	while ((got = ::read(fd, piece, sizeof(piece))) > 0) {
 		text.append(piece, got);
-		if (text.size() < 300)
+		if (text.size() < 300) {
 			ASSERT_THAT(listing(), SizeIs(21));
+		}
 	}
 	ASSERT_EQ(got, 0);
 	::close(fd);
