@@ -402,9 +402,10 @@ std::string overviewHelp()
 	       "options:\n" +
 	       optionsText(0) +
 	       "\n"
-	       "exit status: 0 done, 1 refused by the module, 2 bad usage or\n"
-	       "invalid input (an owner over 15 characters included), 3 device\n"
-	       "not available\n";
+	       "exit status: 0 done (monitor: also when ended by Ctrl-C), 1\n"
+	       "refused (by the module, or no claim has the HANDLE), 2 bad usage\n"
+	       "or invalid input (an owner over 15 characters included), 3 the\n"
+	       "device or its claims listing not available\n";
 }
 
 std::string commandHelp(const Command &command)
