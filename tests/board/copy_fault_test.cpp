@@ -12,6 +12,9 @@
 #include "support/qkdemux.hpp"
 #include "support/text.hpp"
 
+// After the ABI header, which board_test.hpp includes.
+#include "cases/copy_faults.hpp"
+
 namespace board {
 namespace {
 
@@ -22,11 +25,7 @@ using ::testing::Not;
 
 constexpr std::uint32_t audioLine = 109;
 
-struct CopyInCase {
-	const char *name;
-	unsigned long code;
-	const char *text;
-};
+using CopyInCase = qkcases::CopyIn;
 
 class CopyIn : public BoardTest,
 	       public ::testing::WithParamInterface<CopyInCase> {
@@ -47,9 +46,9 @@ TEST_P(CopyIn, FailsWithItsTextAndLeavesEverythingAsItWas)
 	for (void *address : {static_cast<void *>(nullptr), memory_.unmapped()}) {
 		EXPECT_EQ(device_.ioctl(c.code, address), -EPERM)
 			<< "address " << address;
-		EXPECT_THAT(log_.pending(), Not(Contains(c.text)))
+		EXPECT_THAT(log_.pending(), Not(Contains(c.line)))
 			<< "the text ends without a line end";
-		EXPECT_THAT(kernelLines(), ElementsAre(c.text));
+		EXPECT_THAT(kernelLines(), ElementsAre(c.line));
 	}
 	EXPECT_THAT(QkDemux::events(), IsEmpty());
 	EXPECT_THAT(GpioHolders::linesLabelled("QkGpioApi_request"),
@@ -61,28 +60,7 @@ TEST_P(CopyIn, FailsWithItsTextAndLeavesEverythingAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-	Board, CopyIn,
-	::testing::Values(
-		CopyInCase{"Request", QK_GPIO_REQUEST,
-			   "@qk_gpio_ioctl(), copy_from_user Failed, "
-			   "<case QK_GPIO_REQUEST>!"},
-		CopyInCase{"Cancel", QK_GPIO_CANCEL_REQUEST,
-			   "copy_from_user Failed, <case QK_GPIO_CANCEL_REQUEST>!"},
-		CopyInCase{"DirectionGet", QK_GPIO_DIRECTION_GET,
-			   "copy_from_user Failed, <case QK_GPIO_DIRECTION_GET>!"},
-		CopyInCase{"DirectionSet", QK_GPIO_DIRECTION_SET,
-			   "copy_from_user Failed, <case QK_GPIO_DIRECTION_SET>!"},
-		CopyInCase{"Read", QK_GPIO_READ,
-			   "copy_from_user Failed, <case QK_GPIO_READ>!"},
-		CopyInCase{"Write", QK_GPIO_WRITE,
-			   "copy_from_user Failed, <case QK_GPIO_WRITE>!"},
-		CopyInCase{"GroupRead", QK_GPIO_GROUP_READ,
-			   "copy_from_user Failed, <case QK_GPIO_READ>!"},
-		CopyInCase{"GroupWrite", QK_GPIO_GROUP_WRITE,
-			   "copy_from_user Failed, <case QK_GPIO_WRITE>!"},
-		CopyInCase{"AmplifierPulses", QK_GPIO_WRITE_AUDIO_AMPLIFIER,
-			   "copy_from_user Failed, "
-			   "<case QK_GPIO_WRITE_AUDIO_AMPLIFIER>!"}),
+	Board, CopyIn, ::testing::ValuesIn(qkcases::copyIns),
 	[](const auto &info) { return std::string(info.param.name); });
 
 class CopyFault : public BoardTest {
@@ -110,8 +88,7 @@ TEST_F(CopyFault, RequestIntoAReadOnlyRecordClaimsButCannotTellTheHandle)
 	EXPECT_EQ(device_.ioctl(QK_GPIO_REQUEST, record), -EPERM);
 
 	EXPECT_THAT(kernelLines(),
-		    ElementsAre("@qk_gpio_ioctl(),copy_to_user Failed, "
-				"<case QK_GPIO_REQUEST>!"));
+		    ElementsAre(qkcases::copyBackLine(QK_GPIO_REQUEST)));
 	EXPECT_EQ(record->handle, 0u);
 	EXPECT_THAT(GpioHolders::linesLabelled("QkGpioApi_request"),
 		    ElementsAre(audioLine));
@@ -132,7 +109,7 @@ TEST_F(CopyFault, ReadIntoAReadOnlyRecordReadsTheLineThenFails)
 	EXPECT_EQ(device_.ioctl(QK_GPIO_READ, record), -EPERM);
 
 	EXPECT_THAT(kernelLines(),
-		    ElementsAre("copy_to_user Failed, <case QK_GPIO_READ>!"));
+		    ElementsAre(qkcases::copyBackLine(QK_GPIO_READ)));
 	const auto events = trace.events(audioLine);
 	ASSERT_EQ(events.size(), 1u) << "the read ran";
 	EXPECT_EQ(events[0].kind, qkgpio::observe::GpioEvent::Kind::getValue);
@@ -148,7 +125,7 @@ TEST_F(CopyFault, CopyBackOfTheFailureAnswerFailsToo)
 	EXPECT_THAT(kernelLines(),
 		    ElementsAre("at QkGpioApi_read() Gpio is not Occupied "
 				"<Error>, handle: 0x7FFFFFFF!",
-				"copy_to_user Failed, <case QK_GPIO_READ>!"));
+				qkcases::copyBackLine(QK_GPIO_READ)));
 }
 
 TEST_F(CopyFault, DirectionGetIntoAReadOnlyRecordFails)
@@ -159,8 +136,7 @@ TEST_F(CopyFault, DirectionGetIntoAReadOnlyRecordFails)
 	EXPECT_EQ(device_.ioctl(QK_GPIO_DIRECTION_GET, record), -EPERM);
 
 	EXPECT_THAT(kernelLines(),
-		    ElementsAre("copy_to_user Failed, "
-				"<case QK_GPIO_DIRECTION_GET>!"));
+		    ElementsAre(qkcases::copyBackLine(QK_GPIO_DIRECTION_GET)));
 }
 
 TEST_F(CopyFault, GroupReadCopiesNothingBackSoOnlyItsRefusalShows)
@@ -197,8 +173,7 @@ TEST_F(CopyFault, RecordsThatRunIntoAHoleAreNotCopiedIn)
 	*value = handle; // the handle, with its value word in the hole
 	EXPECT_EQ(device_.ioctl(QK_GPIO_DIRECTION_SET, value), -EPERM);
 	EXPECT_THAT(kernelLines(),
-		    ElementsAre("copy_from_user Failed, "
-				"<case QK_GPIO_DIRECTION_SET>!"));
+		    ElementsAre(qkcases::copyInLine(QK_GPIO_DIRECTION_SET)));
 	EXPECT_TRUE(BoardGpio::line(audioLine).output);
 
 	auto *request = static_cast<GpioRequestInfo *>(memory_.endingAtHole(28));
@@ -206,8 +181,7 @@ TEST_F(CopyFault, RecordsThatRunIntoAHoleAreNotCopiedIn)
 	std::memcpy(request, &whole, 28);
 	EXPECT_EQ(device_.ioctl(QK_GPIO_REQUEST, request), -EPERM);
 	EXPECT_THAT(kernelLines(),
-		    ElementsAre("@qk_gpio_ioctl(), copy_from_user Failed, "
-				"<case QK_GPIO_REQUEST>!"));
+		    ElementsAre(qkcases::copyInLine(QK_GPIO_REQUEST)));
 	EXPECT_THAT(GpioHolders::linesLabelled("QkGpioApi_request"),
 		    ElementsAre(audioLine));
 }

@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include "cases/direction_values.hpp"
 #include "qkgpio/base/hex.hpp"
 #include "qkgpio/observe/gpio_trace.hpp"
 #include "support/board_gpio.hpp"
@@ -42,26 +43,21 @@ protected:
 	std::uint32_t handle_ = 0;
 };
 
-struct DirectionCase {
-	const char *name;
-	std::uint32_t value;
-	bool output;
-	int level;
-};
+using qkcases::DirectionValue;
 
 class DirectionSet : public LineOps,
-		     public ::testing::WithParamInterface<DirectionCase> {};
+		     public ::testing::WithParamInterface<DirectionValue> {};
 
 TEST_P(DirectionSet, TakesTheDirectionFromByteZeroAndTheLevelFromByteOne)
 {
-	const DirectionCase wanted = GetParam();
+	const DirectionValue wanted = GetParam();
 	BoardGpio::pull(audioLine, 1); // so that an input reads high
 
 	EXPECT_EQ(setDirection(handle_, wanted.value), 0);
 
 	const auto line = BoardGpio::line(audioLine);
 	EXPECT_EQ(line.output, wanted.output);
-	EXPECT_EQ(line.level, wanted.level);
+	EXPECT_EQ(line.level, wanted.output ? wanted.level : 1);
 	GpioValueInfo back{};
 	EXPECT_EQ(valueCommand(QK_GPIO_DIRECTION_GET, 0x55, &back),
 		  wanted.output ? 1 : 0);
@@ -72,12 +68,7 @@ TEST_P(DirectionSet, TakesTheDirectionFromByteZeroAndTheLevelFromByteOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-	Board, DirectionSet,
-	::testing::Values(DirectionCase{"OutputHigh", 0x0101, true, 1},
-			  DirectionCase{"OutputLow", 0x0001, true, 0},
-			  DirectionCase{"InputIgnoresLevel", 0x0100, false, 1},
-			  DirectionCase{"HighBitsIgnored", 0xFFFF0002, true, 0},
-			  DirectionCase{"AnyLevelByteIsHigh", 0x8007, true, 1}),
+	Board, DirectionSet, ::testing::ValuesIn(qkcases::directionValues),
 	[](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LineOps, ReadReturnsTheLevelAndCopiesItBack)

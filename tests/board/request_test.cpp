@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include "cases/kernel_line.hpp"
+#include "cases/out_of_range_pins.hpp"
 #include "support/board_test.hpp"
 #include "support/gpio_holders.hpp"
 #include "support/qkdemux.hpp"
@@ -142,13 +144,7 @@ TEST_F(Request, PinRefusalLeavesOtherPinsAlone)
 	EXPECT_THAT(GpioHolders::linesLabelled(label), ElementsAre(110u));
 }
 
-struct OutOfRange {
-	const char *name;
-	std::uint32_t group;
-	std::uint32_t num;
-	const char *demuxPin;
-	const char *line;
-};
+using OutOfRange = qkcases::OutOfRangePin;
 
 class OutOfRangePin : public BoardTest,
 		      public ::testing::WithParamInterface<OutOfRange> {};
@@ -160,7 +156,7 @@ TEST_P(OutOfRangePin, IsRefusedByTheMapperAfterThePinMuxClaim)
 
 	EXPECT_EQ(device_.ioctl(QK_GPIO_REQUEST, &info), -EPERM);
 
-	EXPECT_THAT(kernelLines(), ElementsAre(pin.line));
+	EXPECT_THAT(kernelLines(), ElementsAre(qkcases::kernelLine(pin.line)));
 	const auto events = QkDemux::events();
 	ASSERT_EQ(events.size(), 1u);
 	EXPECT_EQ(events[0].raw, QkDemux::record(pin.demuxPin, "audio", 0));
@@ -170,16 +166,7 @@ TEST_P(OutOfRangePin, IsRefusedByTheMapperAfterThePinMuxClaim)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-	Board, OutOfRangePin,
-	::testing::Values(
-		OutOfRange{"Group5", 5, 0, "GPIO0_A0",
-			   "@GpioMapNum(), Invalid Gpio5_0, must between[5, 32]."},
-		OutOfRange{"Num32", 0, 32, "GPIO0_E0",
-			   "@GpioMapNum(), Invalid Gpio0_32, must between[5, 32]."},
-		OutOfRange{"GroupAllOnes", 0xFFFFFFFF, 0, "GPIO0_A0",
-			   "@GpioMapNum(), Invalid Gpio-1_0, must between[5, 32]."},
-		OutOfRange{"Group7", 7, 40, "GPIO2_F0",
-			   "@GpioMapNum(), Invalid Gpio7_40, must between[5, 32]."}),
+	Board, OutOfRangePin, ::testing::ValuesIn(qkcases::outOfRangePins),
 	[](const auto &info) { return std::string(info.param.name); });
 
 struct Owner {

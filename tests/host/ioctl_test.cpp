@@ -2,6 +2,9 @@
 /* The control device's command set: copies in and back, and dispatch. */
 #include "sim_test.h"
 
+#include "cases/copy_faults.hpp"
+#include "cases/direction_values.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -122,46 +125,21 @@ TEST_F(Ioctl, RequestCopyBackFailureKeepsTheClaim)
 
 	EXPECT_EQ(ioctl(QK_GPIO_REQUEST, arg), -1);
 
-	EXPECT_THAT(log(), ElementsAre("@qk_gpio_ioctl(),copy_to_user Failed, "
-				       "<case QK_GPIO_REQUEST>!"));
+	EXPECT_THAT(log(), ElementsAre(qkcases::copyBackLine(QK_GPIO_REQUEST)));
 	EXPECT_EQ(k.user.load<GpioRequestInfo>(arg).handle, 0xAAAAu);
 	EXPECT_EQ(k.gpio.line(109).holder, moduleLabel);
 	EXPECT_THAT(registryDump(), SizeIs(1));
 }
 
-struct Command {
-	const char *name;
-	unsigned int code;
-	std::size_t size;
-	const char *copyInFailed;
-};
-
-const Command dataInCommands[] = {
-	{ "Request", QK_GPIO_REQUEST, 32,
-	  "@qk_gpio_ioctl(), copy_from_user Failed, <case QK_GPIO_REQUEST>!" },
-	{ "Cancel", QK_GPIO_CANCEL_REQUEST, 4,
-	  "copy_from_user Failed, <case QK_GPIO_CANCEL_REQUEST>!" },
-	{ "DirectionGet", QK_GPIO_DIRECTION_GET, 8,
-	  "copy_from_user Failed, <case QK_GPIO_DIRECTION_GET>!" },
-	{ "DirectionSet", QK_GPIO_DIRECTION_SET, 8,
-	  "copy_from_user Failed, <case QK_GPIO_DIRECTION_SET>!" },
-	{ "Read", QK_GPIO_READ, 8, "copy_from_user Failed, <case QK_GPIO_READ>!" },
-	{ "Write", QK_GPIO_WRITE, 8, "copy_from_user Failed, <case QK_GPIO_WRITE>!" },
-	{ "GroupRead", QK_GPIO_GROUP_READ, 8,
-	  "copy_from_user Failed, <case QK_GPIO_READ>!" },
-	{ "GroupWrite", QK_GPIO_GROUP_WRITE, 8,
-	  "copy_from_user Failed, <case QK_GPIO_WRITE>!" },
-	{ "AudioAmplifier", QK_GPIO_WRITE_AUDIO_AMPLIFIER, 8,
-	  "copy_from_user Failed, <case QK_GPIO_WRITE_AUDIO_AMPLIFIER>!" },
-};
+using qkcases::CopyIn;
 
 class IoctlCopyIn : public Ioctl,
-		    public ::testing::WithParamInterface<Command> {};
+		    public ::testing::WithParamInterface<CopyIn> {};
 
 /* One byte short, or no memory at all: the text, -1, the operation not called. */
 TEST_P(IoctlCopyIn, ShortCopyFailsBeforeTheOperation)
 {
-	const Command command = GetParam();
+	const CopyIn command = GetParam();
 	const u32 handle = claim(3, 13, "audio");
 	makeOutput(handle, 0);
 	const auto callsBefore = k.gpio.calls().size();
@@ -171,7 +149,7 @@ TEST_P(IoctlCopyIn, ShortCopyFailsBeforeTheOperation)
 	for (std::uintptr_t arg : { shortRecord, k.user.unmappedAddress() }) {
 		k.log.clear();
 		EXPECT_EQ(ioctl(command.code, arg), -1);
-		EXPECT_THAT(log(), ElementsAre(command.copyInFailed));
+		EXPECT_THAT(log(), ElementsAre(command.line));
 	}
 
 	EXPECT_EQ(k.gpio.calls().size(), callsBefore);
@@ -182,8 +160,8 @@ TEST_P(IoctlCopyIn, ShortCopyFailsBeforeTheOperation)
 	EXPECT_EQ(k.gpio.line(109).level(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, IoctlCopyIn, ::testing::ValuesIn(dataInCommands),
-			 [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Commands, IoctlCopyIn, ::testing::ValuesIn(qkcases::copyIns),
+			 namedTestName<CopyIn>);
 
 struct QueryCase {
 	const char *name;
@@ -262,7 +240,6 @@ struct CopyBackCase {
 	const char *name;
 	unsigned int code;
 	GpioCall operation;
-	const char *copyBackFailed;
 };
 
 class IoctlCopyBack : public Ioctl,
@@ -278,7 +255,7 @@ TEST_P(IoctlCopyBack, FailureAfterTheOperationGivesMinusOne)
 
 	EXPECT_EQ(ioctl(command.code, arg), -1);
 
-	EXPECT_THAT(log(), ElementsAre(command.copyBackFailed));
+	EXPECT_THAT(log(), ElementsAre(qkcases::copyBackLine(command.code)));
 	EXPECT_THAT(k.gpio.calls(command.operation), SizeIs(1));
 	EXPECT_EQ(k.user.load<GpioValueInfo>(arg).value, 7u);
 }
@@ -286,10 +263,8 @@ TEST_P(IoctlCopyBack, FailureAfterTheOperationGivesMinusOne)
 INSTANTIATE_TEST_SUITE_P(
 	Commands, IoctlCopyBack,
 	::testing::Values(
-		CopyBackCase{ "DirectionGet", QK_GPIO_DIRECTION_GET, GpioCall::getDirection,
-			      "copy_to_user Failed, <case QK_GPIO_DIRECTION_GET>!" },
-		CopyBackCase{ "Read", QK_GPIO_READ, GpioCall::getRawValue,
-			      "copy_to_user Failed, <case QK_GPIO_READ>!" }),
+		CopyBackCase{ "DirectionGet", QK_GPIO_DIRECTION_GET, GpioCall::getDirection },
+		CopyBackCase{ "Read", QK_GPIO_READ, GpioCall::getRawValue }),
 	[](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Ioctl, GroupCommandsAreRefusedAndCopyNothingBack)
@@ -308,19 +283,15 @@ TEST_F(Ioctl, GroupCommandsAreRefusedAndCopyNothingBack)
 	EXPECT_EQ(k.user.load<GpioValueInfo>(arg).value, 7u);
 }
 
-struct DirectionBytes {
-	u32 value;
-	bool output;
-	int level;
-};
+using qkcases::DirectionValue;
 
 class IoctlDirectionSet : public Ioctl,
-			  public ::testing::WithParamInterface<DirectionBytes> {};
+			  public ::testing::WithParamInterface<DirectionValue> {};
 
 /* Byte 4 of the record is the direction, byte 5 the level; the rest is ignored. */
 TEST_P(IoctlDirectionSet, DecodesTheValueBytes)
 {
-	const DirectionBytes given = GetParam();
+	const DirectionValue given = GetParam();
 	const u32 handle = claim(3, 13, "audio");
 	makeOutput(handle, !given.level);
 	const std::uintptr_t arg = userRecord(GpioValueInfo{ handle, given.value });
@@ -330,21 +301,15 @@ TEST_P(IoctlDirectionSet, DecodesTheValueBytes)
 	EXPECT_EQ(k.gpio.line(109).output, given.output);
 	if (given.output) {
 		const auto last = k.gpio.calls(GpioCall::directionOutputRaw).back();
-		EXPECT_EQ(last.argument, static_cast<int>((given.value >> 8) & 0xff));
+		EXPECT_EQ(last.argument, qkcases::levelByte(given.value));
 		EXPECT_EQ(k.gpio.line(109).level(), given.level);
 	}
 	EXPECT_THAT(copiesBack(), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, IoctlDirectionSet,
-			 ::testing::Values(DirectionBytes{ 0x0101, true, 1 },
-					   DirectionBytes{ 0x0001, true, 0 },
-					   DirectionBytes{ 0x0100, false, 0 },
-					   DirectionBytes{ 0xFFFF0201, true, 1 },
-					   DirectionBytes{ 0x00FF, true, 0 }),
-			 [](const auto &info) {
-				 return strprintf("0x%X", info.param.value);
-			 });
+			 ::testing::ValuesIn(qkcases::directionValues),
+			 namedTestName<DirectionValue>);
 
 TEST_F(Ioctl, WriteDrivesTheLevelAndPassesTheResult)
 {

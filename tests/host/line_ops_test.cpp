@@ -2,9 +2,9 @@
 /* Operations on a claimed line: read, set and get the direction, write. */
 #include "sim_test.h"
 
+#include "cases/direction_values.hpp"
+
 #include <algorithm>
-
-
 #include <cerrno>
 #include <functional>
 #include <optional>
@@ -114,10 +114,22 @@ struct DirectionCase {
 	const char *name;
 	int dir;
 	int level;
-	GpioCall call;
 	bool output;
 	int lineLevel;
 };
+
+/* The device's direction values, as the device passes their bytes. */
+std::vector<DirectionCase> directionCases()
+{
+	std::vector<DirectionCase> cases;
+
+	for (const qkcases::DirectionValue &v : qkcases::directionValues)
+		cases.push_back({ v.name, qkcases::directionByte(v.value),
+				  qkcases::levelByte(v.value), v.output, v.level });
+	/* A kernel caller may pass any int: a negative one is an output too. */
+	cases.push_back({ "AnyNonZeroIsOutput", -1, 0, true, 0 });
+	return cases;
+}
 
 class LineOpsSetDirection : public LineOps,
 			    public ::testing::WithParamInterface<DirectionCase> {};
@@ -132,9 +144,10 @@ TEST_P(LineOpsSetDirection, MapsTheDirectionAndPassesTheLevelRaw)
 	const auto all = k.gpio.calls();
 	const std::vector<qksim::GpioCallRecord> calls(all.begin() + before, all.end());
 	ASSERT_THAT(calls, SizeIs(1));
-	EXPECT_EQ(calls[0].call, given.call);
+	EXPECT_EQ(calls[0].call, given.output ? GpioCall::directionOutputRaw
+					      : GpioCall::directionInput);
 	EXPECT_EQ(calls[0].line, 109u);
-	if (given.call == GpioCall::directionOutputRaw) {
+	if (given.output) {
 		EXPECT_EQ(calls[0].argument, given.level);
 	}
 	EXPECT_EQ(k.gpio.line(109).output, given.output);
@@ -143,15 +156,9 @@ TEST_P(LineOpsSetDirection, MapsTheDirectionAndPassesTheLevelRaw)
 	EXPECT_THAT(log(), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-	Directions, LineOpsSetDirection,
-	::testing::Values(
-		DirectionCase{ "InputIgnoresLevel", 0, 1, GpioCall::directionInput, false, 0 },
-		DirectionCase{ "OutputLow", 1, 0, GpioCall::directionOutputRaw, true, 0 },
-		DirectionCase{ "OutputHigh", 1, 1, GpioCall::directionOutputRaw, true, 1 },
-		DirectionCase{ "AnyNonZeroIsOutput", -1, 0, GpioCall::directionOutputRaw, true, 0 },
-		DirectionCase{ "LevelTwoDrivesHigh", 7, 2, GpioCall::directionOutputRaw, true, 1 }),
-	[](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Directions, LineOpsSetDirection,
+			 ::testing::ValuesIn(directionCases()),
+			 namedTestName<DirectionCase>);
 
 struct LibraryRefusal {
 	const char *name;

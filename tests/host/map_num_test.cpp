@@ -2,6 +2,8 @@
 /* Pin numbering: (group, num) to the global line number, and its refusals. */
 #include "sim_test.h"
 
+#include "cases/out_of_range_pins.hpp"
+
 namespace qktest {
 namespace {
 
@@ -34,11 +36,7 @@ INSTANTIATE_TEST_SUITE_P(Pins, GpioMapNumValid,
 					   MappedPin{ 4, 31, 159 }),
 			 pinTestName<MappedPin>);
 
-struct RefusedPin {
-	u32 group;
-	u32 num;
-	const char *line;
-};
+using RefusedPin = qkcases::OutOfRangePin;
 
 class GpioMapNumRefused : public SimTest,
 			  public ::testing::WithParamInterface<RefusedPin> {};
@@ -51,16 +49,9 @@ TEST_P(GpioMapNumRefused, LogsTheBoundsAndFails)
 	EXPECT_THAT(log(), ElementsAre(pin.line));
 }
 
-/* Coordinates are unsigned: 2^31 and above are out of range, printed signed. */
-INSTANTIATE_TEST_SUITE_P(
-	Pins, GpioMapNumRefused,
-	::testing::Values(
-		RefusedPin{ 5, 0, "@GpioMapNum(), Invalid Gpio5_0, must between[5, 32].\n" },
-		RefusedPin{ 0, 32, "@GpioMapNum(), Invalid Gpio0_32, must between[5, 32].\n" },
-		RefusedPin{ 4294967295u, 0, "@GpioMapNum(), Invalid Gpio-1_0, must between[5, 32].\n" },
-		RefusedPin{ 0, 0x80000000u, "@GpioMapNum(), Invalid Gpio0_-2147483648, must between[5, 32].\n" },
-		RefusedPin{ 7, 40, "@GpioMapNum(), Invalid Gpio7_40, must between[5, 32].\n" }),
-	pinTestName<RefusedPin>);
+INSTANTIATE_TEST_SUITE_P(Pins, GpioMapNumRefused,
+			 ::testing::ValuesIn(qkcases::outOfRangePins),
+			 pinTestName<RefusedPin>);
 
 } // namespace
 } // namespace qktest

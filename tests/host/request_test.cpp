@@ -2,6 +2,8 @@
 /* Requesting a line: the claim, reuse, and what each failure leaves behind. */
 #include "sim_test.h"
 
+#include "cases/out_of_range_pins.hpp"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -132,12 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, RequestDemuxRefusal,
 					std::to_string(std::abs(info.param));
 			 });
 
-struct OutOfRangePin {
-	u32 group;
-	u32 num;
-	const char *claimedPin;
-	const char *line;
-};
+using qkcases::OutOfRangePin;
 
 class RequestOutOfRange : public SimTest,
 			  public ::testing::WithParamInterface<OutOfRangePin> {};
@@ -153,7 +150,7 @@ TEST_P(RequestOutOfRange, ClaimsThePinThenFailsAtTheMapping)
 	EXPECT_THAT(log(), ElementsAre(pin.line));
 	const auto claims = k.demux.requests();
 	ASSERT_THAT(claims, SizeIs(1));
-	EXPECT_EQ(claims[0].pinName(), pin.claimedPin);
+	EXPECT_EQ(claims[0].pinName(), pin.demuxPin);
 	EXPECT_LT(claims[0].context.seq, k.log.entries()[0].context.seq);
 	EXPECT_THAT(k.demux.cancels(), IsEmpty());
 	EXPECT_THAT(k.gpio.calls(), IsEmpty());
@@ -161,16 +158,9 @@ TEST_P(RequestOutOfRange, ClaimsThePinThenFailsAtTheMapping)
 	EXPECT_THAT(registryDump(), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-	Pins, RequestOutOfRange,
-	::testing::Values(
-		OutOfRangePin{ 5, 0, "GPIO0_A0",
-			       "@GpioMapNum(), Invalid Gpio5_0, must between[5, 32].\n" },
-		OutOfRangePin{ 0, 32, "GPIO0_E0",
-			       "@GpioMapNum(), Invalid Gpio0_32, must between[5, 32].\n" },
-		OutOfRangePin{ 4294967295u, 3, "GPIO0_A3",
-			       "@GpioMapNum(), Invalid Gpio-1_3, must between[5, 32].\n" }),
-	pinTestName<OutOfRangePin>);
+INSTANTIATE_TEST_SUITE_P(Pins, RequestOutOfRange,
+			 ::testing::ValuesIn(qkcases::outOfRangePins),
+			 namedTestName<OutOfRangePin>);
 
 struct LineRefusal {
 	const char *name;
