@@ -13,6 +13,10 @@
  *   dup-misc                        registers a second misc device named
  *                                   "qk_gpio", which sysfs refuses loudly
  *   leak                            allocates memory and forgets it
+ *   out-of-bounds                   reads a byte past an allocation, for
+ *                                   KASAN to report
+ *   lock-inversion                  takes two locks in one order, then in
+ *                                   the other, for lockdep to report
  *   mask-irqs MS                    masks interrupts for MS ms (1-100),
  *                                   a stretch for the probe to see
  */
@@ -27,6 +31,7 @@
 #include <linux/miscdevice.h>
 #include <linux/module.h>
 #include <linux/slab.h>
+#include <linux/spinlock.h>
 #include <linux/string.h>
 #include <linux/uaccess.h>
 
@@ -34,6 +39,8 @@
 
 static struct dentry *selftest_debugfs;
 static void *selftest_leaked;
+static DEFINE_SPINLOCK(selftest_lock_a);
+static DEFINE_SPINLOCK(selftest_lock_b);
 
 /* Fills a claim record from "PIN OWNER MASK", leaving @args at what follows. */
 static int selftest_parse_claim(char **args, struct DemuxRequestInfo *info)
@@ -115,6 +122,35 @@ static int selftest_leak(void)
 	return 0;
 }
 
+/* The size is hidden from the compiler, which would refuse a constant overrun. */
+static int selftest_out_of_bounds(void)
+{
+	size_t size = 8;
+	char *object;
+
+	OPTIMIZER_HIDE_VAR(size);
+	object = kmalloc(size, GFP_KERNEL);
+	if (!object)
+		return -ENOMEM;
+	pr_info("byte past the object: %d\n", READ_ONCE(object[size]));
+	kfree(object);
+	return 0;
+}
+
+/* One thread, one lock at a time: lockdep reports the order, nothing hangs. */
+static void selftest_lock_inversion(void)
+{
+	spin_lock(&selftest_lock_a);
+	spin_lock(&selftest_lock_b);
+	spin_unlock(&selftest_lock_b);
+	spin_unlock(&selftest_lock_a);
+
+	spin_lock(&selftest_lock_b);
+	spin_lock(&selftest_lock_a);
+	spin_unlock(&selftest_lock_a);
+	spin_unlock(&selftest_lock_b);
+}
+
 static int selftest_mask_irqs(const char *args)
 {
 	unsigned long flags;
@@ -157,6 +193,11 @@ static ssize_t selftest_do_write(struct file *file, const char __user *ubuf,
 		ret = selftest_dup_misc();
 	} else if (!strcmp(cmd, "leak")) {
 		ret = selftest_leak();
+	} else if (!strcmp(cmd, "out-of-bounds")) {
+		ret = selftest_out_of_bounds();
+	} else if (!strcmp(cmd, "lock-inversion")) {
+		selftest_lock_inversion();
+		ret = 0;
 	} else if (!strcmp(cmd, "mask-irqs")) {
 		ret = selftest_mask_irqs(args);
 	} else {

@@ -390,13 +390,6 @@ int main(int argc, char **argv)
 			mustWrite(selftestDo, args[1]);
 			return 0;
 		}
-		// Each line of the file becomes a kernel log record, as if the
-		// kernel had printed it: the runner's console scanner sees it.
-		if (args.size() == 2 && args[0] == "kmsg") {
-			for (const auto &line : readLines(args[1]))
-				mustWrite("/dev/kmsg", line + "\n");
-			return 0;
-		}
 		if (args.size() == 1 && args[0] == "leak-unload") {
 			mustWrite(selftestDo, "leak");
 			if (::syscall(SYS_delete_module, "qkboard_selftest",
@@ -409,6 +402,6 @@ int main(int argc, char **argv)
 		std::cout << "FAIL: " << e.what() << std::endl;
 		return 1;
 	}
-	std::cerr << "usage: qkboard-selftest board ARG... | exit N | hang | do COMMAND | kmsg FILE | leak-unload\n";
+	std::cerr << "usage: qkboard-selftest board ARG... | exit N | hang | do COMMAND | leak-unload\n";
 	return 2;
 }

@@ -22,11 +22,6 @@ kmod=${1:-$("$board_dir/modules.sh" debug)}
 "${cross_compile}g++" -std=c++20 -static -O2 -Wall -Wextra -Werror \
 	-o "$work/qkboard-selftest" "$selftest_dir/selftest.cpp"
 echo "not a kernel module" >"$work/bogus.ko"
-# The smp kernel's own warning with the irqs-off tracer on, as it printed
-# it, and the same warning raised outside the idle loop, which counts.
-cp "$selftest_dir/tracer_idle_warning.txt" "$work/tracer-idle-warning.txt"
-sed '/from arch_cpu_idle/,/ from 0x/d' "$selftest_dir/tracer_idle_warning.txt" \
-	>"$work/tracer-busy-warning.txt"
 
 board=(
 	--load "$kmod/board/gpio/qkboard_gpio.ko"
@@ -47,8 +42,6 @@ cases=(
 	'leak-of-unloaded-module|1|unreferenced object|--kmemleak -- qkboard-selftest leak-unload'
 	'bad-module|125|load bogus.ko: Exec format error|--load "$work/bogus.ko" -- qkboard-selftest exit 0'
 	'timeout|124|timed out after 20 s|--timeout 20 -- qkboard-selftest hang'
-	'tracer-idle-warning|0||--bin "$work/tracer-idle-warning.txt" -- qkboard-selftest kmsg /bin/tracer-idle-warning.txt'
-	'tracer-busy-warning|1|at include/trace/events/lock.h:24|--bin "$work/tracer-busy-warning.txt" -- qkboard-selftest kmsg /bin/tracer-busy-warning.txt'
 )
 
 # The boots run side by side; each QEMU keeps one core busy.

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Scans a board's console for the kernel's fault reports and prints the
+# lines that show one, with their line numbers ("N:text").
+#
+#   board/runner/faults.sh CONSOLE
+#
+# Exit status: 0 when the console shows no fault, 1 when it shows one, 2 on
+# bad usage. Faults: a warning, a BUG (KASAN, sleeping in atomic context),
+# an INFO: report (hung task, RCU stall), an oops, a panic, UBSAN, and
+# lockdep's reports. Not faults: lines without those markers, such as
+# sysfs's stack dump for a duplicate file name or the boot line "RCU
+# lockdep checking is enabled.", and the kernel's own warning of the smp
+# flavour with the irqs-off tracer on (below). Carriage returns are
+# ignored.
+set -euo pipefail
+
+[ $# -eq 1 ] && [ -f "$1" ] || {
+	echo "usage: board/runner/faults.sh CONSOLE" >&2
+	exit 2
+}
+console=$1
+
+# The line numbers of the kernel's own warning that the smp flavour prints
+# with the irqs-off tracer on: an idle CPU's interrupt entry ends a timed
+# stretch, whose lock's lockdep tracepoint warns that RCU is not watching.
+# Only that whole trace is spared: warning line, tracer caller and idle
+# loop, within one cut-here block.
+known_kernel_warnings() {
+	tr -d '\r' <"$console" | awk '
+		/-+\[ cut here \]-+/ { warning = 0; tracer = 0; idle = 0; next }
+		/WARNING: CPU: [0-9]+ PID: 0 at include\/trace\/events\/lock\.h:[0-9]+ lock_(acquire|release)\+/ {
+			warning = NR; next
+		}
+		!warning { next }
+		/ stop_critical_timing from trace_hardirqs_on\+/ { tracer = 1 }
+		/ from do_idle\+/ { idle = 1 }
+		/---\[ end trace [0-9a-f]+ \]---/ {
+			if (tracer && idle)
+				print warning
+			warning = 0
+		}'
+}
+
+faults=$(tr -d '\r' <"$console" | grep -naE \
+	'WARNING:|BUG:|INFO: |Oops|Unable to handle kernel|Kernel panic|kernel BUG|Internal error:|UBSAN:|possible (circular|recursive) locking|inconsistent lock state' |
+	awk -F: -v known="$(known_kernel_warnings)" '
+		BEGIN { n = split(known, lines, "\n"); for (i = 1; i <= n; i++) skip[lines[i]] }
+		!($1 in skip)' || true)
+[ -n "$faults" ] || exit 0
+printf '%s\n' "$faults"
+exit 1
