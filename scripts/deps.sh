@@ -14,6 +14,7 @@ packages=(
 	sparse
 	clang libclang-rt-14-dev
 	dkms
+	valgrind
 )
 
 missing=()
