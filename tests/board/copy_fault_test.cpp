@@ -5,15 +5,13 @@
 #include <gmock/gmock.h>
 
 #include "qkgpio/observe/gpio_trace.hpp"
+#include "qkgpio/test/copy_faults.hpp"
 #include "support/bad_memory.hpp"
 #include "support/board_gpio.hpp"
 #include "support/board_test.hpp"
 #include "support/gpio_holders.hpp"
 #include "support/qkdemux.hpp"
 #include "support/text.hpp"
-
-// After the ABI header, which board_test.hpp includes.
-#include "cases/copy_faults.hpp"
 
 namespace board {
 namespace {
@@ -25,7 +23,7 @@ using ::testing::Not;
 
 constexpr std::uint32_t audioLine = 109;
 
-using CopyInCase = qkcases::CopyIn;
+using CopyInCase = qkgpio::test::CopyIn;
 
 class CopyIn : public BoardTest,
 	       public ::testing::WithParamInterface<CopyInCase> {
@@ -60,7 +58,7 @@ TEST_P(CopyIn, FailsWithItsTextAndLeavesEverythingAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-	Board, CopyIn, ::testing::ValuesIn(qkcases::copyIns),
+	Board, CopyIn, ::testing::ValuesIn(qkgpio::test::copyIns),
 	[](const auto &info) { return std::string(info.param.name); });
 
 class CopyFault : public BoardTest {
@@ -88,7 +86,7 @@ TEST_F(CopyFault, RequestIntoAReadOnlyRecordClaimsButCannotTellTheHandle)
 	EXPECT_EQ(device_.ioctl(QK_GPIO_REQUEST, record), -EPERM);
 
 	EXPECT_THAT(kernelLines(),
-		    ElementsAre(qkcases::copyBackLine(QK_GPIO_REQUEST)));
+		    ElementsAre(qkgpio::test::copyBackLine(QK_GPIO_REQUEST)));
 	EXPECT_EQ(record->handle, 0u);
 	EXPECT_THAT(GpioHolders::linesLabelled("QkGpioApi_request"),
 		    ElementsAre(audioLine));
@@ -109,7 +107,7 @@ TEST_F(CopyFault, ReadIntoAReadOnlyRecordReadsTheLineThenFails)
 	EXPECT_EQ(device_.ioctl(QK_GPIO_READ, record), -EPERM);
 
 	EXPECT_THAT(kernelLines(),
-		    ElementsAre(qkcases::copyBackLine(QK_GPIO_READ)));
+		    ElementsAre(qkgpio::test::copyBackLine(QK_GPIO_READ)));
 	const auto events = trace.events(audioLine);
 	ASSERT_EQ(events.size(), 1u) << "the read ran";
 	EXPECT_EQ(events[0].kind, qkgpio::observe::GpioEvent::Kind::getValue);
@@ -125,7 +123,7 @@ TEST_F(CopyFault, CopyBackOfTheFailureAnswerFailsToo)
 	EXPECT_THAT(kernelLines(),
 		    ElementsAre("at QkGpioApi_read() Gpio is not Occupied "
 				"<Error>, handle: 0x7FFFFFFF!",
-				qkcases::copyBackLine(QK_GPIO_READ)));
+				qkgpio::test::copyBackLine(QK_GPIO_READ)));
 }
 
 TEST_F(CopyFault, DirectionGetIntoAReadOnlyRecordFails)
@@ -136,7 +134,7 @@ TEST_F(CopyFault, DirectionGetIntoAReadOnlyRecordFails)
 	EXPECT_EQ(device_.ioctl(QK_GPIO_DIRECTION_GET, record), -EPERM);
 
 	EXPECT_THAT(kernelLines(),
-		    ElementsAre(qkcases::copyBackLine(QK_GPIO_DIRECTION_GET)));
+		    ElementsAre(qkgpio::test::copyBackLine(QK_GPIO_DIRECTION_GET)));
 }
 
 TEST_F(CopyFault, GroupReadCopiesNothingBackSoOnlyItsRefusalShows)
@@ -173,7 +171,7 @@ TEST_F(CopyFault, RecordsThatRunIntoAHoleAreNotCopiedIn)
 	*value = handle; // the handle, with its value word in the hole
 	EXPECT_EQ(device_.ioctl(QK_GPIO_DIRECTION_SET, value), -EPERM);
 	EXPECT_THAT(kernelLines(),
-		    ElementsAre(qkcases::copyInLine(QK_GPIO_DIRECTION_SET)));
+		    ElementsAre(qkgpio::test::copyInLine(QK_GPIO_DIRECTION_SET)));
 	EXPECT_TRUE(BoardGpio::line(audioLine).output);
 
 	auto *request = static_cast<GpioRequestInfo *>(memory_.endingAtHole(28));
@@ -181,7 +179,7 @@ TEST_F(CopyFault, RecordsThatRunIntoAHoleAreNotCopiedIn)
 	std::memcpy(request, &whole, 28);
 	EXPECT_EQ(device_.ioctl(QK_GPIO_REQUEST, request), -EPERM);
 	EXPECT_THAT(kernelLines(),
-		    ElementsAre(qkcases::copyInLine(QK_GPIO_REQUEST)));
+		    ElementsAre(qkgpio::test::copyInLine(QK_GPIO_REQUEST)));
 	EXPECT_THAT(GpioHolders::linesLabelled("QkGpioApi_request"),
 		    ElementsAre(audioLine));
 }

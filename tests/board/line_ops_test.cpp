@@ -5,7 +5,7 @@
 
 #include <gmock/gmock.h>
 
-#include "cases/direction_values.hpp"
+#include "qkgpio/test/direction_values.hpp"
 #include "qkgpio/base/hex.hpp"
 #include "qkgpio/observe/gpio_trace.hpp"
 #include "support/board_gpio.hpp"
@@ -43,7 +43,7 @@ protected:
 	std::uint32_t handle_ = 0;
 };
 
-using qkcases::DirectionValue;
+using qkgpio::test::DirectionValue;
 
 class DirectionSet : public LineOps,
 		     public ::testing::WithParamInterface<DirectionValue> {};
@@ -68,7 +68,7 @@ TEST_P(DirectionSet, TakesTheDirectionFromByteZeroAndTheLevelFromByteOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-	Board, DirectionSet, ::testing::ValuesIn(qkcases::directionValues),
+	Board, DirectionSet, ::testing::ValuesIn(qkgpio::test::directionValues),
 	[](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LineOps, ReadReturnsTheLevelAndCopiesItBack)

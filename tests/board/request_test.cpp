@@ -5,8 +5,8 @@
 
 #include <gmock/gmock.h>
 
-#include "cases/kernel_line.hpp"
-#include "cases/out_of_range_pins.hpp"
+#include "qkgpio/test/kernel_line.hpp"
+#include "qkgpio/test/out_of_range_pins.hpp"
 #include "support/board_test.hpp"
 #include "support/gpio_holders.hpp"
 #include "support/qkdemux.hpp"
@@ -144,7 +144,7 @@ TEST_F(Request, PinRefusalLeavesOtherPinsAlone)
 	EXPECT_THAT(GpioHolders::linesLabelled(label), ElementsAre(110u));
 }
 
-using OutOfRange = qkcases::OutOfRangePin;
+using OutOfRange = qkgpio::test::OutOfRangePin;
 
 class OutOfRangePin : public BoardTest,
 		      public ::testing::WithParamInterface<OutOfRange> {};
@@ -156,7 +156,7 @@ TEST_P(OutOfRangePin, IsRefusedByTheMapperAfterThePinMuxClaim)
 
 	EXPECT_EQ(device_.ioctl(QK_GPIO_REQUEST, &info), -EPERM);
 
-	EXPECT_THAT(kernelLines(), ElementsAre(qkcases::kernelLine(pin.line)));
+	EXPECT_THAT(kernelLines(), ElementsAre(qkgpio::test::kernelLine(pin.line)));
 	const auto events = QkDemux::events();
 	ASSERT_EQ(events.size(), 1u);
 	EXPECT_EQ(events[0].raw, QkDemux::record(pin.demuxPin, "audio", 0));
@@ -166,7 +166,7 @@ TEST_P(OutOfRangePin, IsRefusedByTheMapperAfterThePinMuxClaim)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-	Board, OutOfRangePin, ::testing::ValuesIn(qkcases::outOfRangePins),
+	Board, OutOfRangePin, ::testing::ValuesIn(qkgpio::test::outOfRangePins),
 	[](const auto &info) { return std::string(info.param.name); });
 
 struct Owner {

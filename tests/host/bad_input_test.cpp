@@ -6,7 +6,7 @@
  */
 #include "sim_test.h"
 
-#include "cases/out_of_range_pins.hpp"
+#include "qkgpio/test/out_of_range_pins.hpp"
 
 #include <functional>
 
@@ -36,12 +36,12 @@ int request(u32 group, u32 num, std::string_view owner)
 
 const BadInput badInputs[] = {
 	{ "RequestGroupFive", [](u32) { return request(5, 0, "audio"); }, -1,
-	  [](u32, u32) { return one(qkcases::outOfRangeLine(5, 0)); } },
+	  [](u32, u32) { return one(qkgpio::test::outOfRangeLine(5, 0)); } },
 	{ "RequestLine32EmptyOwner", [](u32) { return request(0, 32, ""); }, -1,
-	  [](u32, u32) { return one(qkcases::outOfRangeLine(0, 32)); } },
+	  [](u32, u32) { return one(qkgpio::test::outOfRangeLine(0, 32)); } },
 	{ "RequestHugeGroupLongOwner",
 	  [](u32) { return request(4294967295u, 0, "sixteen-chars-xy"); }, -1,
-	  [](u32, u32) { return one(qkcases::outOfRangeLine(0xFFFFFFFF, 0)); } },
+	  [](u32, u32) { return one(qkgpio::test::outOfRangeLine(0xFFFFFFFF, 0)); } },
 	{ "RequestOtherOwner", [](u32) { return request(3, 13, "radio"); }, -1,
 	  [](u32 standing, u32) {
 		  return std::vector<std::string>{

@@ -2,8 +2,8 @@
 /* The control device's command set: copies in and back, and dispatch. */
 #include "sim_test.h"
 
-#include "cases/copy_faults.hpp"
-#include "cases/direction_values.hpp"
+#include "qkgpio/test/copy_faults.hpp"
+#include "qkgpio/test/direction_values.hpp"
 
 #include <algorithm>
 #include <array>
@@ -125,13 +125,13 @@ TEST_F(Ioctl, RequestCopyBackFailureKeepsTheClaim)
 
 	EXPECT_EQ(ioctl(QK_GPIO_REQUEST, arg), -1);
 
-	EXPECT_THAT(log(), ElementsAre(qkcases::copyBackLine(QK_GPIO_REQUEST)));
+	EXPECT_THAT(log(), ElementsAre(qkgpio::test::copyBackLine(QK_GPIO_REQUEST)));
 	EXPECT_EQ(k.user.load<GpioRequestInfo>(arg).handle, 0xAAAAu);
 	EXPECT_EQ(k.gpio.line(109).holder, moduleLabel);
 	EXPECT_THAT(registryDump(), SizeIs(1));
 }
 
-using qkcases::CopyIn;
+using qkgpio::test::CopyIn;
 
 class IoctlCopyIn : public Ioctl,
 		    public ::testing::WithParamInterface<CopyIn> {};
@@ -160,7 +160,7 @@ TEST_P(IoctlCopyIn, ShortCopyFailsBeforeTheOperation)
 	EXPECT_EQ(k.gpio.line(109).level(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, IoctlCopyIn, ::testing::ValuesIn(qkcases::copyIns),
+INSTANTIATE_TEST_SUITE_P(Commands, IoctlCopyIn, ::testing::ValuesIn(qkgpio::test::copyIns),
 			 namedTestName<CopyIn>);
 
 struct QueryCase {
@@ -255,7 +255,7 @@ TEST_P(IoctlCopyBack, FailureAfterTheOperationGivesMinusOne)
 
 	EXPECT_EQ(ioctl(command.code, arg), -1);
 
-	EXPECT_THAT(log(), ElementsAre(qkcases::copyBackLine(command.code)));
+	EXPECT_THAT(log(), ElementsAre(qkgpio::test::copyBackLine(command.code)));
 	EXPECT_THAT(k.gpio.calls(command.operation), SizeIs(1));
 	EXPECT_EQ(k.user.load<GpioValueInfo>(arg).value, 7u);
 }
@@ -283,7 +283,7 @@ TEST_F(Ioctl, GroupCommandsAreRefusedAndCopyNothingBack)
 	EXPECT_EQ(k.user.load<GpioValueInfo>(arg).value, 7u);
 }
 
-using qkcases::DirectionValue;
+using qkgpio::test::DirectionValue;
 
 class IoctlDirectionSet : public Ioctl,
 			  public ::testing::WithParamInterface<DirectionValue> {};
@@ -301,14 +301,14 @@ TEST_P(IoctlDirectionSet, DecodesTheValueBytes)
 	EXPECT_EQ(k.gpio.line(109).output, given.output);
 	if (given.output) {
 		const auto last = k.gpio.calls(GpioCall::directionOutputRaw).back();
-		EXPECT_EQ(last.argument, qkcases::levelByte(given.value));
+		EXPECT_EQ(last.argument, qkgpio::test::levelByte(given.value));
 		EXPECT_EQ(k.gpio.line(109).level(), given.level);
 	}
 	EXPECT_THAT(copiesBack(), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, IoctlDirectionSet,
-			 ::testing::ValuesIn(qkcases::directionValues),
+			 ::testing::ValuesIn(qkgpio::test::directionValues),
 			 namedTestName<DirectionValue>);
 
 TEST_F(Ioctl, WriteDrivesTheLevelAndPassesTheResult)

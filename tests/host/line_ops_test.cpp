@@ -2,7 +2,7 @@
 /* Operations on a claimed line: read, set and get the direction, write. */
 #include "sim_test.h"
 
-#include "cases/direction_values.hpp"
+#include "qkgpio/test/direction_values.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -123,9 +123,9 @@ std::vector<DirectionCase> directionCases()
 {
 	std::vector<DirectionCase> cases;
 
-	for (const qkcases::DirectionValue &v : qkcases::directionValues)
-		cases.push_back({ v.name, qkcases::directionByte(v.value),
-				  qkcases::levelByte(v.value), v.output, v.level });
+	for (const qkgpio::test::DirectionValue &v : qkgpio::test::directionValues)
+		cases.push_back({ v.name, qkgpio::test::directionByte(v.value),
+				  qkgpio::test::levelByte(v.value), v.output, v.level });
 	/* A kernel caller may pass any int: a negative one is an output too. */
 	cases.push_back({ "AnyNonZeroIsOutput", -1, 0, true, 0 });
 	return cases;

@@ -2,7 +2,7 @@
 /* Pin numbering: (group, num) to the global line number, and its refusals. */
 #include "sim_test.h"
 
-#include "cases/out_of_range_pins.hpp"
+#include "qkgpio/test/out_of_range_pins.hpp"
 
 namespace qktest {
 namespace {
@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(Pins, GpioMapNumValid,
 					   MappedPin{ 4, 31, 159 }),
 			 pinTestName<MappedPin>);
 
-using RefusedPin = qkcases::OutOfRangePin;
+using RefusedPin = qkgpio::test::OutOfRangePin;
 
 class GpioMapNumRefused : public SimTest,
 			  public ::testing::WithParamInterface<RefusedPin> {};
@@ -50,7 +50,7 @@ TEST_P(GpioMapNumRefused, LogsTheBoundsAndFails)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pins, GpioMapNumRefused,
-			 ::testing::ValuesIn(qkcases::outOfRangePins),
+			 ::testing::ValuesIn(qkgpio::test::outOfRangePins),
 			 pinTestName<RefusedPin>);
 
 } // namespace

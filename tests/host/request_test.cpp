@@ -2,7 +2,7 @@
 /* Requesting a line: the claim, reuse, and what each failure leaves behind. */
 #include "sim_test.h"
 
-#include "cases/out_of_range_pins.hpp"
+#include "qkgpio/test/out_of_range_pins.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, RequestDemuxRefusal,
 					std::to_string(std::abs(info.param));
 			 });
 
-using qkcases::OutOfRangePin;
+using qkgpio::test::OutOfRangePin;
 
 class RequestOutOfRange : public SimTest,
 			  public ::testing::WithParamInterface<OutOfRangePin> {};
@@ -159,7 +159,7 @@ TEST_P(RequestOutOfRange, ClaimsThePinThenFailsAtTheMapping)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pins, RequestOutOfRange,
-			 ::testing::ValuesIn(qkcases::outOfRangePins),
+			 ::testing::ValuesIn(qkgpio::test::outOfRangePins),
 			 namedTestName<OutOfRangePin>);
 
 struct LineRefusal {

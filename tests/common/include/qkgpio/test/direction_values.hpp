@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace qkcases {
+namespace qkgpio::test {
 
 struct DirectionValue {
 	const char *name;
@@ -37,4 +37,4 @@ constexpr int levelByte(std::uint32_t value)
 	return static_cast<int>((value >> 8) & 0xff);
 }
 
-} // namespace qkcases
+} // namespace qkgpio::test

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0
 // The records each command copies in and back, and the one line a failed
 // copy logs. The texts end without a line end, as the module prints them.
-// Include after qk_gpio.h.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
-namespace qkcases {
+#include <qk_gpio.h>
+
+namespace qkgpio::test {
 
 struct CopyIn {
 	const char *name;
@@ -71,4 +72,4 @@ constexpr std::string_view copyInLine(unsigned int code)
 	return {};
 }
 
-} // namespace qkcases
+} // namespace qkgpio::test

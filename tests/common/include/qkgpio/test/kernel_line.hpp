@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace qkcases {
+namespace qkgpio::test {
 
 inline std::string kernelLine(std::string_view text)
 {
@@ -15,4 +15,4 @@ inline std::string kernelLine(std::string_view text)
 	return std::string(text);
 }
 
-} // namespace qkcases
+} // namespace qkgpio::test

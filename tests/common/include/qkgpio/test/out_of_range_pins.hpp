@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace qkcases {
+namespace qkgpio::test {
 
 struct OutOfRangePin {
 	const char *name;
@@ -41,4 +41,4 @@ constexpr const char *outOfRangeLine(std::uint32_t group, std::uint32_t num)
 	return nullptr;
 }
 
-} // namespace qkcases
+} // namespace qkgpio::test
