@@ -1,45 +1,39 @@
 // SPDX-License-Identifier: GPL-2.0
 /*
- * The registry of line claims: one GpioRequestNode per claim. Every record
- * is in the registry list (newest first, for the dumps and the listing), in
- * the list of its pin (newest first, for the search by pin and owner) and
- * in the bucket of its handle, so that each lookup touches only the
- * records it may want.
+ * The record store of the line claims: one GpioRequestNode per claim.
+ * Every record is in the registry list (newest first, for the dumps and
+ * the listing) and in the list of its pin (newest first, for the search by
+ * pin and owner), and its handle indexes it in an XArray, where the line
+ * operations find it under RCU without taking the registry lock.
  *
  * A record accounts for one line requested from the GPIO library and for
- * one pin-mux claim. Whoever unlinks a record for good gives both back and
- * frees it, outside the registry lock, since those calls may sleep: delete
- * when nobody holds the record, clear and teardown for the records they
- * drop, and a work item for a record whose last hold is dropped after
- * cancel ended it, because holders may not sleep.
+ * one pin-mux claim. Whoever drops its last hold unlinks it and retires
+ * it: a retire removes the handle, gives both back and frees the record
+ * after a grace period, outside the registry lock, since those calls may
+ * sleep. Cancel, clear and teardown retire at once the records they drop;
+ * a work item retires a record whose last hold an operation dropped,
+ * because operations may not sleep.
  *
  * Log lines that describe records are written after the lock is dropped,
  * from copies taken under it: a console write may take milliseconds a line.
  */
 #include <linux/atomic.h>
 #include <linux/gpio.h>
-#include <linux/hashtable.h>
+#include <linux/kernel.h>
 #include <linux/list.h>
 #include <linux/lockdep.h>
 #include <linux/mm.h>
 #include <linux/mutex.h>
 #include <linux/printk.h>
+#include <linux/rcupdate.h>
 #include <linux/slab.h>
 #include <linux/spinlock.h>
 #include <linux/string.h>
 #include <linux/workqueue.h>
+#include <linux/xarray.h>
 #include "gpio_demux.h"
 #include "gpio_request_mgr.h"
 #include "gpio_text.h"
-
-#define GPIO_REQUEST_MGR_PINS	(QK_GPIO_GROUP_COUNT * QK_GPIO_LINES_PER_GROUP)
-/* 64 buckets: handles count up, so 160 claims spread two or three a bucket. */
-#define GPIO_REQUEST_MGR_HASH_BITS	6
-
-/* The tag of the records that print and teardown dump. */
-#define GPIO_REQUEST_MGR_DUMP_TAG	"GpioRequestMgr_destroy()"
-/* Records copied per section of the lock by the dumps, on the stack. */
-#define GPIO_REQUEST_MGR_BATCH	4
 
 /*
  * Serializes the making of claims and the giving back of their lines: a
@@ -53,17 +47,16 @@
 static DEFINE_MUTEX(GpioRequestMgr_claimLock);
 
 /*
- * Protects the registry list, the pin lists, the handle buckets, the link
- * and ended fields of every record in them, the retire list and the
- * counters below. It masks local interrupts, so nothing that may sleep runs
- * under it; frees do.
+ * Protects the registry list, the pin lists, the link, order and ended
+ * fields of every record in them, the retire list and the counters below.
+ * It masks local interrupts, so nothing that may sleep runs under it.
+ * Line operations do not take it, except to unlink a record whose last
+ * hold they drop.
  */
 static DEFINE_SPINLOCK(GpioRequestMgr_lock);
 static LIST_HEAD(GpioRequestMgr_list);
-static struct list_head GpioRequestMgr_pins[GPIO_REQUEST_MGR_PINS];
-static DEFINE_HASHTABLE(GpioRequestMgr_handles, GPIO_REQUEST_MGR_HASH_BITS);
+static struct list_head GpioRequestMgr_pins[QK_GPIO_LINE_COUNT];
 static unsigned int GpioRequestMgr_count;
-static u32 GpioRequestMgr_lastHandle;
 /* Counts the records inserted: each record's @order, newest highest. */
 static u64 GpioRequestMgr_inserted;
 /* Changes whenever a record comes, goes or ends. */
@@ -71,6 +64,18 @@ static u32 GpioRequestMgr_generation;
 static struct GpioRequestChanges GpioRequestMgr_seen;
 /* Records whose last hold was dropped after cancel, waiting for the work. */
 static LIST_HEAD(GpioRequestMgr_retiring);
+
+/*
+ * The records by handle. Handles come from a counter that starts at 1,
+ * skips 0 and, after it wraps, the handles still taken: a handle stays
+ * taken from its request until its record's retire, so an old handle does
+ * not name a newer claim for 2^32 claims. Lookups run under RCU; entries
+ * change under the XArray's own lock, in process context only. A handle
+ * is reserved (it loads as NULL) until its record is inserted.
+ */
+static DEFINE_XARRAY_ALLOC1(GpioRequestMgr_handles);
+/* The counter: the handle that the next request tries first. */
+static u32 GpioRequestMgr_nextHandle = 1;
 
 static void GpioRequestMgr_retireLater(struct work_struct *work);
 static DECLARE_WORK(GpioRequestMgr_retireWork, GpioRequestMgr_retireLater);
@@ -92,7 +97,7 @@ int GpioMapNum(u32 group, u32 num)
 		       QK_GPIO_LINES_PER_GROUP);
 		return -1;
 	}
-	return group * QK_GPIO_LINES_PER_GROUP + num;
+	return GpioPin_line(group, num);
 }
 
 /**
@@ -134,48 +139,21 @@ void GpioRequestMgr_unlockClaims(void)
 
 static struct list_head *GpioRequestMgr_pinList(u32 group, u32 num)
 {
-	return &GpioRequestMgr_pins[group * QK_GPIO_LINES_PER_GROUP + num];
+	return &GpioRequestMgr_pins[GpioPin_line(group, num)];
 }
 
-/* Ended records included: their handles are still taken. */
-static struct GpioRequestNode *GpioRequestMgr_byHandle(u32 handle)
+/* Under the registry lock: the claim that has @handle, unless it ended. */
+static struct GpioRequestNode *GpioRequestMgr_lookup(u32 handle)
 {
 	struct GpioRequestNode *node;
 
 	lockdep_assert_held(&GpioRequestMgr_lock);
 
-	hash_for_each_possible(GpioRequestMgr_handles, node, handleLink,
-			       handle)
-		if (node->claim.req.handle == handle)
-			return node;
-	return NULL;
-}
-
-static struct GpioRequestNode *GpioRequestMgr_lookup(u32 handle)
-{
-	struct GpioRequestNode *node = GpioRequestMgr_byHandle(handle);
-
+	node = xa_load(&GpioRequestMgr_handles, handle);
 	return node && !node->ended ? node : NULL;
 }
 
-/*
- * Handles count up from 1 and are never 0. After the counter wraps, values
- * still carried by a record are skipped, so a handle is unique in the
- * registry and an old handle does not name a newer claim for 2^32 claims.
- */
-static u32 GpioRequestMgr_newHandle(void)
-{
-	lockdep_assert_held(&GpioRequestMgr_lock);
-
-	do {
-		GpioRequestMgr_lastHandle++;
-	} while (!GpioRequestMgr_lastHandle ||
-		 GpioRequestMgr_byHandle(GpioRequestMgr_lastHandle));
-
-	return GpioRequestMgr_lastHandle;
-}
-
-/* Takes a record out of the registry; one that init forgot is in no list. */
+/* Takes a record out of the lists; one that init forgot is in none. */
 static void GpioRequestMgr_unlink(struct GpioRequestNode *node)
 {
 	lockdep_assert_held(&GpioRequestMgr_lock);
@@ -184,22 +162,32 @@ static void GpioRequestMgr_unlink(struct GpioRequestNode *node)
 		return;
 	list_del(&node->link);
 	list_del(&node->pinLink);
-	hash_del(&node->handleLink);
 	GpioRequestMgr_count--;
 	GpioRequestMgr_generation++;
 }
 
-/* Gives back the line and the pin-mux claim of an unlinked record. */
+/*
+ * Gives back the handle, the line and the pin-mux claim of an unlinked
+ * record that nobody holds, and frees it once the lookups that may still
+ * see it are over.
+ */
 static void GpioRequestMgr_retire(struct GpioRequestNode *node)
 {
 	lockdep_assert_held(&GpioRequestMgr_claimLock);
 
+	xa_erase(&GpioRequestMgr_handles, node->claim.req.handle);
 	gpio_free(desc_to_gpio(node->desc));
 	GpioDemux_cancelDemux(&node->claim.req);
-	kfree(node);
+	kfree_rcu(node, rcu);
 }
 
-static void GpioRequestMgr_retireAll(struct list_head *pDropped)
+/**
+ * GpioRequestMgr_retireAll() - retire records that were unlinked together
+ * @pDropped: the records, linked through their @link
+ *
+ * The caller holds the claims lock. May sleep.
+ */
+void GpioRequestMgr_retireAll(struct list_head *pDropped)
 {
 	struct GpioRequestNode *node, *next;
 
@@ -223,12 +211,36 @@ static void GpioRequestMgr_retireLater(struct work_struct __always_unused *work)
 	mutex_unlock(&GpioRequestMgr_claimLock);
 }
 
+/**
+ * GpioRequestMgr_flushRetires() - wait for the retires left to the work item
+ *
+ * The caller must not hold the claims lock. May sleep.
+ */
+void GpioRequestMgr_flushRetires(void)
+{
+	flush_work(&GpioRequestMgr_retireWork);
+}
+
 static void GpioRequestMgr_copy(struct GpioClaimCopy *copy,
 				const struct GpioRequestNode *node)
 {
 	copy->claim = node->claim;
 	copy->ended = node->ended;
-	copy->busy = atomic_read(&node->busyCount) > 0;
+	copy->busy = atomic_read(&node->holds) > !node->ended;
+}
+
+/*
+ * Under the registry lock: takes the registry's hold of a record that
+ * nobody else holds, so that no operation can hold it any more.
+ */
+static bool GpioRequestMgr_takeUnheld(struct GpioRequestNode *node)
+{
+	lockdep_assert_held(&GpioRequestMgr_lock);
+
+	if (node->ended || atomic_cmpxchg(&node->holds, 1, 0) != 1)
+		return false;
+	WRITE_ONCE(node->ended, true);
+	return true;
 }
 
 /**
@@ -298,31 +310,43 @@ bool GpioRequestMgr_find(const struct GpioRequestInfo *pReqInfo,
  * GpioRequestMgr_insert() - register a complete record at the front
  * @node: a filled record of a pin in range, in no list
  *
- * Gives the record a fresh handle, stored in @node->claim.req.handle.
+ * Gives the record a fresh handle, stored in @node->claim.req.handle. The
+ * caller holds the claims lock. May sleep.
  *
- * Return: the record's handle.
+ * Return: 0, or -ENOMEM if no handle could be had.
  */
-u32 GpioRequestMgr_insert(struct GpioRequestNode *node)
+int GpioRequestMgr_insert(struct GpioRequestNode *node)
 {
 	unsigned long flags;
 	u32 handle;
+	int res;
 
-	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	handle = GpioRequestMgr_newHandle();
+	lockdep_assert_held(&GpioRequestMgr_claimLock);
+
+	/* Reserved: a lookup finds nothing until the record is listed. */
+	res = xa_alloc_cyclic(&GpioRequestMgr_handles, &handle, NULL,
+			      XA_LIMIT(1, U32_MAX), &GpioRequestMgr_nextHandle,
+			      GFP_KERNEL);
+	if (res < 0)
+		return -ENOMEM;
+
 	node->claim.req.handle = handle;
+	atomic_set(&node->holds, 1);
+	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	node->order = ++GpioRequestMgr_inserted;
 	list_add(&node->link, &GpioRequestMgr_list);
 	list_add(&node->pinLink,
 		 GpioRequestMgr_pinList(node->claim.req.group,
 					node->claim.req.num));
-	hash_add(GpioRequestMgr_handles, &node->handleLink, handle);
 	GpioRequestMgr_count++;
 	GpioRequestMgr_generation++;
 	GpioRequestMgr_seen.claimed++;
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+	/* The reserved entry needs no memory, so this cannot fail. */
+	xa_store(&GpioRequestMgr_handles, handle, node, GFP_KERNEL);
 
 	QkGpioDrv_claimsChanged();
-	return handle;
+	return 0;
 }
 
 /**
@@ -331,21 +355,25 @@ u32 GpioRequestMgr_insert(struct GpioRequestNode *node)
  *
  * A held record is not freed until the hold is dropped with
  * GpioRequestMgr_release(). Claims that cancel has ended are not found.
- * Does not sleep.
+ * Takes no lock and does not sleep.
  *
  * Return: the record, or NULL if no claim has this handle.
  */
 struct GpioRequestNode *GpioRequestMgr_acquire(u32 handle)
 {
 	struct GpioRequestNode *node;
-	unsigned long flags;
 
-	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	node = GpioRequestMgr_lookup(handle);
-	if (node)
-		atomic_inc(&node->busyCount);
-	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+	rcu_read_lock();
+	node = xa_load(&GpioRequestMgr_handles, handle);
+	if (node && !atomic_inc_not_zero(&node->holds))
+		node = NULL;
+	rcu_read_unlock();
 
+	/* Ended before the hold was taken: the claim is gone for us. */
+	if (node && READ_ONCE(node->ended)) {
+		GpioRequestMgr_release(node);
+		return NULL;
+	}
 	return node;
 }
 
@@ -367,22 +395,19 @@ bool GpioRequestMgr_isEnded(const struct GpioRequestNode *node)
  * @node: the held record
  *
  * Dropping the last hold of a claim that was cancelled meanwhile retires
- * it: a work item gives back the line and the pin-mux claim and frees the
- * record. Does not sleep.
+ * it: the record is unlinked, and a work item gives back the line and the
+ * pin-mux claim and frees the record. Only that takes the registry lock.
+ * Does not sleep.
  */
 void GpioRequestMgr_release(struct GpioRequestNode *node)
 {
 	unsigned long flags;
 
-	/* The last hold is dropped under the lock, where delete reads it. */
-	if (!atomic_dec_and_lock_irqsave(&node->busyCount, &GpioRequestMgr_lock,
-					 flags))
+	/* The registry's own hold goes first: the count reaches 0 only after cancel. */
+	if (!atomic_dec_and_test(&node->holds))
 		return;
 
-	if (!node->ended) {
-		spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-		return;
-	}
+	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	GpioRequestMgr_unlink(node);
 	list_add_tail(&node->link, &GpioRequestMgr_retiring);
 	GpioRequestMgr_seen.released++;
@@ -416,7 +441,8 @@ void GpioRequestMgr_delete(u32 handle)
 	WRITE_ONCE(node->ended, true);
 	GpioRequestMgr_generation++;
 	GpioRequestMgr_seen.cancelled++;
-	if (atomic_read(&node->busyCount) > 0) {
+	/* The registry's hold: whoever drops the last one retires. */
+	if (!atomic_dec_and_test(&node->holds)) {
 		GpioRequestMgr_copy(&busy, node);
 		spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 		QkGpioDrv_claimsChanged();
@@ -505,20 +531,24 @@ u32 GpioRequestMgr_currentGeneration(void)
 	return generation;
 }
 
-/*
+/**
+ * GpioRequestMgr_copyBatch() - copy a few records, newest first
+ * @pOrder: where the last batch ended: U64_MAX at first
+ * @copies: room for @room copies
+ * @room: the most records to copy
+ * @pDropped: if given, the records that nobody holds are unlinked onto
+ *	this list in the same pass, for the caller to retire
+ *
  * The dumps copy the registry a few records at a time, on the stack, so
- * that they need no memory and print nothing under the lock. @pOrder is
- * where the last batch ended: U64_MAX at first. Copies up to @room records
- * older than that, newest first; with @pDropped, the records that nobody
- * holds are unlinked onto it in the same pass, so what is printed and
- * what is dropped agree.
+ * that they need no memory and print nothing under the lock; what is
+ * printed and what is dropped agree.
  *
  * Return: the number of records copied, 0 at the end.
  */
-static unsigned int GpioRequestMgr_copyBatch(u64 *pOrder,
-					     struct GpioClaimCopy *copies,
-					     unsigned int room,
-					     struct list_head *pDropped)
+unsigned int GpioRequestMgr_copyBatch(u64 *pOrder,
+				      struct GpioClaimCopy *copies,
+				      unsigned int room,
+				      struct list_head *pDropped)
 {
 	struct GpioRequestNode *node, *next;
 	unsigned int count = 0;
@@ -530,9 +560,13 @@ static unsigned int GpioRequestMgr_copyBatch(u64 *pOrder,
 			continue;
 		*pOrder = node->order;
 		GpioRequestMgr_copy(&copies[count], node);
-		if (pDropped && !copies[count].busy) {
-			GpioRequestMgr_unlink(node);
-			list_add_tail(&node->link, pDropped);
+		/* What is reported busy is exactly what stays. */
+		if (pDropped) {
+			copies[count].busy = !GpioRequestMgr_takeUnheld(node);
+			if (!copies[count].busy) {
+				GpioRequestMgr_unlink(node);
+				list_add_tail(&node->link, pDropped);
+			}
 		}
 		if (++count == room)
 			break;
@@ -543,15 +577,43 @@ static unsigned int GpioRequestMgr_copyBatch(u64 *pOrder,
 }
 
 /**
- * QkGpioApi_init() - start with an empty registry
+ * GpioRequestMgr_dropDeviceClaims() - unlink the claims that clear drops
+ * @pDropped: receives the records, for the caller to retire
+ *
+ * Takes the claims made with caller kind 0 that nobody holds.
+ *
+ * Return: the number of records unlinked.
+ */
+unsigned int GpioRequestMgr_dropDeviceClaims(struct list_head *pDropped)
+{
+	struct GpioRequestNode *node, *next;
+	unsigned int cleared = 0;
+	unsigned long flags;
+
+	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	list_for_each_entry_safe(node, next, &GpioRequestMgr_list, link) {
+		if (node->claim.isKernel || !GpioRequestMgr_takeUnheld(node))
+			continue;
+		GpioRequestMgr_unlink(node);
+		list_add_tail(&node->link, pDropped);
+		cleared++;
+	}
+	GpioRequestMgr_seen.cleared += cleared;
+	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+
+	if (cleared)
+		QkGpioDrv_claimsChanged();
+	return cleared;
+}
+
+/**
+ * GpioRequestMgr_forgetAll() - start with an empty registry
  *
  * Records still registered are forgotten, not freed: their lines and
- * pin-mux claims stay claimed. Handles keep counting, so none of theirs
- * names a later claim.
- *
- * Return: 0.
+ * pin-mux claims stay claimed, and their handles name nothing any more.
+ * The handle counter goes on. Does not sleep.
  */
-int QkGpioApi_init(void)
+void GpioRequestMgr_forgetAll(void)
 {
 	struct GpioRequestNode *node, *next;
 	unsigned long flags;
@@ -560,110 +622,14 @@ int QkGpioApi_init(void)
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	/* Self-linked, so that a holder that retires one later unlinks safely. */
 	list_for_each_entry_safe(node, next, &GpioRequestMgr_list, link) {
+		xa_erase(&GpioRequestMgr_handles, node->claim.req.handle);
 		list_del_init(&node->link);
 		list_del_init(&node->pinLink);
-		hash_del(&node->handleLink);
 	}
 	INIT_LIST_HEAD(&GpioRequestMgr_list);
-	for (pin = 0; pin < GPIO_REQUEST_MGR_PINS; pin++)
+	for (pin = 0; pin < ARRAY_SIZE(GpioRequestMgr_pins); pin++)
 		INIT_LIST_HEAD(&GpioRequestMgr_pins[pin]);
 	GpioRequestMgr_count = 0;
 	GpioRequestMgr_generation++;
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-
-	return 0;
-}
-
-/**
- * QkGpioApi_destroy() - tear the registry down
- *
- * Each record that nobody holds is logged, its line and pin-mux claim are
- * given back and it is freed. Held records are reported and stay. Waits
- * for the retires that holders left to the work item. May sleep.
- *
- * Return: 0.
- */
-int QkGpioApi_destroy(void)
-{
-	struct GpioClaimCopy copies[GPIO_REQUEST_MGR_BATCH];
-	unsigned int count, i;
-	u64 order = U64_MAX;
-	LIST_HEAD(dropped);
-
-	mutex_lock(&GpioRequestMgr_claimLock);
-	for (;;) {
-		count = GpioRequestMgr_copyBatch(&order, copies,
-						 ARRAY_SIZE(copies), &dropped);
-		if (!count)
-			break;
-		for (i = 0; i < count; i++) {
-			if (copies[i].busy)
-				printk(KERN_DEFAULT "at GpioRequestMgr_destroy() Failed, ReqNode is Busy.\n");
-			GpioRequestNode_print(GPIO_REQUEST_MGR_DUMP_TAG,
-					      &copies[i].claim);
-		}
-	}
-	GpioRequestMgr_retireAll(&dropped);
-	mutex_unlock(&GpioRequestMgr_claimLock);
-
-	/* The work takes the claims lock. */
-	flush_work(&GpioRequestMgr_retireWork);
-	return 0;
-}
-
-/**
- * QkGpioApi_print() - log every claim, newest first
- *
- * Return: 0.
- */
-int QkGpioApi_print(void)
-{
-	struct GpioClaimCopy copies[GPIO_REQUEST_MGR_BATCH];
-	unsigned int count, i;
-	u64 order = U64_MAX;
-
-	for (;;) {
-		count = GpioRequestMgr_copyBatch(&order, copies,
-						 ARRAY_SIZE(copies), NULL);
-		if (!count)
-			break;
-		for (i = 0; i < count; i++)
-			GpioRequestNode_print(GPIO_REQUEST_MGR_DUMP_TAG,
-					      &copies[i].claim);
-	}
-	return 0;
-}
-
-/**
- * QkGpioApi_clear() - drop the claims made with caller kind 0
- *
- * Their lines and pin-mux claims are given back. Held records stay, and so
- * do the claims of other caller kinds. Logs nothing. May sleep.
- *
- * Return: 0.
- */
-int QkGpioApi_clear(void)
-{
-	struct GpioRequestNode *node, *next;
-	unsigned int cleared = 0;
-	unsigned long flags;
-	LIST_HEAD(dropped);
-
-	mutex_lock(&GpioRequestMgr_claimLock);
-	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	list_for_each_entry_safe(node, next, &GpioRequestMgr_list, link) {
-		if (node->claim.isKernel || atomic_read(&node->busyCount) > 0)
-			continue;
-		GpioRequestMgr_unlink(node);
-		list_add_tail(&node->link, &dropped);
-		cleared++;
-	}
-	GpioRequestMgr_seen.cleared += cleared;
-	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-
-	if (cleared)
-		QkGpioDrv_claimsChanged();
-	GpioRequestMgr_retireAll(&dropped);
-	mutex_unlock(&GpioRequestMgr_claimLock);
-	return 0;
 }

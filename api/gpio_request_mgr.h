@@ -1,9 +1,9 @@
 /* SPDX-License-Identifier: GPL-2.0 */
 /*
- * The registry of line claims: the records, their handles and holds, the
- * record dump and the pin mapping. QkGpioApi_init(), QkGpioApi_destroy(),
- * QkGpioApi_print() and QkGpioApi_clear() are its registry-wide entry
- * points.
+ * The registry of line claims: the records, their handles and holds, their
+ * retire and the copies that the dumps and the listing are made from, and
+ * the pin mapping. The registry-wide commands are in
+ * qk_gpio_api_registry.c.
  */
 #ifndef QK_GPIO_REQUEST_MGR_H
 #define QK_GPIO_REQUEST_MGR_H
@@ -42,28 +42,37 @@ struct GpioClaim {
  * @desc: the descriptor of the claim's line, kept from the request
  * @link: position in the registry, newest first
  * @pinLink: position among the records of the same pin, newest first
- * @handleLink: position in the bucket of the claim's handle
  * @order: when the record was inserted: a later record's is higher
- * @busyCount: number of holds taken by operations under way
- * @ended: set once by cancel; an ended claim is found by nobody and is
- *	retired by whoever drops its last hold
+ * @holds: one for the registry while the claim stands, and one for each
+ *	operation under way; 0 once the record is being retired
+ * @ended: set once by cancel; an ended claim is found by nobody
+ * @rcu: the record is freed a grace period after its retire
  *
- * @link, @pinLink, @handleLink, @order and @ended are protected by the
- * registry lock. @busyCount is raised only under that lock and its last hold is
- * dropped under it; a holder may read @ended without the lock, with
- * READ_ONCE(). @claim and @desc are written before the record is
- * inserted and never change afterwards, so a holder reads them without the
- * lock.
+ * Locking:
+ * - @link, @pinLink and @order are protected by the registry lock, and
+ *   so is every write of @ended.
+ * - Line operations find a record by its handle under RCU, without the
+ *   registry lock, and hold it with atomic_inc_not_zero() on @holds, which
+ *   fails on a record being retired; they read @ended only after the hold.
+ * - The registry's own hold is dropped by cancel, under the registry lock.
+ *   Clear and teardown take it only while nobody else holds the record,
+ *   with a cmpxchg from 1 to 0.
+ * - Whoever drops @holds to 0 retires the record: it unlinks it under the
+ *   registry lock, and a retire in process context, under the claims lock,
+ *   removes its handle, gives back its line and pin-mux claim and frees it
+ *   after a grace period. Nothing else frees a record.
+ * - @claim and @desc are written before the record is inserted and never
+ *   change afterwards, so a holder reads them without any lock.
  */
 struct GpioRequestNode {
 	struct GpioClaim claim;
 	struct gpio_desc *desc;
 	struct list_head link;
 	struct list_head pinLink;
-	struct hlist_node handleLink;
 	u64 order;
-	atomic_t busyCount;
+	atomic_t holds;
 	bool ended;
+	struct rcu_head rcu;
 };
 
 /**
@@ -110,6 +119,12 @@ static inline bool GpioPin_inRange(u32 group, u32 num)
 	return group < QK_GPIO_GROUP_COUNT && num < QK_GPIO_LINES_PER_GROUP;
 }
 
+/* The global line number of a pin in range, 0 to QK_GPIO_LINE_COUNT - 1. */
+static inline unsigned int GpioPin_line(u32 group, u32 num)
+{
+	return group * QK_GPIO_LINES_PER_GROUP + num;
+}
+
 int GpioMapNum(u32 group, u32 num);
 void GpioRequestNode_print(const char *pTag, const struct GpioClaim *claim);
 
@@ -117,12 +132,20 @@ void GpioRequestMgr_lockClaims(void);
 void GpioRequestMgr_unlockClaims(void);
 bool GpioRequestMgr_find(const struct GpioRequestInfo *pReqInfo,
 			 u32 *pHandle);
-u32 GpioRequestMgr_insert(struct GpioRequestNode *node);
+int GpioRequestMgr_insert(struct GpioRequestNode *node);
 struct GpioRequestNode *GpioRequestMgr_acquire(u32 handle);
 bool GpioRequestMgr_isEnded(const struct GpioRequestNode *node);
 void GpioRequestMgr_release(struct GpioRequestNode *node);
 void GpioRequestMgr_delete(u32 handle);
 bool GpioRequestMgr_snapshot(struct GpioRequestSnapshot *snap);
+unsigned int GpioRequestMgr_copyBatch(u64 *pOrder,
+				      struct GpioClaimCopy *copies,
+				      unsigned int room,
+				      struct list_head *pDropped);
+unsigned int GpioRequestMgr_dropDeviceClaims(struct list_head *pDropped);
+void GpioRequestMgr_retireAll(struct list_head *pDropped);
+void GpioRequestMgr_flushRetires(void);
+void GpioRequestMgr_forgetAll(void);
 void GpioRequestMgr_freeSnapshot(struct GpioRequestSnapshot *snap);
 u32 GpioRequestMgr_currentGeneration(void);
 void GpioRequestMgr_changes(struct GpioRequestChanges *changes);

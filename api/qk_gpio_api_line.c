@@ -29,8 +29,7 @@
  * One bit per line, set while a train is sent on it: a second train on the
  * same line sleeps until the first has ended.
  */
-static DECLARE_BITMAP(GpioLine_trains,
-		      QK_GPIO_GROUP_COUNT * QK_GPIO_LINES_PER_GROUP);
+static DECLARE_BITMAP(GpioLine_trains, QK_GPIO_LINE_COUNT);
 
 static void GpioLine_notOccupied(u32 handle, const char *pOp, bool errorTag)
 {
@@ -87,8 +86,7 @@ static bool GpioLine_isOutput(const struct GpioRequestNode *node)
 
 static unsigned int GpioLine_index(const struct GpioRequestNode *node)
 {
-	return node->claim.req.group * QK_GPIO_LINES_PER_GROUP +
-	       node->claim.req.num;
+	return GpioPin_line(node->claim.req.group, node->claim.req.num);
 }
 
 /**

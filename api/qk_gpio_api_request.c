@@ -73,7 +73,14 @@ static int GpioRequest_claim(struct GpioRequestInfo *req, int isKernel)
 	node->claim.isKernel = isKernel;
 	node->claim.req = *req;
 	node->desc = gpio_to_desc(gpio);
-	req->handle = GpioRequestMgr_insert(node);
+	if (GpioRequestMgr_insert(node)) {
+		printk(KERN_DEFAULT "at QkGpioApi_request() kmalloc Failed: GPIO%d_%d!\n",
+		       req->group, req->num);
+		kfree(node);
+		gpio_free(gpio);
+		return -ENOMEM;
+	}
+	req->handle = node->claim.req.handle;
 	return 0;
 }
 

@@ -1,7 +1,8 @@
 // Timing faults that only two processors show, driven by kernel threads of
 // the test module qkgpio_race: two requests of one pin and owner at the
-// same instant, and a record that its caller rewrites while the request
-// sleeps. On one processor the same runs interleave at each sleep.
+// same instant, a record that its caller rewrites while the request
+// sleeps, and line operations on records that are being retired. On one
+// processor the same runs interleave at each sleep.
 #include <cstdio>
 #include <string>
 
@@ -42,6 +43,20 @@ TEST_F(Race, ARecordRewrittenDuringItsRequestMakesNoClaimOutOfRange)
 	EXPECT_EQ(readFile("/sys/class/misc/qk_gpio/claims"), "");
 	EXPECT_THAT(linesNotRequestable(20), IsEmpty());
 	std::printf("flipped record: %s", result.c_str());
+}
+
+// Records retired and freed while another processor looks them up and
+// holds them: a use after free would show as a KASAN report.
+TEST_F(Race, LineOperationsAgainstCancelAndRetireOnAnotherProcessor)
+{
+	writeFile(raceDir + "churn", "10");
+
+	const std::string result = readFile(raceDir + "result");
+	EXPECT_THAT(result, MatchesRegex("loops=[1-9][0-9]* live=[1-9][0-9]* "
+					 "renewals=[1-9][0-9]*\n"));
+	EXPECT_EQ(readFile("/sys/class/misc/qk_gpio/claims"), "");
+	EXPECT_THAT(linesNotRequestable(20), IsEmpty());
+	std::printf("churn: %s", result.c_str());
 }
 
 } // namespace

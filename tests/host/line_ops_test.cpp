@@ -359,5 +359,36 @@ INSTANTIATE_TEST_SUITE_P(Handles, LineOpsGroup,
 						     std::string("Live");
 			 });
 
+/*
+ * The line operations find and hold their claim without the registry
+ * lock; only the drop of the last hold of a cancelled claim takes it, to
+ * unlink the record.
+ */
+TEST_F(LineOps, TakeNoRegistryLockUnlessTheyRetireTheClaim)
+{
+	const auto spinLocks = [&] {
+		const auto entries = k.journal.entries();
+		return std::count_if(entries.begin(), entries.end(),
+				     [](const auto &entry) {
+					     return entry.service ==
+						    qksim::Service::spin_lock;
+				     });
+	};
+	const auto before = spinLocks();
+
+	ASSERT_EQ(QkGpioApi_setDirection(handle, 1, 0), 0);
+	EXPECT_EQ(QkGpioApi_write(handle, 1), 0);
+	EXPECT_EQ(QkGpioApi_read(handle), 1);
+	EXPECT_EQ(QkGpioApi_getDirection(handle), 1);
+	EXPECT_EQ(QkGpioApi_read(0x7777), 2);
+	EXPECT_EQ(spinLocks(), before);
+
+	GpioRequestNode *held = GpioRequestMgr_acquire(handle);
+	ASSERT_EQ(QkGpioApi_cancelRequest(handle), 0);
+	const auto afterCancel = spinLocks();
+	GpioRequestMgr_release(held);
+	EXPECT_EQ(spinLocks(), afterCancel + 1);
+}
+
 } // namespace
 } // namespace qktest

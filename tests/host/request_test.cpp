@@ -202,11 +202,22 @@ INSTANTIATE_TEST_SUITE_P(
 			  LineRefusal{ "Deferred", false, -517, -517 }),
 	namedTestName<LineRefusal>);
 
-/* A failed allocation gives the line back, so the pin is not lost. */
-TEST_F(Request, FailedAllocationFreesTheLineAndKeepsThePinClaim)
+struct MemoryFailure {
+	const char *name;
+	void (*inject)(qksim::KernelSim &k);
+};
+
+class RequestWithoutMemory : public SimTest,
+			     public ::testing::WithParamInterface<MemoryFailure> {};
+
+/*
+ * Without memory for the record or for its handle, the request fails the
+ * same way and gives the line back, so the pin is not lost.
+ */
+TEST_P(RequestWithoutMemory, FreesTheLineAndKeepsThePinClaim)
 {
 	GpioRequestInfo info = requestInfo(3, 13, "audio", 0, 0x77);
-	k.heap.failNext();
+	GetParam().inject(k);
 
 	EXPECT_EQ(QkGpioApi_request(&info, 0), -12);
 
@@ -221,10 +232,23 @@ TEST_F(Request, FailedAllocationFreesTheLineAndKeepsThePinClaim)
 	EXPECT_THAT(k.demux.requests(), SizeIs(1));
 	EXPECT_THAT(k.demux.cancels(), IsEmpty());
 	EXPECT_EQ(k.heap.liveCount(), 0u);
+	EXPECT_THAT(registryDump(), IsEmpty());
 
 	EXPECT_EQ(QkGpioApi_request(&info, 0), 0);
 	EXPECT_NE(record(info.handle), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+	Failures, RequestWithoutMemory,
+	::testing::Values(MemoryFailure{ "Record",
+					 [](qksim::KernelSim &k) {
+						 k.heap.failNext();
+					 } },
+			  MemoryFailure{ "Handle",
+					 [](qksim::KernelSim &k) {
+						 k.xarrays.failNextAlloc();
+					 } }),
+	namedTestName<MemoryFailure>);
 
 TEST_F(Request, SixteenByteOwnerIsCutToFifteenCharacters)
 {

@@ -9,15 +9,21 @@
  *             "race" and "RACE" at the same instant, every round
  *   flip      write "SECONDS": one thread requests GPIO2_5 with a record
  *             whose group another thread flips between 2 and 7
+ *   churn     write "SECONDS": one thread reads and writes the claim of
+ *             GPIO2_9 and the handles around it, while another cancels it
+ *             and claims it again, so that records are retired and freed
+ *             under the first one's lookups
  *   result    "rounds=N refused=R split=S" for same_pin, where split
  *             counts rounds whose two handles differed; "requests=N
- *             granted=G" for flip
+ *             granted=G" for flip; "loops=N live=L renewals=R" for churn,
+ *             where live counts reads that found the claim standing
  */
 
 #define pr_fmt(fmt) KBUILD_MODNAME ": " fmt
 
 #include <linux/completion.h>
 #include <linux/debugfs.h>
+#include <linux/delay.h>
 #include <linux/jiffies.h>
 #include <linux/kernel.h>
 #include <linux/kthread.h>
@@ -47,6 +53,11 @@ static struct {
 	struct GpioRequestInfo shared;
 	unsigned int refused;
 	unsigned int split;
+	/* The churn run's claim; 0 while none stands. */
+	atomic_t churned;
+	unsigned long loops;
+	unsigned long live;
+	unsigned long renewals;
 	char result[96];
 } qkgpio_race;
 
@@ -138,6 +149,54 @@ static int qkgpio_race_requester(void __always_unused *data)
 	return 0;
 }
 
+static int qkgpio_race_churn_user(void __always_unused *data)
+{
+	unsigned long loops = 0;
+	u32 handle, probe;
+	int level = 0;
+
+	while (time_before(jiffies, qkgpio_race.deadline)) {
+		handle = atomic_read(&qkgpio_race.churned);
+		/* The claim, the one before it and the next one to come. */
+		for (probe = handle - 1; probe != handle + 2; probe++) {
+			if (QkGpioApi_read(probe) != 2 && probe == handle)
+				qkgpio_race.live++;
+			QkGpioApi_write(probe, level);
+		}
+		level = !level;
+		loops++;
+		cond_resched();
+	}
+	qkgpio_race.loops = loops;
+	complete(&qkgpio_race.done[0]);
+	return 0;
+}
+
+static int qkgpio_race_churner(void __always_unused *data)
+{
+	struct GpioRequestInfo info;
+	u32 handle;
+
+	while (time_before(jiffies, qkgpio_race.deadline)) {
+		memset(&info, 0, sizeof(info));
+		info.group = 2;
+		info.num = 9;
+		strscpy(info.aOwnerName, "churn", sizeof(info.aOwnerName));
+		/* Refused while the retire of the last claim is pending. */
+		if (!QkGpioApi_request(&info, QKGPIO_RACE_CALLER)) {
+			QkGpioApi_setDirection(info.handle, 1, 0);
+			atomic_set(&qkgpio_race.churned, info.handle);
+			qkgpio_race.renewals++;
+		}
+		usleep_range(20, 50);
+		handle = atomic_xchg(&qkgpio_race.churned, 0);
+		if (handle)
+			QkGpioApi_cancelRequest(handle);
+	}
+	complete(&qkgpio_race.done[1]);
+	return 0;
+}
+
 /* Runs @fns[0] on CPU 0 and @fns[1] on the last CPU, and waits for both. */
 static int qkgpio_race_run(int (*const fns[2])(void *))
 {
@@ -226,6 +285,33 @@ static ssize_t qkgpio_race_flip_write(struct file *file,
 	return ret ? ret : count;
 }
 
+static ssize_t qkgpio_race_churn_write(struct file *file,
+				       const char __user *ubuf, size_t count,
+				       loff_t *ppos)
+{
+	static int (*const fns[2])(void *) = {
+		qkgpio_race_churn_user, qkgpio_race_churner,
+	};
+	unsigned int seconds;
+	int ret;
+
+	ret = qkgpio_race_number(ubuf, count, &seconds);
+	if (ret)
+		return ret;
+
+	mutex_lock(&qkgpio_race_lock);
+	atomic_set(&qkgpio_race.churned, 0);
+	qkgpio_race.live = 0;
+	qkgpio_race.renewals = 0;
+	qkgpio_race.deadline = jiffies + seconds * HZ;
+	ret = qkgpio_race_run(fns);
+	snprintf(qkgpio_race.result, sizeof(qkgpio_race.result),
+		 "loops=%lu live=%lu renewals=%lu\n", qkgpio_race.loops,
+		 qkgpio_race.live, qkgpio_race.renewals);
+	mutex_unlock(&qkgpio_race_lock);
+	return ret ? ret : count;
+}
+
 static int qkgpio_race_result_show(struct seq_file *s, void *unused)
 {
 	mutex_lock(&qkgpio_race_lock);
@@ -250,6 +336,13 @@ static const struct file_operations qkgpio_race_flip_fops = {
 	.llseek = no_llseek,
 };
 
+static const struct file_operations qkgpio_race_churn_fops = {
+	.owner = THIS_MODULE,
+	.open = simple_open,
+	.write = qkgpio_race_churn_write,
+	.llseek = no_llseek,
+};
+
 static int __init qkgpio_race_init(void)
 {
 	qkgpio_race_debugfs = debugfs_create_dir("qkgpio-race", NULL);
@@ -257,6 +350,8 @@ static int __init qkgpio_race_init(void)
 			    &qkgpio_race_same_pin_fops);
 	debugfs_create_file("flip", 0200, qkgpio_race_debugfs, NULL,
 			    &qkgpio_race_flip_fops);
+	debugfs_create_file("churn", 0200, qkgpio_race_debugfs, NULL,
+			    &qkgpio_race_churn_fops);
 	debugfs_create_file("result", 0400, qkgpio_race_debugfs, NULL,
 			    &qkgpio_race_result_fops);
 	return 0;

@@ -23,6 +23,8 @@
 #include <linux/uaccess.h>
 #include <linux/wait_bit.h>
 #include <linux/workqueue.h>
+#include <linux/rcupdate.h>
+#include <linux/xarray.h>
 
 #include "module_api.h"
 
@@ -272,22 +274,6 @@ void qksim_spin_unlock_irqrestore(spinlock_t *lock, unsigned long flags)
 	sim().cpu.spinUnlockIrqRestore(lock, flags);
 }
 
-int qksim_atomic_dec_and_lock_irqsave(atomic_t *atomic, spinlock_t *lock,
-				      unsigned long *flags)
-{
-	unsigned long saved;
-
-	if (atomic_add_unless(atomic, -1, 1))
-		return 0;
-	saved = sim().cpu.spinLockIrqSave(lock);
-	if (atomic_dec_and_test(atomic)) {
-		*flags = saved;
-		return 1;
-	}
-	sim().cpu.spinUnlockIrqRestore(lock, saved);
-	return 0;
-}
-
 void qksim_lockdep_assert_held(const spinlock_t *lock, const char *file,
 			       int line)
 {
@@ -419,6 +405,57 @@ bool flush_work(struct work_struct *work)
 		return false;
 	work->func(work);
 	return true;
+}
+
+/* RCU and the XArray. */
+
+void rcu_read_lock(void)
+{
+	sim().rcu.readLock();
+}
+
+void rcu_read_unlock(void)
+{
+	sim().rcu.readUnlock();
+}
+
+void synchronize_rcu(void)
+{
+	sim().mightSleep("synchronize_rcu()");
+	sim().rcu.synchronize();
+}
+
+void qksim_kfree_rcu(const void *block)
+{
+	sim().rcu.synchronize();
+	kfree(block);
+}
+
+void *xa_load(struct xarray *xa, unsigned long index)
+{
+	return sim().xarrays.load(xa, index);
+}
+
+void *xa_store(struct xarray *xa, unsigned long index, void *entry, gfp_t)
+{
+	return sim().xarrays.store(xa, index, entry);
+}
+
+void *xa_erase(struct xarray *xa, unsigned long index)
+{
+	return sim().xarrays.erase(xa, index);
+}
+
+int xa_alloc_cyclic(struct xarray *xa, u32 *id, void *entry,
+		    struct xa_limit limit, u32 *next, gfp_t gfp)
+{
+	auto &kernel = sim();
+
+	if (kernel.cpu.lockHeld())
+		kernel.violations.add("XArray allocation with a spinlock held");
+	if (gfpflags_allow_blocking(gfp))
+		kernel.mightSleep("an XArray allocation with GFP_KERNEL");
+	return kernel.xarrays.allocCyclic(xa, id, entry, limit, next);
 }
 
 /* The driver's wake-up of the listing's watchers. */

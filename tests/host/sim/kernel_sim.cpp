@@ -24,6 +24,9 @@ CallContext KernelSim::note(Service service, std::string detail)
 
 void KernelSim::mightSleep(std::string_view what)
 {
+	if (rcu.inReadSection())
+		violations.add(std::string(what) + " may sleep but was called "
+				"in an RCU read section");
 	if (!cpu.atomicContext())
 		return;
 	violations.add(std::string(what) + " may sleep but was called " +
@@ -43,6 +46,7 @@ void KernelSim::reset()
 	gpio.reset();
 	user.reset();
 	demux.reset();
+	xarrays.reset();
 }
 
 } // namespace qksim

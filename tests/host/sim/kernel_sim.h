@@ -9,9 +9,11 @@
 #include "heap.h"
 #include "journal.h"
 #include "kernel_log.h"
+#include "rcu.h"
 #include "tasks.h"
 #include "user_memory.h"
 #include "violations.h"
+#include "xarrays.h"
 
 #include <string>
 #include <string_view>
@@ -34,6 +36,8 @@ public:
 	GpioController gpio;
 	UserMemory user;
 	DemuxDouble demux;
+	Rcu rcu;
+	XArrays xarrays;
 
 	/* Journals a call of @service made by the calling task. */
 	CallContext note(Service service, std::string detail = {});

@@ -12,7 +12,7 @@ void qktest_setLastHandle(u32 handle)
 	unsigned long flags;
 
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	GpioRequestMgr_lastHandle = handle;
+	GpioRequestMgr_nextHandle = handle + 1;
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 }
 
@@ -22,12 +22,12 @@ u32 qktest_lastHandle(void)
 	u32 handle;
 
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	handle = GpioRequestMgr_lastHandle;
+	handle = GpioRequestMgr_nextHandle - 1;
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 	return handle;
 }
 
 void qktest_runRetires(void)
 {
-	flush_work(&GpioRequestMgr_retireWork);
+	GpioRequestMgr_flushRetires();
 }

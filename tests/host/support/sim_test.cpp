@@ -80,7 +80,8 @@ GpioRequestNode *SimTest::record(u32 handle)
 
 int SimTest::busyCount(GpioRequestNode *node) const
 {
-	return atomic_read(&node->busyCount);
+	/* The registry's own hold is no operation's. */
+	return atomic_read(&node->holds) - !GpioRequestMgr_isEnded(node);
 }
 
 void SimTest::makeOutput(u32 handle, int level)

@@ -21,8 +21,6 @@ extern "C" {
 
 unsigned long qksim_spin_lock_irqsave(spinlock_t *lock);
 void qksim_spin_unlock_irqrestore(spinlock_t *lock, unsigned long flags);
-int qksim_atomic_dec_and_lock_irqsave(atomic_t *atomic, spinlock_t *lock,
-				      unsigned long *flags);
 
 #ifdef __cplusplus
 }
@@ -38,9 +36,5 @@ int qksim_atomic_dec_and_lock_irqsave(atomic_t *atomic, spinlock_t *lock,
 		typecheck(unsigned long, flags); \
 		qksim_spin_unlock_irqrestore(lock, flags); \
 	} while (0)
-
-/* Decrement; when that reaches 0, return true with the lock taken. */
-#define atomic_dec_and_lock_irqsave(atomic, lock, flags) \
-	qksim_atomic_dec_and_lock_irqsave(atomic, lock, &(flags))
 
 #endif /* QKSIM_LINUX_SPINLOCK_H */

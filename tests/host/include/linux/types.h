@@ -57,4 +57,10 @@ struct hlist_node {
 	struct hlist_node *next, **pprev;
 };
 
+struct callback_head {
+	struct callback_head *next;
+	void (*func)(struct callback_head *head);
+};
+#define rcu_head callback_head
+
 #endif /* QKSIM_LINUX_TYPES_H */

@@ -1,0 +1,29 @@
+/* SPDX-License-Identifier: GPL-2.0 */
+/*
+ * Host stand-in: RCU. Readers take a host shared lock, so a free after a
+ * grace period waits for the readers that may still see the block; a call
+ * that may sleep inside a read section fails the test.
+ */
+#ifndef QKSIM_LINUX_RCUPDATE_H
+#define QKSIM_LINUX_RCUPDATE_H
+
+#include <linux/types.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+void rcu_read_lock(void);
+void rcu_read_unlock(void);
+void synchronize_rcu(void);
+void qksim_kfree_rcu(const void *block);
+
+#ifdef __cplusplus
+}
+#endif
+
+/* The host frees at once, after waiting for the readers. */
+#define kfree_rcu(ptr, field) \
+	do { (void)&(ptr)->field; qksim_kfree_rcu(ptr); } while (0)
+
+#endif /* QKSIM_LINUX_RCUPDATE_H */

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-2.0
+#include "rcu.h"
+
+#include <mutex>
+
+namespace qksim {
+
+namespace {
+
+thread_local int readDepth;
+
+} // namespace
+
+void Rcu::readLock()
+{
+	if (readDepth++ == 0)
+		readers_.lock_shared();
+}
+
+void Rcu::readUnlock()
+{
+	if (--readDepth == 0)
+		readers_.unlock_shared();
+}
+
+void Rcu::synchronize()
+{
+	std::unique_lock wait(readers_);
+}
+
+bool Rcu::inReadSection() const
+{
+	return readDepth > 0;
+}
+
+} // namespace qksim
