@@ -34,6 +34,7 @@
 #include "gpio_demux.h"
 #include "gpio_request_mgr.h"
 #include "gpio_text.h"
+#include "qk_gpio_trace.h"
 
 /*
  * Serializes the making of claims and the giving back of their lines: a
@@ -175,6 +176,7 @@ static void GpioRequestMgr_retire(struct GpioRequestNode *node)
 {
 	lockdep_assert_held(&GpioRequestMgr_claimLock);
 
+	trace_qk_gpio_retire(&node->claim.req, node->claim.isKernel, 0, 0);
 	xa_erase(&GpioRequestMgr_handles, node->claim.req.handle);
 	gpio_free(desc_to_gpio(node->desc));
 	GpioDemux_cancelDemux(&node->claim.req);
@@ -446,6 +448,7 @@ void GpioRequestMgr_delete(u32 handle)
 		GpioRequestMgr_copy(&busy, node);
 		spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 		QkGpioDrv_claimsChanged();
+		trace_qk_gpio_cancel(&busy.claim.req, busy.claim.isKernel, 1, 0);
 
 		printk(KERN_DEFAULT "at GpioRequestMgr_delete() Failed, ReqNode is Busy.\n");
 		GpioRequestNode_print("GpioRequestMgr_delete()", &busy.claim);
@@ -455,6 +458,7 @@ void GpioRequestMgr_delete(u32 handle)
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
 	QkGpioDrv_claimsChanged();
+	trace_qk_gpio_cancel(&node->claim.req, node->claim.isKernel, 0, 0);
 	GpioRequestMgr_retire(node);
 }
 
@@ -517,6 +521,27 @@ void GpioRequestMgr_changes(struct GpioRequestChanges *changes)
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	*changes = GpioRequestMgr_seen;
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+}
+
+/**
+ * GpioRequestMgr_pinClaimed() - tell whether a claim stands on a pin
+ * @group: GPIO group, in range
+ * @num: line within the group, in range
+ *
+ * Return: true if a claim that cancel has not ended stands on the pin.
+ */
+bool GpioRequestMgr_pinClaimed(u32 group, u32 num)
+{
+	struct GpioRequestNode *node;
+	unsigned long flags;
+	bool claimed = false;
+
+	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	list_for_each_entry(node, GpioRequestMgr_pinList(group, num), pinLink)
+		claimed |= !node->ended;
+	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+
+	return claimed;
 }
 
 u32 GpioRequestMgr_currentGeneration(void)

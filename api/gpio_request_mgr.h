@@ -147,6 +147,7 @@ void GpioRequestMgr_retireAll(struct list_head *pDropped);
 void GpioRequestMgr_flushRetires(void);
 void GpioRequestMgr_forgetAll(void);
 void GpioRequestMgr_freeSnapshot(struct GpioRequestSnapshot *snap);
+bool GpioRequestMgr_pinClaimed(u32 group, u32 num);
 u32 GpioRequestMgr_currentGeneration(void);
 void GpioRequestMgr_changes(struct GpioRequestChanges *changes);
 

@@ -14,6 +14,7 @@
 #include <linux/printk.h>
 #include <linux/wait_bit.h>
 #include "gpio_request_mgr.h"
+#include "qk_gpio_trace.h"
 
 /*
  * The amplifier's mode select: after a low period of at least 2 ms, the
@@ -298,6 +299,7 @@ int QkGpioApi_writeAudioAmplifier(u32 handle, u32 count)
 		goto out_unlock;
 	}
 
+	trace_qk_gpio_train(&node->claim.req, node->claim.isKernel, count, 0);
 	gpiod_set_raw_value(node->desc, 0);
 	if (count) {
 		usleep_range(QK_AMP_LOW_MIN_US, QK_AMP_LOW_MAX_US);

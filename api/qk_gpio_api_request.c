@@ -13,6 +13,7 @@
 #include "gpio_demux.h"
 #include "gpio_request_mgr.h"
 #include "gpio_text.h"
+#include "qk_gpio_trace.h"
 
 /* The consumer label of every line this module requests. */
 #define QK_GPIO_LINE_LABEL	"QkGpioApi_request"
@@ -39,33 +40,38 @@ static int GpioRequest_claim(struct GpioRequestInfo *req, int isKernel)
 	if (GpioDemux_demux(req, isKernel)) {
 		printk(KERN_DEFAULT "at QkGpioApi_request() GpioDemux_demux() Failed: GPIO%d_%d!\n",
 		       req->group, req->num);
+		trace_qk_gpio_request(req, isKernel, QK_GPIO_REFUSED_PINMUX, 0);
 		return -1;
 	}
 
 	if (GpioRequestMgr_find(req, &handle)) {
 		req->handle = handle;
+		trace_qk_gpio_request(req, isKernel, QK_GPIO_SHARED, 0);
 		return 0;
 	}
 
 	gpio = GpioMapNum(req->group, req->num);
-	if (gpio < 0)
+	if (gpio < 0) {
+		trace_qk_gpio_request(req, isKernel, QK_GPIO_REFUSED_RANGE, 0);
 		return -1;
+	}
 
 	res = gpio_request(gpio, QK_GPIO_LINE_LABEL);
 	if (res) {
 		printk(KERN_DEFAULT "at QkGpioApi_request() gpio_request() Failed: GPIO%d_%d, res: %d!\n",
 		       req->group, req->num, res);
+		if (trace_qk_gpio_request_enabled())
+			trace_qk_gpio_request(req, isKernel,
+					      GpioRequestMgr_pinClaimed(req->group,
+									req->num) ?
+					      QK_GPIO_REFUSED_HELD :
+					      QK_GPIO_REFUSED_BUSY, res);
 		return -1;
 	}
 
 	node = kzalloc(sizeof(*node), GFP_KERNEL);
-	if (!node) {
-		printk(KERN_DEFAULT "at QkGpioApi_request() kmalloc Failed: GPIO%d_%d!\n",
-		       req->group, req->num);
-		/* No record would name the line, so nothing could free it. */
-		gpio_free(gpio);
-		return -ENOMEM;
-	}
+	if (!node)
+		goto err_free_line;
 
 	node->claim.tgid = task_tgid_nr(current);
 	node->claim.pid = task_pid_nr(current);
@@ -73,15 +79,21 @@ static int GpioRequest_claim(struct GpioRequestInfo *req, int isKernel)
 	node->claim.isKernel = isKernel;
 	node->claim.req = *req;
 	node->desc = gpio_to_desc(gpio);
-	if (GpioRequestMgr_insert(node)) {
-		printk(KERN_DEFAULT "at QkGpioApi_request() kmalloc Failed: GPIO%d_%d!\n",
-		       req->group, req->num);
-		kfree(node);
-		gpio_free(gpio);
-		return -ENOMEM;
-	}
+	if (GpioRequestMgr_insert(node))
+		goto err_free_node;
 	req->handle = node->claim.req.handle;
+	trace_qk_gpio_request(req, isKernel, QK_GPIO_GRANTED, 0);
 	return 0;
+
+err_free_node:
+	kfree(node);
+err_free_line:
+	printk(KERN_DEFAULT "at QkGpioApi_request() kmalloc Failed: GPIO%d_%d!\n",
+	       req->group, req->num);
+	/* No record would name the line, so nothing could free it. */
+	gpio_free(gpio);
+	trace_qk_gpio_request(req, isKernel, QK_GPIO_REFUSED_NOMEM, 0);
+	return -ENOMEM;
 }
 
 /**
@@ -179,6 +191,7 @@ static int GpioSetLevelOnce(const char *pOwner, u32 group, u32 num,
 	if (QkGpioApi_write(req.handle, level))
 		res = -1;
 	QkGpioApi_cancelRequest(req.handle);
+	trace_qk_gpio_setter(&req, QK_GPIO_SETTER_CALLER, level, res);
 	return res;
 }
 

@@ -14,6 +14,8 @@
 #include "gpio_claim_list.h"
 #include "gpio_request_mgr.h"
 #include "qk_gpio.h"
+#define CREATE_TRACE_POINTS
+#include "qk_gpio_trace.h"
 #include "qk_gpio_ioctl.h"
 
 /* The build system passes the build stamp; __DATE__ breaks reproducibility. */

@@ -35,6 +35,7 @@ enum class Service {
 	spin_unlock,
 	might_sleep,
 	claims_changed,
+	trace,
 };
 
 std::string_view serviceName(Service service);

@@ -23,6 +23,7 @@
 #include <linux/uaccess.h>
 #include <linux/wait_bit.h>
 #include <linux/workqueue.h>
+#include <linux/tracepoint.h>
 #include <linux/rcupdate.h>
 #include <linux/xarray.h>
 
@@ -456,6 +457,20 @@ int xa_alloc_cyclic(struct xarray *xa, u32 *id, void *entry,
 	if (gfpflags_allow_blocking(gfp))
 		kernel.mightSleep("an XArray allocation with GFP_KERNEL");
 	return kernel.xarrays.allocCyclic(xa, id, entry, limit, next);
+}
+
+/* Trace events: "NAME handle=0x%X pin=GPIO%u_%u owner=%s kind=%d value=%d extra=%d". */
+
+void qksim_trace(const char *event, const struct GpioRequestInfo *req,
+		 int kind, int value, int extra)
+{
+	char text[160];
+
+	std::snprintf(text, sizeof(text),
+		      "%s handle=0x%X pin=GPIO%u_%u owner=%.16s kind=%d value=%d "
+		      "extra=%d", event, req->handle, req->group, req->num,
+		      req->aOwnerName, kind, value, extra);
+	sim().note(Service::trace, text);
 }
 
 /* The driver's wake-up of the listing's watchers. */

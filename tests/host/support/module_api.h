@@ -12,5 +12,6 @@ extern "C" {
 #include "qk_demux.h"
 #include "qk_gpio.h"
 #include "qk_gpio_ioctl.h"
+#include "qk_gpio_trace.h"
 #include "registry_access.h"
 }
