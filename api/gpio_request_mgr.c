@@ -647,7 +647,6 @@ void GpioRequestMgr_forgetAll(void)
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	/* Self-linked, so that a holder that retires one later unlinks safely. */
 	list_for_each_entry_safe(node, next, &GpioRequestMgr_list, link) {
-		xa_erase(&GpioRequestMgr_handles, node->claim.req.handle);
 		list_del_init(&node->link);
 		list_del_init(&node->pinLink);
 	}
@@ -657,4 +656,10 @@ void GpioRequestMgr_forgetAll(void)
 	GpioRequestMgr_count = 0;
 	GpioRequestMgr_generation++;
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+
+	/*
+	 * Their handles name nothing any more; the records are left alone.
+	 * The XArray's lock is never taken under the registry lock.
+	 */
+	xa_destroy(&GpioRequestMgr_handles);
 }

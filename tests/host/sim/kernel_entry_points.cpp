@@ -447,6 +447,11 @@ void *xa_erase(struct xarray *xa, unsigned long index)
 	return sim().xarrays.erase(xa, index);
 }
 
+void xa_destroy(struct xarray *xa)
+{
+	sim().xarrays.destroy(xa);
+}
+
 int xa_alloc_cyclic(struct xarray *xa, u32 *id, void *entry,
 		    struct xa_limit limit, u32 *next, gfp_t gfp)
 {

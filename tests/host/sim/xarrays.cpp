@@ -54,6 +54,12 @@ void *XArrays::erase(xarray *xa, unsigned long index)
 	return old;
 }
 
+void XArrays::destroy(xarray *xa)
+{
+	std::lock_guard lock(mutex_);
+	entries(xa).clear();
+}
+
 /* The kernel's cyclic allocation: from *next on, then from the start. */
 int XArrays::allocCyclic(xarray *xa, u32 *id, void *entry, xa_limit limit,
 			 u32 *next)

@@ -18,6 +18,7 @@ public:
 	void *load(xarray *xa, unsigned long index);
 	void *store(xarray *xa, unsigned long index, void *entry);
 	void *erase(xarray *xa, unsigned long index);
+	void destroy(xarray *xa);
 	int allocCyclic(xarray *xa, u32 *id, void *entry, xa_limit limit,
 			u32 *next);
 	/* The next allocation fails with -ENOMEM. */
