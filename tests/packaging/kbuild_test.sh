@@ -101,7 +101,7 @@ buildroot() {
 	check_depmod "$target" extra
 }
 
-# By hand, as the README says: a relative QKDEMUX_SYMVERS, then make
+# By hand, as docs/packaging.md says: a relative QKDEMUX_SYMVERS, then make
 # install with the udev rule, into the default and into another module
 # directory.
 by_hand() {
@@ -132,7 +132,7 @@ by_hand() {
 }
 
 # QkDemux's symbols named both ways, as a Yocto recipe that sets
-# KBUILD_EXTRA_SYMBOLS and follows the README does: the same table,
+# KBUILD_EXTRA_SYMBOLS and follows docs/packaging.md does: the same table,
 # absolute both times, then relative and absolute, then through Kbuild
 # directly.
 symbols_twice() {
