@@ -3,10 +3,15 @@
 // GPIO character device. Prints one table; asserts nothing.
 //
 //   qkgpio-bench [ROUNDS [CALLS]]   (default 100 rounds of 100 calls)
+//   qkgpio-bench --parallel [ROUNDS [CALLS]]   (default 20 rounds of 10000)
 //
 // Every round runs every figure once, CALLS calls in a row, so that a drift
 // of the host hits all figures alike; ratios are of medians of this run.
 // The masked stretches are one sample per round.
+//
+// --parallel needs two processors online (the smp kernels): it gives the
+// calls per second of two processes reading at once, each pinned to a
+// processor of its own, against one process alone; CALLS is per process.
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -27,6 +32,8 @@
 #include "irqsoff_tracer.hpp"
 #include "qkgpio/base/unique_fd.hpp"
 #include "qkgpio/qkgpio.hpp"
+#include "reader_processes.hpp"
+#include "samples.hpp"
 #include "stretch_probe.hpp"
 #include "tests/board/support/kernel_module.hpp"
 
@@ -41,6 +48,7 @@ constexpr std::uint32_t claimOffset = 13;     // QkGpio's standing claim
 constexpr std::uint32_t limitOffset = 14;     // qkboard_limit.ko's line
 constexpr std::uint32_t cdevOffset = 15;      // the character device's line
 constexpr std::uint32_t churnOffset = 12;     // request and release
+constexpr std::uint32_t secondOffset = 11;    // the parallel readers' other
 constexpr std::uint32_t lineCount =
 	QK_GPIO_GROUP_COUNT * QK_GPIO_LINES_PER_GROUP;
 
@@ -196,6 +204,52 @@ void run(int rounds, int calls)
 	masked.print("us");
 }
 
+// Calls per second of readers in processes of their own, one sample per
+// round; each round runs every figure once. One process alone alternates
+// between the two processors.
+void runParallel(int rounds, int calls)
+{
+	if (bench::onlineCpus() < 2)
+		throw std::runtime_error(
+			"--parallel needs two processors online (an smp kernel)");
+	const qkgpio::Device device;
+	bench::Claims claims(device);
+	const std::uint32_t first = claims.add(globalLine(claimOffset));
+	const std::uint32_t second = claims.add(globalLine(secondOffset));
+	bench::Samples alone;
+	bench::Samples twoClaims;
+	bench::Samples oneClaim;
+
+	for (int round = 0; round < rounds; ++round) {
+		alone.add(bench::readsPerSecond({{first, round % 2}}, calls));
+		twoClaims.add(bench::readsPerSecond(
+			{{first, 0}, {second, 1}}, calls));
+		oneClaim.add(bench::readsPerSecond(
+			{{first, 0}, {first, 1}}, calls));
+	}
+	device.clear();
+	claims.forget();
+
+	std::printf("READ calls per second, all processes together "
+		    "(%d rounds of %d calls per process):\n", rounds, calls);
+	std::printf("%-40s %7s %10s %10s %10s %7s  %s\n", "figure", "samples",
+		    "median", "min", "max", "ratio", "to");
+	const double reference = alone.quantile(0.5);
+	const auto line = [&](const char *name, const bench::Samples &samples,
+			      bool ratio) {
+		std::printf("%-40s %7zu %10.0f %10.0f %10.0f", name,
+			    samples.size(), samples.quantile(0.5),
+			    samples.quantile(0), samples.quantile(1));
+		if (ratio && reference > 0)
+			std::printf(" %7.3f  %s", samples.quantile(0.5) / reference,
+				    "one process alone");
+		std::printf("\n");
+	};
+	line("one process alone", alone, false);
+	line("two processes, two claims", twoClaims, true);
+	line("two processes, one claim", oneClaim, true);
+}
+
 int count(const char *text)
 {
 	const int value = std::atoi(text);
@@ -209,9 +263,17 @@ int count(const char *text)
 int main(int argc, char **argv)
 {
 	try {
-		const int rounds = argc > 1 ? count(argv[1]) : 100;
-		const int calls = argc > 2 ? count(argv[2]) : 100;
-		run(rounds, calls);
+		const bool parallel =
+			argc > 1 && std::string(argv[1]) == "--parallel";
+		const int first = parallel ? 2 : 1;
+		const int rounds = argc > first ? count(argv[first])
+						: parallel ? 20 : 100;
+		const int calls = argc > first + 1 ? count(argv[first + 1])
+						   : parallel ? 10000 : 100;
+		if (parallel)
+			runParallel(rounds, calls);
+		else
+			run(rounds, calls);
 	} catch (const std::exception &error) {
 		std::fprintf(stderr, "qkgpio-bench: %s\n", error.what());
 		return 1;

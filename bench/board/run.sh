@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the board benchmark on the emulated board and prints its table.
 #
-#   bench/board/run.sh [--kernel FLAVOUR] [ROUNDS [CALLS]]
+#   bench/board/run.sh [--kernel FLAVOUR] [--parallel] [ROUNDS [CALLS]]
 #
 # FLAVOUR is a kernel flavour of board/kernel.sh (default release, the one
 # whose figures mean something); the modules are that flavour's, from
@@ -14,7 +14,7 @@ repo_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 armhf=${ARMHF_BUILD:-$repo_dir/build/armhf}
 flavour=release
 if [ "${1:-}" = --kernel ]; then
-	[ $# -ge 2 ] || { echo "usage: bench/board/run.sh [--kernel FLAVOUR] [ROUNDS [CALLS]]" >&2; exit 2; }
+	[ $# -ge 2 ] || { echo "usage: bench/board/run.sh [--kernel FLAVOUR] [--parallel] [ROUNDS [CALLS]]" >&2; exit 2; }
 	flavour=$2
 	shift 2
 fi
