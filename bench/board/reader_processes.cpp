@@ -10,7 +10,6 @@
 #include <string>
 #include <system_error>
 
-#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -18,11 +17,14 @@
 
 #include "qkgpio/base/unique_fd.hpp"
 #include "qkgpio/qkgpio.hpp"
+#include "tests/board/support/pipe.hpp"
 
 namespace bench {
 
 namespace {
 
+using board::makePipe;
+using board::Pipe;
 using qkgpio::base::UniqueFd;
 
 // When a reader ran its calls, in ns of CLOCK_MONOTONIC, which all
@@ -37,20 +39,6 @@ std::int64_t nowNs()
 	return std::chrono::duration_cast<std::chrono::nanoseconds>(
 		       std::chrono::steady_clock::now().time_since_epoch())
 		.count();
-}
-
-struct Pipe {
-	UniqueFd read;
-	UniqueFd write;
-};
-
-Pipe makePipe()
-{
-	int fds[2];
-
-	if (::pipe2(fds, O_CLOEXEC) != 0)
-		throw std::system_error(errno, std::generic_category(), "pipe2");
-	return {UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
 bool writeAll(int fd, const void *data, std::size_t size)

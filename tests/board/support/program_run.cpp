@@ -6,28 +6,16 @@
 #include <filesystem>
 #include <system_error>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "pipe.hpp"
 
 namespace board {
 namespace {
 
 using qkgpio::base::UniqueFd;
-
-struct Pipe {
-	UniqueFd read;
-	UniqueFd write;
-};
-
-Pipe makePipe()
-{
-	int fds[2];
-	if (::pipe2(fds, O_CLOEXEC) != 0)
-		throw std::system_error(errno, std::generic_category(), "pipe");
-	return {UniqueFd(fds[0]), UniqueFd(fds[1])};
-}
 
 // Reads both pipes to their end; kills pid at the deadline.
 void readAll(int outFd, int errFd, std::string &out, std::string &err,
