@@ -3,7 +3,7 @@
 # of its build tree (usable as KDIR for external modules) as the only line on
 # stdout.
 #
-#   board/kernel.sh [debug|smp|release]
+#   board/kernel.sh [debug|smp|release|smp-release]
 #
 # debug    (the default) board/kernel/config.fragment: one processor, no
 #          preemption, KASAN, lockdep, kmemleak and the other debug options
@@ -11,6 +11,8 @@
 #          preemption, with the same debug options
 # release  the fragment plus kernel/release.overlay: without the debug
 #          options, for the benchmarks
+# smp-release  smp.overlay, then release.overlay: two processors without
+#          the debug options, for the benchmark of two processes at once
 #
 # The tree is Debian's linux-source-6.1 built for ARM from allnoconfig plus
 # the flavour's merged configuration. Each flavour is cached under
@@ -22,7 +24,7 @@
 set -euo pipefail
 
 board_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-flavours=(debug smp release)
+flavours=(debug smp release smp-release)
 flavour=${1:-debug}
 source_package=linux-source-6.1
 source_tarball=/usr/src/$source_package.tar.xz
@@ -35,12 +37,23 @@ die() { say "$*"; exit 1; }
 [ $# -le 1 ] && [[ " ${flavours[*]} " == *" $flavour "* ]] ||
 	die "usage: board/kernel.sh [${flavours[*]}]"
 
-# The flavour's configuration: config.fragment, then its overlay, where a
+# The overlays of a flavour, in the order they apply.
+overlays() {
+	case $1 in
+	debug) ;;
+	smp-release) echo smp release ;;
+	*) echo "$1" ;;
+	esac
+}
+
+# The flavour's configuration: config.fragment, then its overlays, where a
 # later line for an option replaces an earlier one. Comments are dropped.
 merged_config() {
-	local overlay=$board_dir/kernel/$1.overlay files=("$board_dir/kernel/config.fragment")
+	local overlay files=("$board_dir/kernel/config.fragment")
 
-	[ "$1" = debug ] || files+=("$overlay")
+	for overlay in $(overlays "$1"); do
+		files+=("$board_dir/kernel/$overlay.overlay")
+	done
 	awk '
 		/^CONFIG_[A-Za-z0-9_]+=/ { opt = $0; sub(/=.*/, "", opt) }
 		/^# CONFIG_[A-Za-z0-9_]+ is not set$/ { opt = $2 }

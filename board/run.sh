@@ -13,7 +13,7 @@
 # --kmemleak  after the program, report the leaks kmemleak finds
 # --init      the PID 1 to use (default: the armhf build of board/init)
 # --kernel    the kernel flavour of board/kernel.sh (default debug); smp
-#             boots with two processors
+#             and smp-release boot with two processors
 # --interactive  the program's console is this terminal, input included
 # PROGRAM     a path on the board; a bare name means /bin/NAME
 #
@@ -77,7 +77,7 @@ trap 'rm -rf "$work"' EXIT
 [ -n "$init" ] || init=$("$runner/init.sh")
 kdir=$("$board_dir/kernel.sh" "$flavour")
 cpus=1
-[ "$flavour" != smp ] || cpus=2
+case $flavour in smp | smp-*) cpus=2 ;; esac
 
 initramfs=$work/initramfs.cpio
 "$runner/initramfs.sh" "$initramfs" "$kdir" "$init" ${files[@]+"${files[@]}"}
