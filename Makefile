@@ -14,6 +14,8 @@
 #   make test   build everything and run the host and the board tests
 #   make bench  time QkGpio's calls on the release board kernel
 #   make bench-host  count the instructions of its hot paths on the host
+#   make bench-parallel  READ calls per second of two processes at once on
+#               the two-processor release board kernel, against one alone
 #   make fuzz   the host fuzzer's long run (FUZZ_SECONDS, default 1800)
 #   make soak   the board's stress, fuzz and load cycles, long (SOAK_SECONDS)
 #   make shell  an interactive shell on the board, with qkgpio on the PATH
@@ -48,6 +50,7 @@ MODULE_MAKE = $(MAKE) -C $(KDIR) M=$(CURDIR)
 
 .PHONY: all modules modules_install install clean-module check-kdir
 .PHONY: deps host armhf kernel board-modules test run bench bench-host fuzz soak
+.PHONY: bench-parallel
 .PHONY: shell
 .PHONY: board clean
 .PHONY: run-build shell-build
@@ -147,6 +150,13 @@ bench: armhf
 # with callgrind; prints a table, asserts nothing.
 bench-host: host
 	@bench/host/counts.sh $(HOST_BUILD)/bench/qk-host-bench
+
+# The two-process figure of the board benchmark on the two-processor
+# release kernel; asserts nothing. BENCH_ARGS: ROUNDS [CALLS] (default 20
+# 10000, the calls per process).
+bench-parallel: armhf
+	@ARMHF_BUILD=$(ARMHF_BUILD) bench/board/run.sh --kernel smp-release \
+		--parallel $(BENCH_ARGS)
 
 # The long form of the test fuzz.host: time-bounded, keeping its corpus
 # between runs; a failing input lands in $(BUILD)/fuzz.
