@@ -11,7 +11,8 @@
 //
 // --parallel needs two processors online (the smp kernels): it gives the
 // calls per second of two processes reading at once, each pinned to a
-// processor of its own, against one process alone; CALLS is per process.
+// processor of its own, against one process alone, for QkGpio and for the
+// reference device; CALLS is per process.
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -48,7 +49,8 @@ constexpr std::uint32_t claimOffset = 13;     // QkGpio's standing claim
 constexpr std::uint32_t limitOffset = 14;     // qkboard_limit.ko's line
 constexpr std::uint32_t cdevOffset = 15;      // the character device's line
 constexpr std::uint32_t churnOffset = 12;     // request and release
-constexpr std::uint32_t secondOffset = 11;    // the parallel readers' other
+// The parallel readers' second claim, on another bank.
+constexpr std::uint32_t secondLine = 2 * QK_GPIO_LINES_PER_GROUP + 13;
 constexpr std::uint32_t lineCount =
 	QK_GPIO_GROUP_COUNT * QK_GPIO_LINES_PER_GROUP;
 
@@ -206,48 +208,70 @@ void run(int rounds, int calls)
 
 // Calls per second of readers in processes of their own, one sample per
 // round; each round runs every figure once. One process alone alternates
-// between the two processors.
+// between the two processors. The reference device's line, read by two
+// processes at once, shows what the board's GPIO controller allows.
 void runParallel(int rounds, int calls)
 {
+	using bench::Reader;
+	using bench::Source;
+
 	if (bench::onlineCpus() < 2)
 		throw std::runtime_error(
 			"--parallel needs two processors online (an smp kernel)");
 	const qkgpio::Device device;
 	bench::Claims claims(device);
 	const std::uint32_t first = claims.add(globalLine(claimOffset));
-	const std::uint32_t second = claims.add(globalLine(secondOffset));
-	bench::Samples alone;
-	bench::Samples twoClaims;
-	bench::Samples oneClaim;
+	const std::uint32_t second = claims.add(secondLine);
+	limitModule.ensureLoaded();
 
-	for (int round = 0; round < rounds; ++round) {
-		alone.add(bench::readsPerSecond({{first, round % 2}}, calls));
-		twoClaims.add(bench::readsPerSecond(
-			{{first, 0}, {second, 1}}, calls));
-		oneClaim.add(bench::readsPerSecond(
-			{{first, 0}, {first, 1}}, calls));
-	}
+	struct Row {
+		const char *name;
+		const char *reference; // the row its median is compared to
+		std::vector<Reader> readers;
+		bench::Samples samples;
+	};
+	Row rows[] = {
+		{"READ, one process", nullptr,
+		 {{Source::qkgpio, first, 0}}, {}},
+		{"READ, two processes, two claims", "READ, one process",
+		 {{Source::qkgpio, first, 0}, {Source::qkgpio, second, 1}}, {}},
+		{"READ, two processes, one claim", "READ, one process",
+		 {{Source::qkgpio, first, 0}, {Source::qkgpio, first, 1}}, {}},
+		{"limit READ, one process", nullptr,
+		 {{Source::limit, 0, 0}}, {}},
+		{"limit READ, two processes", "limit READ, one process",
+		 {{Source::limit, 0, 0}, {Source::limit, 0, 1}}, {}},
+	};
+
+	for (int round = 0; round < rounds; ++round)
+		for (Row &row : rows) {
+			if (row.readers.size() == 1)
+				row.readers.front().cpu = round % 2;
+			row.samples.add(bench::readsPerSecond(row.readers, calls));
+		}
+	limitModule.ensureUnloaded();
 	device.clear();
 	claims.forget();
 
-	std::printf("READ calls per second, all processes together "
-		    "(%d rounds of %d calls per process):\n", rounds, calls);
+	std::printf("Calls per second, all processes together, each pinned to "
+		    "a processor of its own\n(%d rounds of %d calls per "
+		    "process):\n", rounds, calls);
 	std::printf("%-40s %7s %10s %10s %10s %7s  %s\n", "figure", "samples",
 		    "median", "min", "max", "ratio", "to");
-	const double reference = alone.quantile(0.5);
-	const auto line = [&](const char *name, const bench::Samples &samples,
-			      bool ratio) {
-		std::printf("%-40s %7zu %10.0f %10.0f %10.0f", name,
+	for (const Row &row : rows) {
+		const bench::Samples &samples = row.samples;
+		std::printf("%-40s %7zu %10.0f %10.0f %10.0f", row.name,
 			    samples.size(), samples.quantile(0.5),
 			    samples.quantile(0), samples.quantile(1));
-		if (ratio && reference > 0)
-			std::printf(" %7.3f  %s", samples.quantile(0.5) / reference,
-				    "one process alone");
+		for (const Row &reference : rows)
+			if (row.reference &&
+			    std::string(row.reference) == reference.name)
+				std::printf(" %7.3f  %s",
+					    samples.quantile(0.5) /
+						    reference.samples.quantile(0.5),
+					    reference.name);
 		std::printf("\n");
-	};
-	line("one process alone", alone, false);
-	line("two processes, two claims", twoClaims, true);
-	line("two processes, one claim", oneClaim, true);
+	}
 }
 
 int count(const char *text)

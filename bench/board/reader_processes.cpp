@@ -10,11 +10,14 @@
 #include <string>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "board/limit/qkboard_limit.h"
 #include "qkgpio/base/unique_fd.hpp"
 #include "qkgpio/qkgpio.hpp"
 #include "tests/board/support/pipe.hpp"
@@ -51,7 +54,7 @@ bool readAll(int fd, void *data, std::size_t size)
 	return ::read(fd, data, size) == static_cast<ssize_t>(size);
 }
 
-// The reader's process: pins itself, opens the device, says it is ready
+// The reader's process: pins itself, opens its device, says it is ready
 // (one byte on `report`), waits for the start (one byte on `start`), reads
 // `calls` times and reports its Span. Never returns.
 [[noreturn]] void runReader(const Reader &reader, int calls, int report,
@@ -66,7 +69,13 @@ bool readAll(int fd, void *data, std::size_t size)
 		if (::sched_setaffinity(0, sizeof(cpus), &cpus) != 0)
 			throw std::system_error(errno, std::generic_category(),
 						"sched_setaffinity");
-		const qkgpio::Device device;
+		const bool limit = reader.source == Source::limit;
+		const UniqueFd device = UniqueFd::open(
+			limit ? "/dev/" QKBOARD_LIMIT_DEVICE
+			      : std::string(qkgpio::Device::defaultPath),
+			O_RDWR);
+		const unsigned long command =
+			limit ? QKBOARD_LIMIT_READ : QK_GPIO_READ;
 		GpioValueInfo value{reader.handle, 0};
 		char byte = 0;
 
@@ -74,8 +83,10 @@ bool readAll(int fd, void *data, std::size_t size)
 			Span span{nowNs(), 0};
 
 			for (int i = 0; i < calls; ++i)
-				if (device.ioctl(QK_GPIO_READ, &value) < 0)
-					throw std::runtime_error("READ failed");
+				if (::ioctl(device.get(), command, &value) < 0)
+					throw std::system_error(
+						errno, std::generic_category(),
+						"READ");
 			span.end = nowNs();
 			if (writeAll(report, &span, sizeof(span)))
 				::_exit(0);
