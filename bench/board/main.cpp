@@ -206,10 +206,27 @@ void run(int rounds, int calls)
 	masked.print("us");
 }
 
+// Prints one figure of calls per second: its median, least and most, and
+// the ratio of its median to the reference's, if any.
+void printRate(const char *name, const bench::Samples &samples,
+	       const char *referenceName = nullptr,
+	       const bench::Samples *reference = nullptr)
+{
+	std::printf("%-40s %7zu %10.0f %10.0f %10.0f", name, samples.size(),
+		    samples.quantile(0.5), samples.quantile(0),
+		    samples.quantile(1));
+	if (reference && reference->quantile(0.5) > 0)
+		std::printf(" %7.3f  %s",
+			    samples.quantile(0.5) / reference->quantile(0.5),
+			    referenceName);
+	std::printf("\n");
+}
+
 // Calls per second of readers in processes of their own, one sample per
-// round; each round runs every figure once. One process alone alternates
-// between the two processors. The reference device's line, read by two
-// processes at once, shows what the board's GPIO controller allows.
+// round; each round runs every figure once. One process alone is measured
+// on each processor, and both together are the reference. The reference
+// device's line, read by two processes at once, shows what the board's
+// GPIO controller allows.
 void runParallel(int rounds, int calls)
 {
 	using bench::Reader;
@@ -224,54 +241,56 @@ void runParallel(int rounds, int calls)
 	const std::uint32_t second = claims.add(secondLine);
 	limitModule.ensureLoaded();
 
-	struct Row {
-		const char *name;
-		const char *reference; // the row its median is compared to
+	struct Rate {
 		std::vector<Reader> readers;
 		bench::Samples samples;
 	};
-	Row rows[] = {
-		{"READ, one process", nullptr,
-		 {{Source::qkgpio, first, 0}}, {}},
-		{"READ, two processes, two claims", "READ, one process",
-		 {{Source::qkgpio, first, 0}, {Source::qkgpio, second, 1}}, {}},
-		{"READ, two processes, one claim", "READ, one process",
-		 {{Source::qkgpio, first, 0}, {Source::qkgpio, first, 1}}, {}},
-		{"limit READ, one process", nullptr,
-		 {{Source::limit, 0, 0}}, {}},
-		{"limit READ, two processes", "limit READ, one process",
-		 {{Source::limit, 0, 0}, {Source::limit, 0, 1}}, {}},
-	};
+	Rate readCpu0{{{Source::qkgpio, first, 0}}, {}};
+	Rate readCpu1{{{Source::qkgpio, first, 1}}, {}};
+	Rate readTwoClaims{
+		{{Source::qkgpio, first, 0}, {Source::qkgpio, second, 1}}, {}};
+	Rate readOneClaim{
+		{{Source::qkgpio, first, 0}, {Source::qkgpio, first, 1}}, {}};
+	Rate limitCpu0{{{Source::limit, 0, 0}}, {}};
+	Rate limitCpu1{{{Source::limit, 0, 1}}, {}};
+	Rate limitTwo{{{Source::limit, 0, 0}, {Source::limit, 0, 1}}, {}};
+	Rate *rates[] = {&readCpu0,  &readCpu1,  &readTwoClaims,
+			     &readOneClaim, &limitCpu0, &limitCpu1, &limitTwo};
 
 	for (int round = 0; round < rounds; ++round)
-		for (Row &row : rows) {
-			if (row.readers.size() == 1)
-				row.readers.front().cpu = round % 2;
-			row.samples.add(bench::readsPerSecond(row.readers, calls));
-		}
+		for (Rate *rate : rates)
+			rate->samples.add(
+				bench::readsPerSecond(rate->readers, calls));
 	limitModule.ensureUnloaded();
 	device.clear();
 	claims.forget();
+
+	bench::Samples readAlone;
+	readAlone.add(readCpu0.samples);
+	readAlone.add(readCpu1.samples);
+	bench::Samples limitAlone;
+	limitAlone.add(limitCpu0.samples);
+	limitAlone.add(limitCpu1.samples);
 
 	std::printf("Calls per second, all processes together, each pinned to "
 		    "a processor of its own\n(%d rounds of %d calls per "
 		    "process):\n", rounds, calls);
 	std::printf("%-40s %7s %10s %10s %10s %7s  %s\n", "figure", "samples",
 		    "median", "min", "max", "ratio", "to");
-	for (const Row &row : rows) {
-		const bench::Samples &samples = row.samples;
-		std::printf("%-40s %7zu %10.0f %10.0f %10.0f", row.name,
-			    samples.size(), samples.quantile(0.5),
-			    samples.quantile(0), samples.quantile(1));
-		for (const Row &reference : rows)
-			if (row.reference &&
-			    std::string(row.reference) == reference.name)
-				std::printf(" %7.3f  %s",
-					    samples.quantile(0.5) /
-						    reference.samples.quantile(0.5),
-					    reference.name);
-		std::printf("\n");
-	}
+	const char *readName = "READ, one process";
+	printRate(readName, readAlone);
+	printRate("READ, one process on CPU 0", readCpu0.samples);
+	printRate("READ, one process on CPU 1", readCpu1.samples);
+	printRate("READ, two processes, two claims", readTwoClaims.samples,
+		  readName, &readAlone);
+	printRate("READ, two processes, one claim", readOneClaim.samples,
+		  readName, &readAlone);
+	const char *limitName = "limit READ, one process";
+	printRate(limitName, limitAlone);
+	printRate("limit READ, one process on CPU 0", limitCpu0.samples);
+	printRate("limit READ, one process on CPU 1", limitCpu1.samples);
+	printRate("limit READ, two processes", limitTwo.samples, limitName,
+		  &limitAlone);
 }
 
 int count(const char *text)
