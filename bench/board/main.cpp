@@ -254,8 +254,8 @@ void runParallel(int rounds, int calls)
 	Rate limitCpu0{{{Source::limit, 0, 0}}, {}};
 	Rate limitCpu1{{{Source::limit, 0, 1}}, {}};
 	Rate limitTwo{{{Source::limit, 0, 0}, {Source::limit, 0, 1}}, {}};
-	Rate *rates[] = {&readCpu0,  &readCpu1,  &readTwoClaims,
-			     &readOneClaim, &limitCpu0, &limitCpu1, &limitTwo};
+	Rate *rates[] = {&readCpu0,  &readCpu1,  &readTwoClaims, &readOneClaim,
+			 &limitCpu0, &limitCpu1, &limitTwo};
 
 	for (int round = 0; round < rounds; ++round)
 		for (Rate *rate : rates)
