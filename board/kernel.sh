@@ -3,31 +3,37 @@
 # of its build tree (usable as KDIR for external modules) as the only line on
 # stdout.
 #
-#   board/kernel.sh [debug|smp|release|smp-release]
+#   board/kernel.sh [debug|smp|release|smp-release|510|510-release]
 #
-# debug    (the default) board/kernel/config.fragment: one processor, no
-#          preemption, KASAN, lockdep, kmemleak and the other debug options
-# smp      the fragment plus kernel/smp.overlay: two processors and full
-#          preemption, with the same debug options
-# release  the fragment plus kernel/release.overlay: without the debug
-#          options, for the benchmarks
+# debug        (the default) board/kernel/config.fragment: one processor, no
+#              preemption, KASAN, lockdep, kmemleak and the other debug
+#              options
+# smp          the fragment plus kernel/smp.overlay: two processors and full
+#              preemption, with the same debug options
+# release      the fragment plus kernel/release.overlay: without the debug
+#              options, for the benchmarks
 # smp-release  smp.overlay, then release.overlay: two processors without
-#          the debug options, for the benchmark of two processes at once
+#              the debug options, for the benchmark of two processes at once
+# 510          Linux 5.10, the target's version: the fragment plus
+#              kernel/510.overlay, the debug options that 5.10 has on ARM
+# 510-release  5.10 with kernel/510.overlay and kernel/release.overlay
 #
-# The tree is Debian's linux-source-6.1 built for ARM from allnoconfig plus
-# the flavour's merged configuration. Each flavour is cached under
-# ${XDG_CACHE_HOME:-$HOME/.cache}/qkgpio, keyed by the source package version
-# and a hash of the merged configuration and of this script. A build happens
+# The tree is Debian's linux-source-6.1 (Debian 12, installed by
+# scripts/deps.sh) or, for the 510 flavours, Debian 11's linux-source-5.10
+# (fetched by scripts/fetch-linux-source-5.10.sh), built for ARM from
+# allnoconfig plus the flavour's merged configuration. Each flavour is
+# cached under ${XDG_CACHE_HOME:-$HOME/.cache}/qkgpio, keyed by the source
+# package version and a hash of the merged configuration and of this
+# script. A build happens
 # in a temporary directory next to the cache entry and is renamed into place
 # only once it is complete, so an interrupted build is never taken for a
 # finished one.
 set -euo pipefail
 
 board_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-flavours=(debug smp release smp-release)
+repo_dir=$(dirname "$board_dir")
+flavours=(debug smp release smp-release 510 510-release)
 flavour=${1:-debug}
-source_package=linux-source-6.1
-source_tarball=/usr/src/$source_package.tar.xz
 cross_compile=arm-linux-gnueabihf-
 cache_dir=${XDG_CACHE_HOME:-$HOME/.cache}/qkgpio
 
@@ -42,7 +48,32 @@ overlays() {
 	case $1 in
 	debug) ;;
 	smp-release) echo smp release ;;
+	510-release) echo 510 release ;;
 	*) echo "$1" ;;
+	esac
+}
+
+# The Debian source package of a flavour.
+source_package_of() {
+	case $1 in
+	510*) echo linux-source-5.10 ;;
+	*) echo linux-source-6.1 ;;
+	esac
+}
+
+# The version of a flavour's source package, or "none" when it is not
+# there (5.10 not fetched yet).
+version_of() {
+	local package
+
+	package=$(source_package_of "$1")
+	case $package in
+	linux-source-5.10)
+		cat "$cache_dir/$package/VERSION" 2>/dev/null || echo none ;;
+	*)
+		dpkg-query -W -f='${Version}' "$package" 2>/dev/null ||
+			stat -c %Y-%s "/usr/src/$package.tar.xz" 2>/dev/null ||
+			echo none ;;
 	esac
 }
 
@@ -69,17 +100,24 @@ merged_config() {
 # The cache entry of a flavour: its name changes with the source package,
 # the merged configuration and this script.
 entry_name() {
-	echo "linux-$version-$1-$({ merged_config "$1"; cat "${BASH_SOURCE[0]}"; } |
+	echo "linux-$(version_of "$1")-$1-$({ merged_config "$1"; cat "${BASH_SOURCE[0]}"; } |
 		sha256sum | cut -c1-12)"
 }
 
-[ -r "$source_tarball" ] ||
-	die "$source_tarball not found; install $source_package (scripts/deps.sh)"
+source_package=$(source_package_of "$flavour")
+case $source_package in
+linux-source-5.10)
+	source_tarball=$("$repo_dir/scripts/fetch-linux-source-5.10.sh" "$cache_dir") ||
+		die "cannot fetch $source_package" ;;
+*)
+	source_tarball=/usr/src/$source_package.tar.xz
+	[ -r "$source_tarball" ] ||
+		die "$source_tarball not found; install $source_package (scripts/deps.sh)" ;;
+esac
 command -v "${cross_compile}gcc" >/dev/null ||
 	die "${cross_compile}gcc not found; install gcc-arm-linux-gnueabihf (scripts/deps.sh)"
 
-version=$(dpkg-query -W -f='${Version}' "$source_package" 2>/dev/null) ||
-	version=$(stat -c %Y-%s "$source_tarball")
+version=$(version_of "$flavour")
 name=$(entry_name "$flavour")
 kdir=$cache_dir/$name
 log=$cache_dir/$name.log
@@ -102,14 +140,15 @@ fi
 
 # Left over by a build of this flavour that was killed outright; none runs
 # now.
-rm -rf "$cache_dir"/.build-linux-*-"$flavour"-*
+rm -rf "$cache_dir"/.build-linux-"$version"-"$flavour"-*
 work=$(mktemp -d "$cache_dir/.build-$name.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 tree=$work/$source_package
 config=$work/config
 merged_config "$flavour" >"$config"
 
-jobs=$(nproc)
+# QKGPIO_JOBS bounds the build's jobs on a shared machine.
+jobs=${QKGPIO_JOBS:-$(nproc)}
 say "building the $flavour board kernel ($source_package $version, $jobs jobs; first run only); log: $log"
 start=$SECONDS
 
@@ -165,13 +204,15 @@ mv "$tree" "$kdir"
 say "$flavour board kernel built in $((SECONDS - start)) s: $kdir"
 
 # Trees that no flavour names any more are stale (a fragment, an overlay or
-# this script changed); they go once nobody has used them for an hour.
+# this script changed); they go once nobody has used them for an hour. The
+# fetched 5.10 source (linux-source-5.10/) stays.
 keep=()
 for f in "${flavours[@]}"; do
 	n=$(entry_name "$f")
 	keep+=(! -name "$n" ! -name "$n.log")
 done
-find "$cache_dir" -maxdepth 1 -name 'linux-*' -mmin +60 "${keep[@]}" \
+find "$cache_dir" -maxdepth 1 -name 'linux-*' ! -name 'linux-source-*' \
+	-mmin +60 "${keep[@]}" \
 	-exec rm -rf {} +
 
 echo "$kdir"
