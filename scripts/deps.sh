@@ -8,7 +8,10 @@ packages=(
 	build-essential cmake pkg-config
 	googletest libgtest-dev libgmock-dev
 	gcc-arm-linux-gnueabihf g++-arm-linux-gnueabihf libc6-dev-armhf-cross
-	linux-source-6.1 bc bison flex libssl-dev libelf-dev kmod
+	# 6.1's source; the keyring that verifies Debian 11's suite, whence
+	# scripts/fetch-linux-source-5.10.sh takes 5.10's
+	linux-source-6.1 debian-archive-keyring
+	bc bison flex libssl-dev libelf-dev kmod
 	cpio xz-utils rsync
 	qemu-system-arm
 	sparse
