@@ -80,13 +80,16 @@ protected:
 
 	// "/proc/<tid>/syscall" of a task blocked in ioctl(fd, code, ...):
 	// "54 0x3 0x4008470b ...", the number of ioctl on ARM EABI first.
+	// 5.10's ARM keeps that number only for a traced task and shows 0
+	// otherwise; the arguments are there on both.
 	static bool sleepsInTrain(std::string_view syscall)
 	{
 		char code[16];
 		std::snprintf(code, sizeof(code), " 0x%lx ",
 			      static_cast<unsigned long>(
 				      QK_GPIO_WRITE_AUDIO_AMPLIFIER));
-		return syscall.starts_with("54 ") &&
+		return (syscall.starts_with("54 ") ||
+			syscall.starts_with("0 ")) &&
 		       syscall.find(code) != std::string_view::npos;
 	}
 };
