@@ -9,10 +9,12 @@
 # kernel's build tree. ARCH, CROSS_COMPILE, O and the other Kbuild variables
 # pass through. `make -C $KDIR M=$PWD modules` works as well.
 #
-# For the emulated board:
+# For the emulated board (KERNEL=510 by default, the target's Linux 5.10;
+# KERNEL=debug or smp boots a 6.1 board kernel instead):
 #   make run    boot the emulated board with the module and play a scenario
 #   make test   build everything and run the host and the board tests
-#   make bench  time QkGpio's calls on the release board kernel
+#   make bench  time QkGpio's calls on the 5.10 release board kernel
+#               (BENCH_KERNEL=release: 6.1's)
 #   make bench-host  count the instructions of its hot paths on the host
 #   make bench-parallel  READ calls per second of two processes at once on
 #               the two-processor release board kernel, against one alone
@@ -53,7 +55,7 @@ MODULE_MAKE = $(MAKE) -C $(KDIR) M=$(CURDIR)
 .PHONY: bench-parallel
 .PHONY: shell
 .PHONY: board clean
-.PHONY: run-build shell-build
+.PHONY: run-build shell-build kernel-modules
 
 all: modules
 
@@ -77,12 +79,17 @@ clean-module: check-kdir
 
 # The board's modules, one directory per kernel flavour (board/modules.sh).
 KMOD := $(BUILD)/kmod
-BOARD_FLAVOURS := debug smp
+# The flavours that make test boots: 6.1's debug and smp kernels, 5.10's.
+BOARD_FLAVOURS := debug smp 510
+# The kernel flavour of make run, shell and board, and of make bench.
+KERNEL ?= 510
+BENCH_KERNEL ?= 510-release
 DEMO := $(ARMHF_BUILD)/userspace/qkgpio-demo
-BOARD_MODULES := --load $(KMOD)/debug/board/gpio/qkboard_gpio.ko \
-	--load $(KMOD)/debug/board/qkdemux/QkDemux.ko \
-	--load $(KMOD)/debug/QkGpio.ko
-BOARD_RUN := board/run.sh --init $(ARMHF_BUILD)/board/init/qkboard-init
+BOARD_MODULES := --load $(KMOD)/$(KERNEL)/board/gpio/qkboard_gpio.ko \
+	--load $(KMOD)/$(KERNEL)/board/qkdemux/QkDemux.ko \
+	--load $(KMOD)/$(KERNEL)/QkGpio.ko
+BOARD_RUN := board/run.sh --kernel $(KERNEL) \
+	--init $(ARMHF_BUILD)/board/init/qkboard-init
 BUSYBOX := $(BUILD)/busybox/bin/busybox
 # The board's shell, given run.sh's options: busybox's applets become
 # /bin's commands first.
@@ -114,6 +121,10 @@ board-modules: kernel
 		board/modules.sh $$flavour >/dev/null; \
 	done
 
+# The modules of the one flavour that make run, shell and board boot.
+kernel-modules: deps
+	@board/modules.sh $(KERNEL) >/dev/null
+
 $(BUSYBOX): scripts/fetch-busybox.sh
 	@scripts/fetch-busybox.sh $(BUILD)/busybox
 
@@ -132,19 +143,20 @@ define quiet_build
 endef
 
 run-build:
-	$(call quiet_build,armhf board-modules)
+	$(call quiet_build,armhf kernel-modules)
 
 shell-build:
-	$(call quiet_build,armhf board-modules $(BUSYBOX))
+	$(call quiet_build,armhf kernel-modules $(BUSYBOX))
 
 run: run-build
 	@$(BOARD_RUN) $(BOARD_MODULES) --bin $(DEMO) -- /bin/qkgpio-demo
 
-# Times QkGpio's calls on the release board kernel against the least work
-# each could do and against the GPIO character device; prints one table,
-# asserts nothing. BENCH_ARGS: ROUNDS [CALLS] (default 100 100).
+# Times QkGpio's calls on a release board kernel (BENCH_KERNEL) against the
+# least work each could do and against the GPIO character device; prints
+# one table, asserts nothing. BENCH_ARGS: ROUNDS [CALLS] (default 100 100).
 bench: armhf
-	@ARMHF_BUILD=$(ARMHF_BUILD) bench/board/run.sh $(BENCH_ARGS)
+	@ARMHF_BUILD=$(ARMHF_BUILD) bench/board/run.sh --kernel $(BENCH_KERNEL) \
+		$(BENCH_ARGS)
 
 # Counts the instructions of QkGpio's hot paths on the simulated kernel
 # with callgrind; prints a table, asserts nothing.
@@ -168,7 +180,8 @@ fuzz: host
 		-artifact_prefix=$(BUILD)/fuzz/ $(BUILD)/fuzz/corpus
 
 # The long forms of the board runs in make test: stress, masked operations
-# against cancel, ioctl fuzzing and load cycles, on both board kernels.
+# against cancel, ioctl fuzzing and load cycles, on the board kernels of
+# make test.
 SOAK_SECONDS ?= 600
 soak: armhf board-modules
 	tests/board/soak.sh $(SOAK_SECONDS)

@@ -3,8 +3,9 @@
 #
 #   bench/board/run.sh [--kernel FLAVOUR] [--parallel] [ROUNDS [CALLS]]
 #
-# FLAVOUR is a kernel flavour of board/kernel.sh (default release, the one
-# whose figures mean something); the modules are that flavour's, from
+# FLAVOUR is a kernel flavour of board/kernel.sh (default 510-release, the
+# target's Linux 5.10 without the debug options, whose figures mean
+# something; release is 6.1's); the modules are that flavour's, from
 # board/modules.sh, which builds them, or from the directory KMOD names.
 # ARMHF_BUILD names the armhf build that holds the benchmark program and the
 # init (default build/armhf).
@@ -12,7 +13,7 @@ set -euo pipefail
 
 repo_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 armhf=${ARMHF_BUILD:-$repo_dir/build/armhf}
-flavour=release
+flavour=510-release
 if [ "${1:-}" = --kernel ]; then
 	[ $# -ge 2 ] || { echo "usage: bench/board/run.sh [--kernel FLAVOUR] [--parallel] [ROUNDS [CALLS]]" >&2; exit 2; }
 	flavour=$2

@@ -2,12 +2,12 @@
 # The long forms of the board's bounded load runs, on the debug and the smp
 # kernel: the stress and the masked-operations run for SECONDS each, the
 # ioctl fuzzer for SECONDS x 10,000 calls from a fresh seed (printed),
-# SECONDS load cycles. Each run prints its figures; the first failure stops
+# SECONDS load cycles; on 5.10's kernel (510) too. Each run prints its figures; the first failure stops
 # the script.
 #
 #   tests/board/soak.sh [SECONDS]      (default 600)
 #
-# Needs the armhf build and the modules of both flavours (make armhf
+# Needs the armhf build and the modules of those flavours (make armhf
 # board-modules).
 set -euo pipefail
 
@@ -17,7 +17,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 tests=$root/build/armhf/tests/board/qkgpio-board-tests
 timeout=$((seconds * 2 + 300))
 
-for flavour in debug smp; do
+for flavour in debug smp 510; do
 	kmod=$root/build/kmod/$flavour
 	board=("$root/board/run.sh" --kernel "$flavour" --timeout "$timeout"
 		--load "$kmod/board/gpio/qkboard_gpio.ko"

@@ -2,11 +2,14 @@
 # Debian's dkms adds and cross-builds the module from dkms.conf against the
 # board's kernel tree. Its trees are temporary ones, so the host's
 # /var/lib/dkms, /usr/src and /lib/modules stay as they are.
+#
+#   tests/packaging/dkms_test.sh [FLAVOUR]   (a board/kernel.sh flavour,
+#                                            default debug)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/source_copy.sh"
 
 command -v dkms >/dev/null || fail "dkms is not installed (scripts/deps.sh)"
-kdir=$("$repo/board/kernel.sh")
+kdir=$("$repo/board/kernel.sh" "${1:-debug}")
 release=$(cat "$kdir/include/config/kernel.release")
 work=$(mktemp -d -t qkgpio-dkms.XXXXXX)
 trees=(--dkmstree "$work/dkms" --sourcetree "$work/src" --installtree "$work/modules")

@@ -4,10 +4,13 @@
 # package, and make by hand. Checks what lands in the staged tree, the
 # depmod dependency on QkDemux included, and the one-line error when
 # QkDemux's symbols are missing.
+#
+#   tests/packaging/kbuild_test.sh [FLAVOUR]   (a board/kernel.sh flavour,
+#                                              default debug)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/source_copy.sh"
 
-kdir=$("$repo/board/kernel.sh")
+kdir=$("$repo/board/kernel.sh" "${1:-debug}")
 release=$(cat "$kdir/include/config/kernel.release")
 work=$(mktemp -d -t qkgpio-kbuild.XXXXXX)
 trap 'rm -rf "$work"' EXIT
