@@ -61,6 +61,18 @@ source_package_of() {
 	esac
 }
 
+# The compiler flags of a flavour's kernel build. 5.10's kmemleak (510)
+# drops a fixed count of its own frames from an allocation's stack trace,
+# but gcc turns some of those calls into sibling calls (kmemleak_alloc to
+# create_object, for one), which leave no frame: the count then eats the
+# allocating function's frame, and a leak no longer names the module whose
+# code made it. Without sibling calls the count holds.
+kernel_cflags() {
+	case $1 in
+	510) echo -fno-optimize-sibling-calls ;;
+	esac
+}
+
 # The version of a flavour's source package, or "none" when it is not
 # there (5.10 not fetched yet).
 version_of() {
@@ -195,7 +207,8 @@ fail() {
 	KCONFIG_ALLCONFIG=$config kmake allnoconfig
 } >"$log" 2>&1 || fail "unpacking or configuring"
 check_config || fail ".config does not hold the $flavour configuration"
-kmake all >>"$log" 2>&1 || fail "make all"
+kmake KCFLAGS="$(kernel_cflags "$flavour")" all >>"$log" 2>&1 ||
+	fail "make all"
 [ -f "$tree/arch/arm/boot/zImage" ] && [ -f "$tree/Module.symvers" ] &&
 	[ -x "$tree/usr/gen_init_cpio" ] ||
 	fail "zImage, Module.symvers or usr/gen_init_cpio missing"

@@ -4,10 +4,10 @@
 # runner reports for a clean run, for a program's exit status and for each
 # kind of fault it must catch or let pass. Exits 0 when every case holds.
 #
-#   board/selftest/selftest.sh [KMOD]
+#   board/selftest/selftest.sh [KMOD [FLAVOUR]]
 #
-# KMOD is the directory of board/modules.sh debug; without it, that script
-# builds the modules.
+# FLAVOUR is the kernel flavour to boot (default debug); KMOD the directory
+# of board/modules.sh FLAVOUR; without it, that script builds the modules.
 set -euo pipefail
 
 selftest_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -17,13 +17,15 @@ cross_compile=arm-linux-gnueabihf-
 work=$(mktemp -d -t qkboard-selftest.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-# The debug flavour's modules: those of board/modules.sh, given or built.
-kmod=${1:-$("$board_dir/modules.sh" debug)}
+# The flavour's modules: those of board/modules.sh, given or built.
+flavour=${2:-debug}
+kmod=${1:-$("$board_dir/modules.sh" "$flavour")}
 "${cross_compile}g++" -std=c++20 -static -O2 -Wall -Wextra -Werror \
 	-o "$work/qkboard-selftest" "$selftest_dir/selftest.cpp"
 echo "not a kernel module" >"$work/bogus.ko"
 
 board=(
+	--kernel "$flavour"
 	--load "$kmod/board/gpio/qkboard_gpio.ko"
 	--load "$kmod/board/qkdemux/QkDemux.ko"
 	--load "$kmod/board/selftest/qkboard_selftest.ko"
