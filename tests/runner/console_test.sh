@@ -21,7 +21,9 @@ cases=(
 	'sleep-in-atomic|'
 	'kasan|'
 	'lockdep|'
+	'lockdep-510|'
 	'kmemleak-unloaded|'
+	'kmemleak-unloaded-510|'
 	'kmemleak-named|'
 	'kmemleak-foreign|unreferenced object'
 )
