@@ -6,11 +6,13 @@
  */
 #include <linux/device.h>
 #include <linux/fs.h>
+#include <linux/jiffies.h>
 #include <linux/kernfs.h>
 #include <linux/miscdevice.h>
 #include <linux/module.h>
 #include <linux/printk.h>
 #include <linux/sysfs.h>
+#include <linux/workqueue.h>
 #include "gpio_claim_list.h"
 #include "gpio_request_mgr.h"
 #include "qk_gpio.h"
@@ -95,13 +97,26 @@ static const struct attribute_group *qk_gpio_groups[] = {
  */
 static struct kernfs_node *qk_gpio_watched[2];
 
-void QkGpioDrv_claimsChanged(void)
+/*
+ * Waking the watchers costs a work item of sysfs's own per wake-up, about
+ * as much as a request: changes within QK_GPIO_WAKE_DELAY share one.
+ */
+#define QK_GPIO_WAKE_DELAY	msecs_to_jiffies(10)
+
+static void qk_gpio_wake_watchers(struct work_struct __always_unused *work)
 {
 	unsigned int i;
 
 	for (i = 0; i < ARRAY_SIZE(qk_gpio_watched); i++)
 		if (qk_gpio_watched[i])
 			sysfs_notify_dirent(qk_gpio_watched[i]);
+}
+static DECLARE_DELAYED_WORK(qk_gpio_wake_work, qk_gpio_wake_watchers);
+
+void QkGpioDrv_claimsChanged(void)
+{
+	/* Pending already: that wake-up comes after this change too. */
+	schedule_delayed_work(&qk_gpio_wake_work, QK_GPIO_WAKE_DELAY);
 }
 
 static void qk_gpio_watch(struct device *dev)
@@ -114,6 +129,7 @@ static void qk_gpio_unwatch(void)
 {
 	unsigned int i;
 
+	cancel_delayed_work_sync(&qk_gpio_wake_work);
 	for (i = 0; i < ARRAY_SIZE(qk_gpio_watched); i++) {
 		sysfs_put(qk_gpio_watched[i]);
 		qk_gpio_watched[i] = NULL;
