@@ -50,6 +50,29 @@ short waitForChange(int fd, int timeoutMs)
 	return ready > 0 ? listing.revents : 0;
 }
 
+// Reads the listing after each wake-up until it matches, as a watcher
+// does: a wake-up may come up to a few milliseconds after its change, so
+// one may still be due for an earlier change. Whether any wake-up came.
+bool wokenUntilListed(int fd, const ::testing::Matcher<std::string> &wanted,
+		      int timeoutMs)
+{
+	bool woken = false;
+	for (int waited = 0; waited < timeoutMs; waited += 100) {
+		if (waitForChange(fd, 100) == (POLLPRI | POLLERR))
+			woken = true;
+		if (woken && wanted.Matches(readListing(fd)))
+			return true;
+	}
+	return false;
+}
+
+// Takes the wake-ups still due for earlier changes.
+void settle(int fd)
+{
+	while (waitForChange(fd, 50))
+		readListing(fd);
+}
+
 // The line without the UTC time that it starts with, checked as one.
 std::string withoutTime(const std::string &line)
 {
@@ -69,6 +92,7 @@ TEST_F(Watch, PollOnTheListingWakesForAnotherProcesssRequestAndCancel)
 	const auto listing =
 		qkgpio::base::UniqueFd::open(listingPath, O_RDONLY);
 	EXPECT_EQ(readListing(listing.get()), "");
+	settle(listing.get());
 	EXPECT_EQ(waitForChange(listing.get(), 100), 0) << "no change yet";
 
 	int go[2];
@@ -92,14 +116,14 @@ TEST_F(Watch, PollOnTheListingWakesForAnotherProcesssRequestAndCancel)
 		::_exit(status);
 	}
 
-	EXPECT_EQ(waitForChange(listing.get(), 5000), POLLPRI | POLLERR);
-	EXPECT_THAT(readListing(listing.get()),
-		    MatchesRegex("handle=0x[0-9A-F]+ pin=GPIO3_13 .* "
-				 "owner=watched .*ended=0\n"));
+	EXPECT_TRUE(wokenUntilListed(listing.get(),
+				     MatchesRegex("handle=0x[0-9A-F]+ pin=GPIO3_13 .* "
+						  "owner=watched .*ended=0\n"),
+				     5000));
+	settle(listing.get());
 	EXPECT_EQ(waitForChange(listing.get(), 100), 0) << "read, not changed";
 	ASSERT_EQ(::write(go[1], "c", 1), 1);
-	EXPECT_EQ(waitForChange(listing.get(), 5000), POLLPRI | POLLERR);
-	EXPECT_EQ(readListing(listing.get()), "");
+	EXPECT_TRUE(wokenUntilListed(listing.get(), ::testing::Eq(""), 5000));
 
 	int status = 0;
 	ASSERT_EQ(::waitpid(child, &status, 0), child);
