@@ -29,6 +29,30 @@ int QkGpioApi_init(void)
 	return 0;
 }
 
+/*
+ * Logs every claim, newest first, a batch at a time. With @pDropped, the
+ * records that nobody holds are unlinked onto it as they are copied, and
+ * the held ones are reported busy.
+ */
+static void QkGpio_dump(struct list_head *pDropped)
+{
+	struct GpioClaimCopy copies[QK_GPIO_DUMP_BATCH];
+	unsigned int count, i;
+	u64 order = U64_MAX;
+
+	for (;;) {
+		count = GpioRequestMgr_copyBatch(&order, copies,
+						 ARRAY_SIZE(copies), pDropped);
+		if (!count)
+			break;
+		for (i = 0; i < count; i++) {
+			if (pDropped && copies[i].busy)
+				printk(KERN_DEFAULT "at GpioRequestMgr_destroy() Failed, ReqNode is Busy.\n");
+			GpioRequestNode_print(QK_GPIO_DUMP_TAG, &copies[i].claim);
+		}
+	}
+}
+
 /**
  * QkGpioApi_destroy() - tear the registry down
  *
@@ -40,23 +64,10 @@ int QkGpioApi_init(void)
  */
 int QkGpioApi_destroy(void)
 {
-	struct GpioClaimCopy copies[QK_GPIO_DUMP_BATCH];
-	unsigned int count, i;
-	u64 order = U64_MAX;
 	LIST_HEAD(dropped);
 
 	GpioRequestMgr_lockClaims();
-	for (;;) {
-		count = GpioRequestMgr_copyBatch(&order, copies,
-						 ARRAY_SIZE(copies), &dropped);
-		if (!count)
-			break;
-		for (i = 0; i < count; i++) {
-			if (copies[i].busy)
-				printk(KERN_DEFAULT "at GpioRequestMgr_destroy() Failed, ReqNode is Busy.\n");
-			GpioRequestNode_print(QK_GPIO_DUMP_TAG, &copies[i].claim);
-		}
-	}
+	QkGpio_dump(&dropped);
 	GpioRequestMgr_retireAll(&dropped);
 	GpioRequestMgr_unlockClaims();
 
@@ -74,18 +85,7 @@ int QkGpioApi_destroy(void)
  */
 int QkGpioApi_print(void)
 {
-	struct GpioClaimCopy copies[QK_GPIO_DUMP_BATCH];
-	unsigned int count, i;
-	u64 order = U64_MAX;
-
-	for (;;) {
-		count = GpioRequestMgr_copyBatch(&order, copies,
-						 ARRAY_SIZE(copies), NULL);
-		if (!count)
-			break;
-		for (i = 0; i < count; i++)
-			GpioRequestNode_print(QK_GPIO_DUMP_TAG, &copies[i].claim);
-	}
+	QkGpio_dump(NULL);
 	return 0;
 }
 
