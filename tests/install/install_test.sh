@@ -19,8 +19,7 @@ kmod=$3
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 prefix=/opt/qkgpio
-version=$(sed -n 's/^set(QKGPIO_VERSION \(.*\))$/\1/p' \
-	"$repo/cmake/qkgpio_version.cmake")
+version=$(head -n 1 "$repo/VERSION")
 work=$(mktemp -d -t qkgpio-install.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
