@@ -9,8 +9,8 @@
 # kernel's build tree. ARCH, CROSS_COMPILE, O and the other Kbuild variables
 # pass through. `make -C $KDIR M=$PWD modules` works as well.
 #
-# For the emulated board (KERNEL=510 by default, the target's Linux 5.10;
-# KERNEL=debug or smp boots a 6.1 board kernel instead):
+# For the emulated board (KERNEL: board/flavours.sh's default, 510, the
+# target's Linux 5.10; KERNEL=debug or smp boots a 6.1 board kernel instead):
 #   make run    boot the emulated board with the module and play a scenario
 #   make test   build everything and run the host and the board tests
 #   make bench  time QkGpio's calls on the 5.10 release board kernel
@@ -20,6 +20,7 @@
 #               the two-processor release board kernel, against one alone
 #   make fuzz   the host fuzzer's long run (FUZZ_SECONDS, default 1800)
 #   make soak   the board's stress, fuzz and load cycles, long (SOAK_SECONDS)
+#   make kernel build the board kernel of make run (KERNEL)
 #   make shell  an interactive shell on the board, with qkgpio on the PATH
 #   make board CMD='qkgpio list'   run one command line on the board
 #   make board-modules  every module the board loads, for each kernel
@@ -81,13 +82,12 @@ clean-module: check-kdir
 KMOD := $(BUILD)/kmod
 # The flavours that make test boots: 6.1's debug and smp kernels, 5.10's.
 BOARD_FLAVOURS := debug smp 510
-# The kernel flavour of make run, shell and board, and of make bench.
-KERNEL ?= 510
+# The kernel flavour of make kernel, run, shell and board; that of make
+# bench.
+KERNEL ?= $(shell . board/flavours.sh && echo $$board_default_flavour)
 BENCH_KERNEL ?= 510-release
 DEMO := $(ARMHF_BUILD)/userspace/qkgpio-demo
-BOARD_MODULES := --load $(KMOD)/$(KERNEL)/board/gpio/qkboard_gpio.ko \
-	--load $(KMOD)/$(KERNEL)/board/qkdemux/QkDemux.ko \
-	--load $(KMOD)/$(KERNEL)/QkGpio.ko
+BOARD_MODULES := --board $(KMOD)/$(KERNEL)
 BOARD_RUN := board/run.sh --kernel $(KERNEL) \
 	--init $(ARMHF_BUILD)/board/init/qkboard-init
 BUSYBOX := $(BUILD)/busybox/bin/busybox
@@ -107,12 +107,10 @@ host: deps
 	@cmake --build $(HOST_BUILD) -j$(JOBS) -- --no-print-directory
 
 armhf: deps
-	@cmake -S . -B $(ARMHF_BUILD) -DCMAKE_BUILD_TYPE=Release \
-		-DCMAKE_TOOLCHAIN_FILE=cmake/armhf-toolchain.cmake >/dev/null
-	@cmake --build $(ARMHF_BUILD) -j$(JOBS) -- --no-print-directory
+	@QKGPIO_JOBS=$(JOBS) ARMHF_BUILD=$(abspath $(ARMHF_BUILD)) board/armhf.sh
 
 kernel: deps
-	@board/kernel.sh >/dev/null
+	@board/kernel.sh $(KERNEL) >/dev/null
 
 # Every board module, for each flavour the tests boot, at W=1 with sparse,
 # in $(KMOD)/FLAVOUR: see board/modules.sh.

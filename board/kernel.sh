@@ -5,7 +5,9 @@
 #
 #   board/kernel.sh [debug|smp|release|smp-release|510|510-release]
 #
-# debug        (the default) board/kernel/config.fragment: one processor, no
+# The default is board/flavours.sh's board_default_flavour (510).
+#
+# debug        board/kernel/config.fragment: one processor, no
 #              preemption, KASAN, lockdep, kmemleak and the other debug
 #              options
 # smp          the fragment plus kernel/smp.overlay: two processors and full
@@ -23,8 +25,8 @@
 # (fetched by scripts/fetch-linux-source-5.10.sh), built for ARM from
 # allnoconfig plus the flavour's merged configuration. Each flavour is
 # cached under ${XDG_CACHE_HOME:-$HOME/.cache}/qkgpio, keyed by the source
-# package version and a hash of the merged configuration and of this
-# script. A build happens
+# package version and a hash of the merged configuration and of the build's
+# steps. A build happens
 # in a temporary directory next to the cache entry and is renamed into place
 # only once it is complete, so an interrupted build is never taken for a
 # finished one.
@@ -32,8 +34,9 @@ set -euo pipefail
 
 board_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo_dir=$(dirname "$board_dir")
-flavours=(debug smp release smp-release 510 510-release)
-flavour=${1:-debug}
+. "$board_dir/flavours.sh"
+flavours=("${board_flavours[@]}")
+flavour=${1:-$board_default_flavour}
 cross_compile=arm-linux-gnueabihf-
 cache_dir=${XDG_CACHE_HOME:-$HOME/.cache}/qkgpio
 
@@ -110,10 +113,65 @@ merged_config() {
 }
 
 # The cache entry of a flavour: its name changes with the source package,
-# the merged configuration and this script.
+# the merged configuration, the compiler flags and the build's own steps
+# (build_tree and the functions it calls), not with the rest of this script.
 entry_name() {
-	echo "linux-$(version_of "$1")-$1-$({ merged_config "$1"; cat "${BASH_SOURCE[0]}"; } |
+	echo "linux-$(version_of "$1")-$1-$({ merged_config "$1"; kernel_cflags "$1"
+		declare -f build_tree kmake check_config; } |
 		sha256sum | cut -c1-12)"
+}
+
+kmake() {
+	make -C "$tree" -j"$jobs" ARCH=arm CROSS_COMPILE="$cross_compile" \
+		KBUILD_BUILD_USER=qkgpio KBUILD_BUILD_HOST=board "$@"
+}
+
+# Every line of the merged configuration must hold in .config: a value it
+# sets must be there verbatim, an option it leaves unset must not be set.
+check_config() {
+	local config=$tree/.config line opt bad=0
+
+	while IFS= read -r line; do
+		case $line in
+		CONFIG_*=*)
+			if ! grep -qxF -- "$line" "$config"; then
+				opt=${line%%=*}
+				say "config: wanted $line, got $(grep -E "^(# )?${opt}[= ]" "$config" || echo "$opt absent")"
+				bad=1
+			fi
+			;;
+		"# CONFIG_"*" is not set")
+			opt=${line#\# }
+			opt=${opt%% *}
+			if grep -q "^$opt=" "$config"; then
+				say "config: wanted $opt unset, got $(grep "^$opt=" "$config")"
+				bad=1
+			fi
+			;;
+		esac
+	done <"$work/config"
+	return $bad
+}
+
+fail() {
+	say "kernel build failed: $*; full log: $log"
+	tail -n 15 "$log" >&2
+	exit 1
+}
+
+# Unpacks the source into $work, configures it for the flavour, checks the
+# configuration and builds the tree at $tree.
+build_tree() {
+	{
+		tar -I 'xz -T0' -xf "$source_tarball" -C "$work" &&
+		KCONFIG_ALLCONFIG=$config kmake allnoconfig
+	} >"$log" 2>&1 || fail "unpacking or configuring"
+	check_config || fail ".config does not hold the $flavour configuration"
+	kmake KCFLAGS="$(kernel_cflags "$flavour")" all >>"$log" 2>&1 ||
+		fail "make all"
+	[ -f "$tree/arch/arm/boot/zImage" ] && [ -f "$tree/Module.symvers" ] &&
+		[ -x "$tree/usr/gen_init_cpio" ] ||
+		fail "zImage, Module.symvers or usr/gen_init_cpio missing"
 }
 
 source_package=$(source_package_of "$flavour")
@@ -163,61 +221,12 @@ merged_config "$flavour" >"$config"
 jobs=${QKGPIO_JOBS:-$(nproc)}
 say "building the $flavour board kernel ($source_package $version, $jobs jobs; first run only); log: $log"
 start=$SECONDS
-
-kmake() {
-	make -C "$tree" -j"$jobs" ARCH=arm CROSS_COMPILE="$cross_compile" \
-		KBUILD_BUILD_USER=qkgpio KBUILD_BUILD_HOST=board "$@"
-}
-
-# Every line of the merged configuration must hold in .config: a value it
-# sets must be there verbatim, an option it leaves unset must not be set.
-check_config() {
-	local config=$tree/.config line opt bad=0
-
-	while IFS= read -r line; do
-		case $line in
-		CONFIG_*=*)
-			if ! grep -qxF -- "$line" "$config"; then
-				opt=${line%%=*}
-				say "config: wanted $line, got $(grep -E "^(# )?${opt}[= ]" "$config" || echo "$opt absent")"
-				bad=1
-			fi
-			;;
-		"# CONFIG_"*" is not set")
-			opt=${line#\# }
-			opt=${opt%% *}
-			if grep -q "^$opt=" "$config"; then
-				say "config: wanted $opt unset, got $(grep "^$opt=" "$config")"
-				bad=1
-			fi
-			;;
-		esac
-	done <"$work/config"
-	return $bad
-}
-
-fail() {
-	say "kernel build failed: $*; full log: $log"
-	tail -n 15 "$log" >&2
-	exit 1
-}
-
-{
-	tar -I 'xz -T0' -xf "$source_tarball" -C "$work" &&
-	KCONFIG_ALLCONFIG=$config kmake allnoconfig
-} >"$log" 2>&1 || fail "unpacking or configuring"
-check_config || fail ".config does not hold the $flavour configuration"
-kmake KCFLAGS="$(kernel_cflags "$flavour")" all >>"$log" 2>&1 ||
-	fail "make all"
-[ -f "$tree/arch/arm/boot/zImage" ] && [ -f "$tree/Module.symvers" ] &&
-	[ -x "$tree/usr/gen_init_cpio" ] ||
-	fail "zImage, Module.symvers or usr/gen_init_cpio missing"
-
+build_tree
 mv "$tree" "$kdir"
 say "$flavour board kernel built in $((SECONDS - start)) s: $kdir"
 
 # Trees that no flavour names any more are stale (a fragment, an overlay or
-# this script changed); they go once nobody has used them for an hour. The
+# the build's steps changed); they go once nobody has used them for an hour. The
 # fetched 5.10 source (linux-source-5.10/) stays.
 keep=()
 for f in "${flavours[@]}"; do

@@ -4,6 +4,7 @@
 #
 #   board/modules.sh [debug|smp|release|smp-release|510|510-release]
 #
+# The default flavour is board/flavours.sh's.
 # A module built for one flavour does not load on another (its vermagic
 # differs), so each flavour builds from its own copy of the sources, in
 # build/kmod/FLAVOUR/, laid out as in the repository. The modules, by their
@@ -16,6 +17,8 @@
 #   board/probe/qkboard_probe.ko         the masked-stretch probe
 #   board/limit/qkboard_limit.ko         the reference device
 #   tests/board/kmod/*.ko                the board tests' modules
+#   flavour                              the flavour's name, which
+#                                        board/run.sh --board boots
 #
 # Every module builds with W=1 and sparse (C=2); any warning fails the
 # build. Unchanged sources are not rebuilt. stdout is the directory only;
@@ -24,8 +27,9 @@ set -euo pipefail
 
 board_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo_dir=$(dirname "$board_dir")
+. "$board_dir/flavours.sh"
 cross_compile=arm-linux-gnueabihf-
-flavour=${1:-debug}
+flavour=${1:-$board_default_flavour}
 
 say() { echo "qkgpio: $*" >&2; }
 
@@ -83,5 +87,6 @@ if grep -E 'warning:|error:' "$log" >&2; then
 	say "the $flavour modules build with warnings; log: $log"
 	exit 1
 fi
+echo "$flavour" >"$out/$board_flavour_file"
 
 echo "$out"

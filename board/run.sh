@@ -3,17 +3,24 @@
 # that program's status.
 #
 #   board/run.sh [--timeout SECONDS] [--append "KERNEL ARGS"] [--log FILE]
+#                [--board KMOD_DIR [--qkgpio-unloaded]]
 #                [--load MODULE.ko]... [--module MODULE.ko]... [--bin FILE]...
 #                [--kmemleak] [--init PATH] [--kernel FLAVOUR] [--interactive]
 #                -- PROGRAM [ARGS...]
 #
+# --board     the board's modules from KMOD_DIR, a directory of
+#             board/modules.sh: its GPIO controller, QkDemux and QkGpio,
+#             loaded at boot before the --load modules; the kernel is that
+#             directory's flavour
+# --qkgpio-unloaded  QkGpio only in /lib/modules, for the program to load
 # --load      put the module in /lib/modules and load it at boot, in order
 # --module    only put it in /lib/modules, for the program to load
 # --bin       put the file in /bin
 # --kmemleak  after the program, report the leaks kmemleak finds
 # --init      the PID 1 to use (default: the armhf build of board/init)
-# --kernel    the kernel flavour of board/kernel.sh (default debug); smp
-#             and smp-release boot with two processors
+# --kernel    the kernel flavour of board/kernel.sh (default: that of
+#             --board, else board/flavours.sh's); smp and smp-release boot
+#             with two processors
 # --interactive  the program's console is this terminal, input included
 # PROGRAM     a path on the board; a bare name means /bin/NAME
 #
@@ -31,6 +38,7 @@ set -euo pipefail
 
 board_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 runner=$board_dir/runner
+. "$board_dir/flavours.sh"
 
 say() { echo "qkboard: $*" >&2; }
 die() { say "$*"; exit 2; }
@@ -41,8 +49,10 @@ append=
 log=
 init=
 kmemleak=0
-flavour=debug
+flavour=
 interactive=0
+board=
+qkgpio_loaded=1
 files=()
 load_names=()
 
@@ -54,6 +64,8 @@ while [ $# -gt 0 ]; do
 	--load) [ $# -ge 2 ] || usage; files+=(--module "$2")
 		load_names+=(--load "${2##*/}"); shift 2 ;;
 	--module | --bin) [ $# -ge 2 ] || usage; files+=("$1" "$2"); shift 2 ;;
+	--board) [ $# -ge 2 ] || usage; board=$2; shift 2 ;;
+	--qkgpio-unloaded) qkgpio_loaded=0; shift ;;
 	--init) [ $# -ge 2 ] || usage; init=$2; shift 2 ;;
 	--kmemleak) kmemleak=1; shift ;;
 	--kernel) [ $# -ge 2 ] || usage; flavour=$2; shift 2 ;;
@@ -71,13 +83,33 @@ case $program in
 esac
 [[ $timeout_s =~ ^[1-9][0-9]*$ ]] || die "--timeout wants a number of seconds"
 
+# The board's modules go first: everything else loads on top of them.
+if [ -n "$board" ]; then
+	board_flavour=$(cat "$board/$board_flavour_file" 2>/dev/null) ||
+		die "--board $board: not a directory of board/modules.sh"
+	[ -z "$flavour" ] || [ "$flavour" = "$board_flavour" ] ||
+		die "--kernel $flavour, but the modules of --board $board are for $board_flavour"
+	flavour=$board_flavour
+	board_files=()
+	board_loads=()
+	for module in "${board_modules[@]}"; do
+		board_files+=(--module "$board/$module")
+		[ "$qkgpio_loaded" = 0 ] && [ "$module" = QkGpio.ko ] ||
+			board_loads+=(--load "${module##*/}")
+	done
+	files=("${board_files[@]}" ${files[@]+"${files[@]}"})
+	load_names=("${board_loads[@]}" ${load_names[@]+"${load_names[@]}"})
+elif [ "$qkgpio_loaded" = 0 ]; then
+	die "--qkgpio-unloaded needs --board"
+fi
+[ -n "$flavour" ] || flavour=$board_default_flavour
+
 work=$(mktemp -d -t qkboard-run.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 [ -n "$init" ] || init=$("$runner/init.sh")
 kdir=$("$board_dir/kernel.sh" "$flavour")
-cpus=1
-case $flavour in smp | smp-*) cpus=2 ;; esac
+cpus=$(board_cpus "$flavour")
 
 initramfs=$work/initramfs.cpio
 "$runner/initramfs.sh" "$initramfs" "$kdir" "$init" ${files[@]+"${files[@]}"}

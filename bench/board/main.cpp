@@ -35,8 +35,8 @@
 #include "qkgpio/qkgpio.hpp"
 #include "reader_processes.hpp"
 #include "samples.hpp"
-#include "stretch_probe.hpp"
 #include "tests/board/support/kernel_module.hpp"
+#include "tests/board/support/stretch_probe.hpp"
 
 namespace {
 
@@ -190,7 +190,7 @@ void run(int rounds, int calls)
 			check(device.ioctl(QK_GPIO_READ, &newest), "READ");
 		});
 
-		const bench::StretchProbe probe;
+		const board::StretchProbe probe;
 		probe.reset();
 		device.print();
 		print160.samples.add(probe.longestMicros());

@@ -22,9 +22,7 @@ fi
 
 kmod=${KMOD:-$("$repo_dir/board/modules.sh" "$flavour")}
 exec "$repo_dir/board/run.sh" --kernel "$flavour" --timeout 1800 \
-	--init "$armhf/board/init/qkboard-init" \
-	--load "$kmod/board/gpio/qkboard_gpio.ko" \
-	--load "$kmod/board/qkdemux/QkDemux.ko" --load "$kmod/QkGpio.ko" \
+	--init "$armhf/board/init/qkboard-init" --board "$kmod" \
 	--module "$kmod/board/limit/qkboard_limit.ko" \
 	--module "$kmod/board/probe/qkboard_probe.ko" \
 	--bin "$armhf/bench/qkgpio-bench" \

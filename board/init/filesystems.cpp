@@ -1,18 +1,15 @@
 #include "filesystems.hpp"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
-#include "qkgpio/base/unique_fd.hpp"
+#include "tests/board/support/files.hpp"
 
 namespace board::init {
-
-using qkgpio::base::UniqueFd;
 namespace {
 
 struct Mount {
@@ -47,12 +44,8 @@ void quietFailslab()
 {
 	const std::string path = "/sys/kernel/debug/failslab/verbose";
 
-	if (::access(path.c_str(), F_OK) != 0)
-		return;
-	const UniqueFd verbose = UniqueFd::open(path, O_WRONLY);
-	if (::write(verbose.get(), "0\n", 2) != 2)
-		throw std::system_error(errno, std::generic_category(),
-					"write failslab/verbose");
+	if (::access(path.c_str(), F_OK) == 0)
+		writeFile(path, "0\n");
 }
 
 } // namespace board::init

@@ -2,19 +2,15 @@
 
 #include <cerrno>
 #include <chrono>
-#include <fcntl.h>
 #include <fstream>
 #include <string>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 
 #include "kernel_log.hpp"
-#include "qkgpio/base/unique_fd.hpp"
+#include "tests/board/support/files.hpp"
 
 namespace board::init {
-
-using qkgpio::base::UniqueFd;
 namespace {
 
 constexpr const char *kmemleakFile = "/sys/kernel/debug/kmemleak";
@@ -24,11 +20,7 @@ constexpr std::chrono::milliseconds minimumObjectAge{5500};
 
 void scan()
 {
-	const UniqueFd kmemleak = UniqueFd::open(kmemleakFile, O_WRONLY);
-
-	if (::write(kmemleak.get(), "scan", 4) != 4)
-		throw std::system_error(errno, std::generic_category(),
-					"kmemleak scan");
+	writeFile(kmemleakFile, "scan");
 }
 
 } // namespace

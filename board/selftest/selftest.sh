@@ -6,19 +6,21 @@
 #
 #   board/selftest/selftest.sh [KMOD [FLAVOUR]]
 #
-# FLAVOUR is the kernel flavour to boot (default debug); KMOD the directory
-# of board/modules.sh FLAVOUR; without it, that script builds the modules.
+# FLAVOUR is the kernel flavour to boot (default: board/flavours.sh's);
+# KMOD the directory of board/modules.sh FLAVOUR; without it, that script
+# builds the modules.
 set -euo pipefail
 
 selftest_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 board_dir=$(dirname "$selftest_dir")
+. "$board_dir/flavours.sh"
 cross_compile=arm-linux-gnueabihf-
 
 work=$(mktemp -d -t qkboard-selftest.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 # The flavour's modules: those of board/modules.sh, given or built.
-flavour=${2:-debug}
+flavour=${2:-$board_default_flavour}
 kmod=${1:-$("$board_dir/modules.sh" "$flavour")}
 "${cross_compile}g++" -std=c++20 -static -O2 -Wall -Wextra -Werror \
 	-o "$work/qkboard-selftest" "$selftest_dir/selftest.cpp"
@@ -26,8 +28,7 @@ echo "not a kernel module" >"$work/bogus.ko"
 
 board=(
 	--kernel "$flavour"
-	--load "$kmod/board/gpio/qkboard_gpio.ko"
-	--load "$kmod/board/qkdemux/QkDemux.ko"
+	--board "$kmod" --qkgpio-unloaded
 	--load "$kmod/board/selftest/qkboard_selftest.ko"
 	--module "$kmod/board/probe/qkboard_probe.ko"
 	--bin "$work/qkboard-selftest"

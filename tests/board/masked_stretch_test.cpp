@@ -8,11 +8,11 @@
 
 #include <gmock/gmock.h>
 
-#include "bench/board/stretch_probe.hpp"
 #include "qkgpio/qkgpio.hpp"
 #include "support/kernel_module.hpp"
 #include "support/kmemleak.hpp"
 #include "support/qkdemux.hpp"
+#include "support/stretch_probe.hpp"
 
 namespace board {
 namespace {
@@ -68,7 +68,7 @@ protected:
 
 	const KernelModule qkgpio_{"QkGpio.ko", "QkGpio"};
 	const KernelModule qkdemux_{"QkDemux.ko", "QkDemux"};
-	const bench::StretchProbe probe_;
+	const StretchProbe probe_;
 };
 
 TEST_F(MaskedStretch, PrintAndUnloadDoNotGrowWithTheClaims)

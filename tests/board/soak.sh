@@ -19,18 +19,16 @@ timeout=$((seconds * 2 + 300))
 
 for flavour in debug smp 510; do
 	kmod=$root/build/kmod/$flavour
-	board=("$root/board/run.sh" --kernel "$flavour" --timeout "$timeout"
-		--load "$kmod/board/gpio/qkboard_gpio.ko"
-		--load "$kmod/board/qkdemux/QkDemux.ko" --bin "$tests")
+	board=("$root/board/run.sh" --timeout "$timeout" --bin "$tests")
 
-	"${board[@]}" --kmemleak --load "$kmod/QkGpio.ko" \
+	"${board[@]}" --kmemleak --board "$kmod" \
 		--load "$kmod/tests/board/kmod/qkgpio_stress.ko" \
 		--append "qkgpio.stress_seconds=$seconds qkgpio.atomic_seconds=$seconds" \
 		-- /bin/qkgpio-board-tests --gtest_filter='Stress.*:AtomicContext.*'
-	"${board[@]}" --kmemleak --load "$kmod/QkGpio.ko" \
+	"${board[@]}" --kmemleak --board "$kmod" \
 		--append "qkgpio.fuzz_calls=$((seconds * 10000)) qkgpio.fuzz_seed=$RANDOM" \
 		-- /bin/qkgpio-board-tests --gtest_filter='IoctlFuzz.*'
-	"${board[@]}" --kmemleak --module "$kmod/QkGpio.ko" \
+	"${board[@]}" --kmemleak --board "$kmod" --qkgpio-unloaded \
 		--append "qkgpio.load_cycles=$seconds" \
 		-- /bin/qkgpio-board-tests --gtest_filter='LoadCycles.*'
 done

@@ -18,8 +18,7 @@ expected=$(awk '/<!-- abi_example output -->/ { marked = 1; next }
 	inside { print }' "$repo/docs/abi.md")
 [ -n "$expected" ] || { echo "docs/abi.md shows no example output" >&2; exit 1; }
 
-actual=$("$repo/board/run.sh" --load "$kmod/board/gpio/qkboard_gpio.ko" \
-	--load "$kmod/board/qkdemux/QkDemux.ko" --load "$kmod/QkGpio.ko" \
+actual=$("$repo/board/run.sh" --board "$kmod" \
 	--bin "$example" -- "${example##*/}" | tr -d '\r')
 if [ "$actual" != "$expected" ]; then
 	echo "the example's output differs from docs/abi.md:" >&2

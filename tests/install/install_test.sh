@@ -105,9 +105,7 @@ for find in cmake pkg-config; do
 		-DQkGpio_USE_STATIC_LIBS=ON
 done
 
-"$repo/board/run.sh" --timeout 300 \
-	--load "$kmod/board/gpio/qkboard_gpio.ko" \
-	--load "$kmod/board/qkdemux/QkDemux.ko" --load "$kmod/QkGpio.ko" \
+"$repo/board/run.sh" --timeout 300 --board "$kmod" \
 	--bin "$armhf_build/tests/board/qkgpio-board-tests" \
 	--bin "$work/armhf-cmake/qkgpio-consumer-cmake" \
 	--bin "$work/armhf-pkg-config/qkgpio-consumer-pkg-config" \

@@ -18,6 +18,11 @@ KernelModule::KernelModule(std::string file, std::string name)
 {
 }
 
+KernelModule::KernelModule(const std::string &file)
+	: KernelModule(file, file.substr(0, file.rfind(".ko")))
+{
+}
+
 int KernelModule::load() const
 {
 	const auto module = qkgpio::base::UniqueFd::open(path_, O_RDONLY);

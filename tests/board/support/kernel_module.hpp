@@ -9,6 +9,8 @@ class KernelModule {
 public:
 	// The module's file is /lib/modules/<file>; its name is `name`.
 	KernelModule(std::string file, std::string name);
+	// The module named as its file, without ".ko".
+	explicit KernelModule(const std::string &file);
 
 	// 0, or the errno of finit_module / delete_module.
 	int load() const;

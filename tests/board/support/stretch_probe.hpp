@@ -1,6 +1,6 @@
 #pragma once
 
-namespace bench {
+namespace board {
 
 // The longest stretch with interrupts masked on CPU 0, as the board's
 // probe module (qkboard_probe.ko) sees it: loaded while this object lives.
@@ -17,4 +17,4 @@ public:
 	double longestMicros() const;
 };
 
-} // namespace bench
+} // namespace board

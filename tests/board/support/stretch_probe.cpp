@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "tests/board/support/files.hpp"
-#include "tests/board/support/kernel_module.hpp"
+#include "files.hpp"
+#include "kernel_module.hpp"
 
-namespace bench {
+namespace board {
 
 namespace {
 
-const board::KernelModule probeModule{"qkboard_probe.ko", "qkboard_probe"};
+const KernelModule probeModule{"qkboard_probe.ko", "qkboard_probe"};
 const std::string probeDir = "/sys/kernel/debug/qkboard-probe/";
 
 } // namespace
@@ -26,12 +26,12 @@ StretchProbe::~StretchProbe()
 
 void StretchProbe::reset() const
 {
-	board::writeFile(probeDir + "reset", "1\n");
+	writeFile(probeDir + "reset", "1\n");
 }
 
 double StretchProbe::longestMicros() const
 {
-	return std::stod(board::readFile(probeDir + "longest_gap_ns")) / 1000;
+	return std::stod(readFile(probeDir + "longest_gap_ns")) / 1000;
 }
 
-} // namespace bench
+} // namespace board
