@@ -3,7 +3,7 @@
 # of its build tree (usable as KDIR for external modules) as the only line on
 # stdout.
 #
-#   board/kernel.sh [debug|smp|release|smp-release|510|510-release]
+#   board/kernel.sh [debug|smp|release|smp-release|510|510-release|debian]
 #
 # The default is board/flavours.sh's board_default_flavour (510).
 #
@@ -19,6 +19,9 @@
 # 510          Linux 5.10, the target's version: the fragment plus
 #              kernel/510.overlay, the debug options that 5.10 has on ARM
 # 510-release  5.10 with kernel/510.overlay and kernel/release.overlay
+# debian       Debian 11's own armhf kernel, 5.10.0-32-armmp, and its
+#              headers, as Debian ships them: not built here
+#              (board/debian-kernel.sh)
 #
 # The tree is Debian's linux-source-6.1 (Debian 12, installed by
 # scripts/deps.sh) or, for the 510 flavours, Debian 11's linux-source-5.10
@@ -45,6 +48,7 @@ die() { say "$*"; exit 1; }
 
 [ $# -le 1 ] && [[ " ${flavours[*]} " == *" $flavour "* ]] ||
 	die "usage: board/kernel.sh [${flavours[*]}]"
+[ "$flavour" != debian ] || exec "$board_dir/debian-kernel.sh"
 
 # The overlays of a flavour, in the order they apply.
 overlays() {
@@ -230,6 +234,7 @@ say "$flavour board kernel built in $((SECONDS - start)) s: $kdir"
 # fetched 5.10 source (linux-source-5.10/) stays.
 keep=()
 for f in "${flavours[@]}"; do
+	[ "$f" != debian ] || continue
 	n=$(entry_name "$f")
 	keep+=(! -name "$n" ! -name "$n.log")
 done

@@ -111,6 +111,19 @@ trap 'rm -rf "$work"' EXIT
 kdir=$("$board_dir/kernel.sh" "$flavour")
 cpus=$(board_cpus "$flavour")
 
+# A kernel whose drivers for the board's devices are modules (Debian's)
+# names them in boot-modules/order: they load before any other.
+if [ -f "$kdir/boot-modules/order" ]; then
+	boot_files=()
+	boot_loads=()
+	while IFS= read -r module; do
+		boot_files+=(--module "$kdir/boot-modules/$module")
+		boot_loads+=(--load "$module")
+	done <"$kdir/boot-modules/order"
+	files=("${boot_files[@]}" ${files[@]+"${files[@]}"})
+	load_names=("${boot_loads[@]}" ${load_names[@]+"${load_names[@]}"})
+fi
+
 initramfs=$work/initramfs.cpio
 "$runner/initramfs.sh" "$initramfs" "$kdir" "$init" ${files[@]+"${files[@]}"}
 
