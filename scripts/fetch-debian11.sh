@@ -2,7 +2,11 @@
 # Fetches packages of Debian 11 once, unpacks them together into
 # CACHE_DIR/NAME/ and prints that directory as the only line on stdout.
 #
-#   scripts/fetch-debian11.sh CACHE_DIR NAME PACKAGE[:ARCH]...
+#   scripts/fetch-debian11.sh [--suite SUITE] CACHE_DIR NAME PACKAGE[:ARCH]...
+#
+# --suite takes them from another suite of the same archive instead (the
+# board's Python comes from Debian 12's bookworm), with an apt state of
+# that suite's own.
 #
 # The packages come from the suite bullseye of the Debian archive that the
 # machine's own apt sources name, through an apt state of its own under
@@ -25,7 +29,11 @@ host_arch=$(dpkg --print-architecture)
 say() { echo "qkgpio: $*" >&2; }
 die() { say "$*"; exit 1; }
 
-[ $# -ge 3 ] || die "usage: scripts/fetch-debian11.sh CACHE_DIR NAME PACKAGE[:ARCH]..."
+if [ "${1:-}" = --suite ] && [ $# -ge 2 ]; then
+	suite=$2
+	shift 2
+fi
+[ $# -ge 3 ] || die "usage: scripts/fetch-debian11.sh [--suite SUITE] CACHE_DIR NAME PACKAGE[:ARCH]..."
 cache_dir=$1
 name=$2
 shift 2
@@ -133,7 +141,7 @@ newest() {
 		sed -n 's/^Version: //p' | sort -V | tail -n 1
 }
 
-# The first mirror that serves bullseye, signed by the archive's keyring.
+# The first mirror that serves the suite, signed by the archive's keyring.
 version=
 for mirror in "${mirrors[@]}"; do
 	echo "deb [signed-by=$keyring] $mirror $suite main" >"$state/sources.list"
@@ -145,14 +153,14 @@ for mirror in "${mirrors[@]}"; do
 done
 if [ -z "$version" ]; then
 	tail -n 20 "$log" >&2
-	die "Debian 11's suite $suite is not reachable, or has no ${packages[0]}, at: ${mirrors[*]}"
+	die "Debian's suite $suite is not reachable, or has no ${packages[0]}, at: ${mirrors[*]}"
 fi
 
 mkdir "$work/pkg" "$work/debs"
 for package in "${packages[@]}"; do
 	package_version=$(newest "$package")
-	[ -n "$package_version" ] || die "Debian 11's suite $suite has no $package"
-	say "fetching $package $package_version from Debian 11 ($mirror $suite)"
+	[ -n "$package_version" ] || die "Debian's suite $suite has no $package"
+	say "fetching $package $package_version from Debian ($mirror $suite)"
 	(cd "$work/debs" && apt_state apt-get download "$package=$package_version") \
 		>>"$log" 2>&1 || {
 		tail -n 20 "$log" >&2
