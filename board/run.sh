@@ -5,7 +5,8 @@
 #   board/run.sh [--timeout SECONDS] [--append "KERNEL ARGS"] [--log FILE]
 #                [--board KMOD_DIR [--qkgpio-unloaded]]
 #                [--load MODULE.ko]... [--module MODULE.ko]... [--bin FILE]...
-#                [--kmemleak] [--init PATH] [--kernel FLAVOUR] [--interactive]
+#                [--tree DIR]... [--kmemleak] [--init PATH] [--kernel FLAVOUR]
+#                [--interactive]
 #                -- PROGRAM [ARGS...]
 #
 # --board     the board's modules from KMOD_DIR, a directory of
@@ -16,6 +17,7 @@
 # --load      put the module in /lib/modules and load it at boot, in order
 # --module    only put it in /lib/modules, for the program to load
 # --bin       put the file in /bin
+# --tree      put what is below DIR at the same paths from the root
 # --kmemleak  after the program, report the leaks kmemleak finds
 # --init      the PID 1 to use (default: the armhf build of board/init)
 # --kernel    the kernel flavour of board/kernel.sh (default: that of
@@ -63,7 +65,7 @@ while [ $# -gt 0 ]; do
 	--log) [ $# -ge 2 ] || usage; log=$2; shift 2 ;;
 	--load) [ $# -ge 2 ] || usage; files+=(--module "$2")
 		load_names+=(--load "${2##*/}"); shift 2 ;;
-	--module | --bin) [ $# -ge 2 ] || usage; files+=("$1" "$2"); shift 2 ;;
+	--module | --bin | --tree) [ $# -ge 2 ] || usage; files+=("$1" "$2"); shift 2 ;;
 	--board) [ $# -ge 2 ] || usage; board=$2; shift 2 ;;
 	--qkgpio-unloaded) qkgpio_loaded=0; shift ;;
 	--init) [ $# -ge 2 ] || usage; init=$2; shift 2 ;;
