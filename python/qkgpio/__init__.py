@@ -1,0 +1,46 @@
+"""QkGpio from Python: claim and drive the board's GPIO lines.
+
+QkGpio arbitrates the board's 160 GPIO lines (5 groups of 32) between
+kernel modules and processes through the device ``/dev/qk_gpio``. A claim
+names a pin and an owner, gets a handle, and stands until someone cancels
+it: it outlives the process that made it, and a second request of the
+pin by the same owner shares it.
+
+Example::
+
+    import qkgpio
+
+    with qkgpio.Device() as device:
+        with device.claim("GPIO3_B5", "audio") as amp:
+            amp.set_direction(qkgpio.Direction.OUTPUT, qkgpio.Level.LOW)
+            amp.send_amplifier_pulses(3)
+            print(amp.read())                # high
+        for claim in device.claims():
+            print(claim.handle, claim.pin.name, claim.owner)
+
+Pins are ``Pin(group, num)`` or text: "3:13", "GPIO3_13", "GPIO3_B5" or
+the global line "109". A refusal raises ``Refused`` (a PermissionError)
+that says what stood in the way; other failures raise ``OSError``.
+Standard library only; Python 3.9 and later.
+"""
+
+from ._claim import Claim
+from ._claims import ClaimEvent, ClaimInfo
+from ._device import Device
+from ._errors import Reason, Refused
+from ._line import Direction, Level
+from ._pin import Pin
+from ._version import version as _version
+
+__version__ = _version()
+
+__all__ = [
+    "Claim", "ClaimEvent", "ClaimInfo", "Device", "Direction", "Level",
+    "Pin", "Reason", "Refused", "__version__",
+]
+
+# The public classes are documented, shown and pickled as qkgpio's own.
+for _public in (Claim, ClaimEvent, ClaimInfo, Device, Direction, Level, Pin,
+                Reason, Refused):
+    _public.__module__ = __name__
+del _public

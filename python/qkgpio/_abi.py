@@ -1,0 +1,158 @@
+"""The device's records and command codes, all made from one table.
+
+Each record is a little-endian C struct without padding; each command
+code is the kernel's ``_IOW``/``_IOWR`` value of its number and of its
+record's size, as ``include/qk_gpio.h`` makes it. A host test compiles
+that header and compares every size, offset, code and constant here.
+"""
+
+from __future__ import annotations
+
+import struct
+from typing import List, NamedTuple, Tuple
+
+
+class Record(NamedTuple):
+    """A record of the device: its C type and its fields in order."""
+
+    c_type: str
+    fields: Tuple[Tuple[str, str], ...]
+    """(C field name, ``struct`` format) pairs; empty for a bare integer."""
+    bare_format: str = ""
+    """The ``struct`` format of a record that is one bare integer."""
+
+    @property
+    def format(self) -> str:
+        """The record's ``struct`` format, little-endian."""
+        if not self.fields:
+            return "<" + self.bare_format
+        return "<" + "".join(kind for _, kind in self.fields)
+
+    @property
+    def size(self) -> int:
+        """The record's size in bytes."""
+        return struct.calcsize(self.format)
+
+    def offset(self, field: str) -> int:
+        """The offset of a field in bytes."""
+        kinds: List[str] = []
+        for name, kind in self.fields:
+            if name == field:
+                return struct.calcsize("<" + "".join(kinds))
+            kinds.append(kind)
+        raise KeyError(field)
+
+
+REQUEST_INFO = Record("struct GpioRequestInfo", (
+    ("handle", "I"),
+    ("group", "I"),
+    ("num", "I"),
+    ("aOwnerName", "16s"),
+    ("DemuxCtrlMask", "I"),
+))
+VALUE_INFO = Record("struct GpioValueInfo", (
+    ("handle", "I"),
+    ("value", "I"),
+))
+U32 = Record("__u32", (), "I")
+
+RECORDS = (REQUEST_INFO, VALUE_INFO, U32)
+
+# The ioctl number's fields, as the kernel's generic ioctl.h lays them out.
+_IOC_WRITE = 1
+_IOC_READ = 2
+_IOC_NRSHIFT = 0
+_IOC_TYPESHIFT = 8
+_IOC_SIZESHIFT = 16
+_IOC_DIRSHIFT = 30
+IOC_TYPE = ord("G")
+
+
+class Command(NamedTuple):
+    """One ioctl command of the device."""
+
+    name: str
+    number: int
+    reads_back: bool
+    """Whether the record comes back (``_IOWR``) or only goes in (``_IOW``)."""
+    record: Record
+
+    @property
+    def code(self) -> int:
+        """The whole 32-bit command code."""
+        direction = _IOC_WRITE | (_IOC_READ if self.reads_back else 0)
+        return (direction << _IOC_DIRSHIFT | self.record.size << _IOC_SIZESHIFT
+                | IOC_TYPE << _IOC_TYPESHIFT | self.number << _IOC_NRSHIFT)
+
+
+REQUEST = Command("QK_GPIO_REQUEST", 1, False, REQUEST_INFO)
+CANCEL_REQUEST = Command("QK_GPIO_CANCEL_REQUEST", 2, False, U32)
+DIRECTION_GET = Command("QK_GPIO_DIRECTION_GET", 3, True, VALUE_INFO)
+DIRECTION_SET = Command("QK_GPIO_DIRECTION_SET", 4, False, VALUE_INFO)
+READ = Command("QK_GPIO_READ", 5, True, VALUE_INFO)
+WRITE = Command("QK_GPIO_WRITE", 6, False, VALUE_INFO)
+GROUP_READ = Command("QK_GPIO_GROUP_READ", 7, True, VALUE_INFO)
+GROUP_WRITE = Command("QK_GPIO_GROUP_WRITE", 8, False, VALUE_INFO)
+PRINT = Command("QK_GPIO_PRINT", 9, False, U32)
+CLEAR = Command("QK_GPIO_CLEAR", 10, False, U32)
+WRITE_AUDIO_AMPLIFIER = Command("QK_GPIO_WRITE_AUDIO_AMPLIFIER", 11, False,
+                                VALUE_INFO)
+
+COMMANDS = (REQUEST, CANCEL_REQUEST, DIRECTION_GET, DIRECTION_SET, READ,
+            WRITE, GROUP_READ, GROUP_WRITE, PRINT, CLEAR,
+            WRITE_AUDIO_AMPLIFIER)
+
+GROUP_COUNT = 5
+LINES_PER_GROUP = 32
+LINES_PER_BANK = 8
+LINE_COUNT = GROUP_COUNT * LINES_PER_GROUP
+OWNER_NAME_LEN = 16
+QUERY_FAILED = 2
+"""What READ and DIRECTION_GET answer when they fail."""
+
+CONSTANTS = {
+    "QK_GPIO_GROUP_COUNT": GROUP_COUNT,
+    "QK_GPIO_LINES_PER_GROUP": LINES_PER_GROUP,
+    "QK_GPIO_LINES_PER_BANK": LINES_PER_BANK,
+    "QK_GPIO_LINE_COUNT": LINE_COUNT,
+    "QK_GPIO_OWNER_NAME_LEN": OWNER_NAME_LEN,
+    "QK_GPIO_QUERY_FAILED": QUERY_FAILED,
+    "QK_GPIO_IOC_TYPE": IOC_TYPE,
+}
+
+_REQUEST_STRUCT = struct.Struct(REQUEST_INFO.format)
+_VALUE_STRUCT = struct.Struct(VALUE_INFO.format)
+_U32_STRUCT = struct.Struct(U32.format)
+
+
+def u32(value: int, what: str) -> int:
+    """value, when a record's 32-bit unsigned field can hold it; else
+    ``ValueError`` naming what it is."""
+    if not isinstance(value, int) or not 0 <= value <= 0xFFFF_FFFF:
+        raise ValueError(f"{what} is a 32-bit unsigned number, not {value!r}")
+    return value
+
+
+def pack_request(group: int, num: int, owner: bytes, mask: int) -> bytearray:
+    """A GpioRequestInfo to send, its handle 0; owner is zero-filled."""
+    return bytearray(_REQUEST_STRUCT.pack(0, group, num, owner, mask))
+
+
+def request_handle(record: bytearray) -> int:
+    """The handle of a GpioRequestInfo that came back."""
+    return int(_REQUEST_STRUCT.unpack(record)[0])
+
+
+def pack_value(handle: int, value: int) -> bytearray:
+    """A GpioValueInfo."""
+    return bytearray(_VALUE_STRUCT.pack(handle, value))
+
+
+def value_of(record: bytearray) -> int:
+    """The value of a GpioValueInfo that came back."""
+    return int(_VALUE_STRUCT.unpack(record)[1])
+
+
+def pack_u32(value: int) -> bytearray:
+    """A bare 32-bit argument (a handle, or the unused word of PRINT)."""
+    return bytearray(_U32_STRUCT.pack(value))

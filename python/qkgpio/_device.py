@@ -1,0 +1,189 @@
+"""The open control device, and the module's two files beside it."""
+
+from __future__ import annotations
+
+import errno
+import fcntl
+import os
+from typing import List, Optional, Union
+
+from . import _abi, _errors, _text
+from ._claim import Claim
+from ._claims import ClaimInfo, parse_listing
+from ._errors import Reason, Refused, handle_text
+from ._file import FileOwner
+from ._pin import Pin
+from ._watch import EventStream
+
+DEFAULT_PATH = "/dev/qk_gpio"
+CLAIMS_PATH = "/proc/driver/qk_gpio/claims"
+EVENTS_PATH = "/proc/driver/qk_gpio/events"
+
+class Device(FileOwner):
+    """An open file of the control device, by default ``/dev/qk_gpio``.
+
+    ``claim()`` makes a claim and ``adopt()`` takes over a standing one by
+    its handle; the line operations are the ``Claim``'s. ``claims()`` reads
+    the module's listing, ``watch()`` its events. Used in a ``with`` block
+    it closes the file at the end; closing cancels no claim, since claims
+    outlive the process by design. A refusal raises ``Refused``; other
+    failures raise ``OSError`` with the errno.
+    """
+
+    def __init__(self, path: Union[str, os.PathLike[str]] = DEFAULT_PATH) -> None:
+        self.path = os.fspath(path)
+        """The path the device was opened by."""
+        self._claims_path = CLAIMS_PATH
+        self._events_path = EVENTS_PATH
+        self._fd = os.open(self.path, os.O_RDWR | os.O_CLOEXEC)
+
+    def __repr__(self) -> str:
+        state = "closed" if self.closed else f"fd {self._fd}"
+        return f"<qkgpio.Device {self.path!r}, {state}>"
+
+    def close(self) -> None:
+        """Closes the device's file (a second close does nothing); the
+        Claims made through it cannot be used after this."""
+        super().close()
+
+    def claim(self, pin: Union[Pin, str], owner: str, mask: int = 0) -> Claim:
+        """Claims pin for owner, with the pin-mux control mask, and returns
+        the Claim.
+
+        pin is a ``Pin`` or any text that ``Pin.parse`` takes; owner is at
+        most 15 bytes (in UTF-8). A claim of the same pin and owner (letter
+        case ignored) that stands already is shared: it gets the same
+        handle. Raises ``Refused`` when the pin is held by another owner
+        (``holder`` names that claim) or the pin-mux module refused it,
+        ``ValueError`` for a bad pin, owner or mask, ``OSError`` with
+        ENOMEM when the module ran out of memory.
+        """
+        if not isinstance(pin, Pin):
+            pin = Pin.parse(pin)
+        record = _abi.pack_request(pin.group, pin.num, _owner_bytes(owner),
+                                   _abi.u32(mask, "mask"))
+        try:
+            self._ioctl(_abi.REQUEST, record)
+        except OSError as failure:
+            if failure.errno == errno.EPERM:
+                raise _errors.request_refusal(pin, self.claims) from None
+            if failure.errno == errno.ENOMEM:
+                raise OSError(errno.ENOMEM, "the module ran out of memory "
+                              f"for the claim of {pin.bank_name}") from None
+            raise
+        return Claim(self, _abi.request_handle(record), pin, owner)
+
+    def adopt(self, handle: int) -> Claim:
+        """Takes over the standing claim of handle, made by anyone (another
+        process, a kernel caller), with its pin and owner from the listing.
+        Makes no request. Raises ``Refused`` (``Reason.NO_SUCH_CLAIM``)
+        when the listing has no claim of handle."""
+        _abi.u32(handle, "handle")
+        for info in self.claims():
+            if info.handle == handle:
+                return Claim(self, handle, info.pin, info.owner)
+        raise Refused(f"no claim has handle {handle_text(handle)}",
+                      Reason.NO_SUCH_CLAIM)
+
+    def claims(self) -> List[ClaimInfo]:
+        """The module's claims listing, newest first.
+
+        Raises ``OSError`` when the listing cannot be read, ``ValueError``
+        when a line of it does not parse.
+        """
+        self._fileno()
+        return parse_listing(_read_whole(self._claims_path))
+
+    def watch(self, timeout: Optional[float] = None) -> EventStream:
+        """The claims' events as they come, from whoever makes them.
+
+        The events file is opened now: first come one "present" record per
+        standing claim, oldest first, and a "synced" record; then each
+        change as it happens. With a timeout (seconds), the iteration ends
+        once no record came for that long; without one, it waits for ever.
+        The result is also a context manager that closes the file.
+        """
+        self._fileno()
+        return EventStream(self._events_path, timeout)
+
+    def print(self) -> None:
+        """Has the module list its registry to the kernel log."""
+        self._ioctl(_abi.PRINT, _abi.pack_u32(0))
+
+    def clear(self) -> None:
+        """Drops every claim made through the device (kind 0) that no
+        operation is using, and gives back their lines and pin-mux claims;
+        kernel callers' claims stay."""
+        self._ioctl(_abi.CLEAR, _abi.pack_u32(0))
+
+    def _fileno(self) -> int:
+        if self._fd < 0:
+            raise ValueError(f"the qkgpio.Device of {self.path!r} is closed")
+        return self._fd
+
+    def _ioctl(self, command: _abi.Command, record: bytearray) -> int:
+        """The bare command: its result, the record updated in place."""
+        return fcntl.ioctl(self._fileno(), command.code, record, True)
+
+    def _on_handle(self, command: _abi.Command, handle: int,
+                   value: int = 0) -> int:
+        """A command on a claim: the value it answers (0 for the commands
+        that answer none). A refusal raises Refused, the answer 2 of READ
+        or DIRECTION_GET OSError(EIO), each explained by the listing."""
+        if command is _abi.CANCEL_REQUEST:
+            record = _abi.pack_u32(handle)
+        else:
+            record = _abi.pack_value(handle, value)
+        try:
+            result = self._ioctl(command, record)
+        except OSError as failure:
+            if failure.errno != errno.EPERM:
+                raise
+            raise self._handle_failure(command, handle, errno.EPERM) from None
+        if command in (_abi.READ, _abi.DIRECTION_GET):
+            if result == _abi.QUERY_FAILED:
+                raise self._handle_failure(command, handle, errno.EIO)
+            return result
+        if command.reads_back:
+            return _abi.value_of(record)
+        return 0
+
+    def _handle_failure(self, command: _abi.Command, handle: int,
+                        error: int) -> OSError:
+        def line_is_input() -> bool:
+            record = _abi.pack_value(handle, 0)
+            try:
+                return self._ioctl(_abi.DIRECTION_GET, record) == 0
+            except OSError:
+                return False
+
+        return _errors.handle_failure(command, handle, error, self.claims,
+                                      line_is_input)
+
+
+def _owner_bytes(owner: str) -> bytes:
+    if not isinstance(owner, str):
+        raise TypeError(f"an owner name is text, not {owner!r}")
+    raw = _text.to_bytes(owner)
+    if len(raw) >= _abi.OWNER_NAME_LEN:
+        raise ValueError(f"owner name longer than {_abi.OWNER_NAME_LEN - 1} "
+                         f"bytes: {_text.quoted(owner)}")
+    if b"\0" in raw:
+        raise ValueError(f"owner name holds a NUL byte: {_text.quoted(owner)}")
+    return raw
+
+
+def _read_whole(path: str) -> str:
+    """A file of the module's, read to its end: each open file of the
+    listing gets the listing as it stood at its first read."""
+    fd = os.open(path, os.O_RDONLY | os.O_CLOEXEC)
+    try:
+        chunks = []
+        while True:
+            chunk = os.read(fd, 65536)
+            if not chunk:
+                break
+            chunks.append(chunk)
+    finally:
+        os.close(fd)
+    return b"".join(chunks).decode("ascii", "surrogateescape")

@@ -1,0 +1,87 @@
+"""The direction and the level of a claimed line."""
+
+from __future__ import annotations
+
+import enum
+from typing import Union
+
+_LOW_WORDS = ("0", "low", "off", "inactive", "false")
+_HIGH_WORDS = ("1", "high", "on", "active", "true")
+
+
+class Direction(enum.IntEnum):
+    """The direction of a line: ``str()`` gives "input" or "output"."""
+
+    INPUT = 0
+    OUTPUT = 1
+
+    @classmethod
+    def parse(cls, text: str) -> Direction:
+        """The direction that "in"/"input" or "out"/"output" names, in any
+        letter case; ``ValueError`` for anything else."""
+        word = text.lower()
+        if word in ("in", "input"):
+            return cls.INPUT
+        if word in ("out", "output"):
+            return cls.OUTPUT
+        raise ValueError(f"DIRECTION is in or out, not {text!r}")
+
+    def __str__(self) -> str:
+        return "output" if self is Direction.OUTPUT else "input"
+
+    def __format__(self, spec: str) -> str:
+        return format(str(self), spec)
+
+
+class Level(enum.IntEnum):
+    """A raw line level: ``Level.HIGH == 1``; ``str()`` gives "low" or
+    "high"."""
+
+    LOW = 0
+    HIGH = 1
+
+    @classmethod
+    def parse(cls, text: str) -> Level:
+        """The level that a word names, in any letter case: 0/1, low/high,
+        off/on, inactive/active or false/true; ``ValueError`` for anything
+        else."""
+        word = text.lower()
+        if word in _LOW_WORDS:
+            return cls.LOW
+        if word in _HIGH_WORDS:
+            return cls.HIGH
+        raise ValueError("LEVEL is 0/1, low/high, off/on, inactive/active "
+                         f"or false/true, not {text!r}")
+
+    def __str__(self) -> str:
+        return "high" if self is Level.HIGH else "low"
+
+    def __format__(self, spec: str) -> str:
+        return format(str(self), spec)
+
+
+LevelLike = Union[Level, int, str]
+"""A Level, 0 or 1 (True and False too), or a word that Level.parse takes."""
+DirectionLike = Union[Direction, int, str]
+"""A Direction, 0 (input) or 1 (output), or a word that Direction.parse
+takes."""
+
+
+def as_level(value: LevelLike) -> Level:
+    """The Level that value stands for; ``ValueError`` for another number or
+    word."""
+    if isinstance(value, str):
+        return Level.parse(value)
+    if isinstance(value, int) and value in (0, 1):
+        return Level(int(value))
+    raise ValueError(f"a level is 0 (low) or 1 (high), not {value!r}")
+
+
+def as_direction(value: DirectionLike) -> Direction:
+    """The Direction that value stands for; ``ValueError`` for another
+    number or word."""
+    if isinstance(value, str):
+        return Direction.parse(value)
+    if isinstance(value, int) and value in (0, 1):
+        return Direction(int(value))
+    raise ValueError(f"a direction is 0 (input) or 1 (output), not {value!r}")

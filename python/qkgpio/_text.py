@@ -1,0 +1,44 @@
+"""The \\xHH escaping of caller text, as the module's listing writes it."""
+
+from __future__ import annotations
+
+import re
+
+_ESCAPE = re.compile(rb"\\x([0-9a-fA-F]{2})")
+
+
+def escape(name: str) -> str:
+    """The listing's form of a name: every byte outside 0x21..0x7E, and
+    the backslash, as ``\\xHH``; safe to show on a terminal."""
+    return "".join(
+        chr(byte) if 0x21 <= byte <= 0x7E and byte != 0x5C
+        else f"\\x{byte:02x}"
+        for byte in to_bytes(name))
+
+
+def quoted(name: str) -> str:
+    """A name escaped and in single quotes, as messages show it."""
+    return "'" + escape(name) + "'"
+
+
+def unescape(text: str) -> str | None:
+    """The name that an escaped listing value stands for, or None when a
+    backslash does not start an escape, or the text is not ASCII."""
+    if not text.isascii():
+        return None
+    raw = text.encode("ascii")
+    if b"\\" in _ESCAPE.sub(b"", raw):
+        return None
+    return from_bytes(_ESCAPE.sub(lambda m: bytes((int(m[1], 16),)), raw))
+
+
+def to_bytes(name: str) -> bytes:
+    """The bytes of a name: UTF-8, with the bytes that ``from_bytes`` could
+    not decode given back as they were."""
+    return name.encode("utf-8", "surrogateescape")
+
+
+def from_bytes(raw: bytes) -> str:
+    """A name of the kernel's, which is any bytes: UTF-8, and a byte that
+    is not UTF-8 kept as a lone surrogate (``os.fsdecode`` does the same)."""
+    return raw.decode("utf-8", "surrogateescape")

@@ -1,0 +1,6 @@
+"""The host tests import the package from this source tree."""
+
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2]))

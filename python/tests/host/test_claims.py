@@ -1,0 +1,139 @@
+"""The lines of the claims listing and of the events file, as parsed."""
+
+import pytest
+
+from qkgpio import ClaimEvent, ClaimInfo, Pin
+from qkgpio._claims import parse_event, parse_listing
+
+AUDIO = ("handle=0x1 pin=GPIO3_13 bank_pin=GPIO3_B5 owner=audio kind=0 "
+         "process=qkgpio tgid=71 pid=71 mask=0x0")
+
+
+def info(handle=0x1, pin=Pin(3, 13), owner="audio", kind=0,
+         process="qkgpio", tgid=71, pid=71, mask=0, ended=False):
+    return ClaimInfo(handle, pin, pin.bank_name, owner, kind, process, tgid,
+                     pid, mask, ended)
+
+
+LISTING_LINES = [
+    (AUDIO + " ended=0", info()),
+    (AUDIO + " ended=1", info(ended=True)),
+    ("handle=0x1F pin=GPIO2_7 bank_pin=GPIO2_A7 owner=led kind=-3 "
+     "process=kworker/0:1 tgid=2 pid=9 mask=0xDEADBEEF ended=0",
+     info(0x1F, Pin(2, 7), "led", -3, "kworker/0:1", 2, 9, 0xDEADBEEF)),
+    # Blanks, backslashes, control and non-ASCII bytes come escaped; an
+    # owner may be empty, and '=' stands as it is.
+    ("handle=0x2 pin=GPIO3_13 bank_pin=GPIO3_B5 owner=my\\x20amp kind=0 "
+     "process=a\\x5cb\\x0a tgid=1 pid=1 mask=0x0 ended=0",
+     info(0x2, owner="my amp", process="a\\b\n", tgid=1, pid=1)),
+    ("handle=0x3 pin=GPIO3_13 bank_pin=GPIO3_B5 owner= kind=0 "
+     "process=x=y tgid=1 pid=1 mask=0x0 ended=0",
+     info(0x3, owner="", process="x=y", tgid=1, pid=1)),
+    ("handle=0x4 pin=GPIO3_13 bank_pin=GPIO3_B5 owner=caf\\xc3\\xa9\\xff "
+     "kind=0 process=p tgid=1 pid=1 mask=0x0 ended=0",
+     info(0x4, owner="caf\u00e9\udcff", process="p", tgid=1, pid=1)),
+    # A key that a later version adds is skipped.
+    (AUDIO + " ended=0 since=12", info()),
+]
+
+BAD_LISTING_LINES = [
+    "",
+    AUDIO,  # no ended
+    AUDIO + " ended=2",
+    AUDIO + "  ended=0",
+    AUDIO + " ended=0 ",
+    AUDIO.replace("handle=0x1", "handle=1") + " ended=0",
+    AUDIO.replace("mask=0x0", "mask=0") + " ended=0",
+    AUDIO.replace("bank_pin=GPIO3_B5", "bank_pin=GPIO3_B6") + " ended=0",
+    AUDIO.replace("pin=GPIO3_13", "pin=3:13") + " ended=0",
+    AUDIO.replace("tgid=71", "tgid=7x") + " ended=0",
+    AUDIO.replace("owner=audio", "owner=a\\x2") + " ended=0",
+    AUDIO.replace("owner=audio", "owner=a\\y20") + " ended=0",
+    AUDIO.replace("owner=audio", "owner=\u00e9") + " ended=0",
+    AUDIO + " ended=0 owner=radio",
+]
+
+
+@pytest.mark.parametrize("line, claim", LISTING_LINES)
+def test_a_listing_line_gives_its_claim(line, claim):
+    assert parse_listing(line + "\n") == [claim]
+
+
+@pytest.mark.parametrize("line", BAD_LISTING_LINES)
+def test_a_listing_line_that_does_not_parse_is_named(line):
+    text = AUDIO + " ended=0\n" + line + "\n"
+    with pytest.raises(ValueError, match="^claims listing: line 2 does not "
+                       "parse: "):
+        parse_listing(text)
+
+
+def test_a_listing_is_its_lines_in_order_and_empty_when_nothing_stands():
+    text = "".join(line + "\n" for line, _ in LISTING_LINES[:3])
+    assert parse_listing(text) == [claim for _, claim in LISTING_LINES[:3]]
+    assert parse_listing("") == []
+    with pytest.raises(ValueError, match="line 2 has no line end"):
+        parse_listing(AUDIO + " ended=0\n" + AUDIO + " ended=0")
+
+
+TIME = "time=1700000000.123456789"
+ESCAPED_OWNER = AUDIO.replace("owner=audio", "owner=my\\x20amp")
+TIME_NS = 1700000000123456789
+
+EVENT_LINES = [
+    (f"seq=3 event=present {AUDIO} held=0 {TIME}",
+     ClaimEvent(3, "present", info(), time_ns=TIME_NS)),
+    (f"seq=4 event=present {AUDIO} held=1 {TIME}",
+     ClaimEvent(4, "present", info(ended=True), held=True, time_ns=TIME_NS)),
+    ("seq=5 event=synced", ClaimEvent(5, "synced", None)),
+    (f"seq=6 event=claimed {AUDIO} held=0 time=1.000000001",
+     ClaimEvent(6, "claimed", info(), time_ns=1_000_000_001)),
+    (f"seq=7 event=cancelled {AUDIO} held=1 {TIME}",
+     ClaimEvent(7, "cancelled", info(ended=True), held=True,
+                time_ns=TIME_NS)),
+    (f"seq=8 event=released {AUDIO} held=0 {TIME}",
+     ClaimEvent(8, "released", info(), time_ns=TIME_NS)),
+    (f"seq=9 event=cleared {AUDIO} held=0 {TIME}",
+     ClaimEvent(9, "cleared", info(), time_ns=TIME_NS)),
+    (f"seq=10 event=forgotten {AUDIO} held=0 {TIME}",
+     ClaimEvent(10, "forgotten", info(), time_ns=TIME_NS)),
+    ("seq=11 event=lost count=4", ClaimEvent(11, "lost", None, count=4)),
+    (f"seq=12 event=claimed {ESCAPED_OWNER} held=0 {TIME} cpu=0",
+     ClaimEvent(12, "claimed", info(owner="my amp"), time_ns=TIME_NS)),
+    ("seq=13 event=synced extra=1", ClaimEvent(13, "synced", None)),
+]
+
+BAD_EVENT_LINES = [
+    "",
+    "event=synced seq=5",
+    "seq=x event=synced",
+    "seq=-1 event=synced",
+    "seq=5",
+    "seq=5  event=synced",
+    "seq=11 event=lost",
+    "seq=11 event=lost count=-1",
+    f"seq=6 event=claimed {AUDIO} {TIME}",
+    f"seq=6 event=claimed {AUDIO} held=0",
+    f"seq=6 event=claimed {AUDIO} held=0 time=1700000000",
+    f"seq=6 event=claimed {AUDIO} held=0 time=1700000000.1234",
+    f"seq=6 event=claimed {AUDIO} held=2 {TIME}",
+    f"seq=6 event=claimed {AUDIO.replace('pid=71', 'pid=')} held=0 {TIME}",
+]
+
+
+@pytest.mark.parametrize("line, event", EVENT_LINES)
+def test_an_events_line_gives_its_record(line, event):
+    assert parse_event(line) == event
+
+
+@pytest.mark.parametrize("line", BAD_EVENT_LINES)
+def test_an_events_line_that_does_not_parse_is_named(line):
+    with pytest.raises(ValueError, match="^events line does not parse: "):
+        parse_event(line)
+
+
+@pytest.mark.parametrize("line", [
+    "seq=14 event=moved pin=GPIO3_13",
+    f"seq=15 event=renamed {AUDIO} held=0 {TIME}",
+])
+def test_an_event_of_another_name_is_skipped(line):
+    assert parse_event(line) is None

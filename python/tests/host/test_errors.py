@@ -1,0 +1,142 @@
+"""Refusals told apart and explained from the claims listing, as the tool
+explains them; the errors of bad arguments and of other failures."""
+
+import errno
+
+import pytest
+
+import qkgpio
+from qkgpio import Pin, Reason, Refused
+from qkgpio import _abi
+from qkgpio._errors import handle_failure, request_refusal
+
+
+def listed(handle=0x1, pin=Pin(3, 13), owner="audio", ended=False):
+    return qkgpio.ClaimInfo(handle, pin, pin.bank_name, owner, 0, "qkgpio",
+                            71, 71, 0, ended)
+
+
+AUDIO = listed()
+ENDED = listed(ended=True)
+LED = listed(0x2, Pin(2, 7), "led")
+
+
+def unreadable():
+    raise FileNotFoundError(errno.ENOENT, "No such file or directory")
+
+
+@pytest.mark.parametrize("listing, reason, message, holder", [
+    ([LED, AUDIO], Reason.PIN_HELD,
+     "GPIO3_B5 is held by 'audio' (handle 0x1)", AUDIO),
+    ([listed(0x2A, owner="my amp")], Reason.PIN_HELD,
+     "GPIO3_B5 is held by 'my\\x20amp' (handle 0x2A)",
+     listed(0x2A, owner="my amp")),
+    ([ENDED], Reason.PIN_HELD, "GPIO3_B5 is held by the cancelled claim 0x1 "
+     "of 'audio' until its operation ends", ENDED),
+    ([LED], Reason.PIN_MUX_REFUSED, "no claim holds GPIO3_B5: the pin-mux "
+     "module refused it, or its line is held outside QkGpio", None),
+    (unreadable, Reason.REFUSED,
+     "cannot claim GPIO3_B5 ([Errno 2] No such file or directory)", None),
+])
+def test_a_refused_request_says_what_holds_the_pin(listing, reason, message,
+                                                   holder):
+    read = listing if callable(listing) else lambda: listing
+    refusal = request_refusal(Pin(3, 13), read)
+    assert isinstance(refusal, PermissionError)
+    assert (refusal.errno, refusal.reason, refusal.strerror,
+            refusal.holder) == (errno.EPERM, reason, message, holder)
+    assert str(refusal) == f"[Errno 1] {message}"
+
+
+@pytest.mark.parametrize("command, handle, error, listing, is_input, reason, "
+                         "message, holder", [
+    (_abi.WRITE, 0x3E7, errno.EPERM, [AUDIO], False, Reason.NO_SUCH_CLAIM,
+     "no claim has handle 0x3E7", None),
+    (_abi.WRITE, 0x1, errno.EPERM, [AUDIO], True, Reason.LINE_IS_INPUT,
+     "GPIO3_B5 is an input", AUDIO),
+    (_abi.WRITE_AUDIO_AMPLIFIER, 0x1, errno.EPERM, [AUDIO], True,
+     Reason.LINE_IS_INPUT, "GPIO3_B5 is an input", AUDIO),
+    (_abi.WRITE, 0x1, errno.EPERM, [AUDIO], False, Reason.MODULE_FAILURE,
+     "the module could not serve the write of GPIO3_B5 (handle 0x1)", AUDIO),
+    (_abi.DIRECTION_SET, 0x1, errno.EPERM, [AUDIO], True,
+     Reason.MODULE_FAILURE, "the module could not serve the direction "
+     "change of GPIO3_B5 (handle 0x1)", AUDIO),
+    (_abi.CANCEL_REQUEST, 0x1, errno.EPERM, [ENDED], False,
+     Reason.NO_SUCH_CLAIM, "the claim 0x1 of GPIO3_B5 was cancelled", ENDED),
+    (_abi.GROUP_READ, 0x1, errno.EPERM, [AUDIO], False,
+     Reason.GROUP_ACCESS_REFUSED,
+     "group reads and writes are refused in gpiolib mode", None),
+    (_abi.WRITE, 0x1, errno.EPERM, unreadable, False, Reason.REFUSED,
+     "write of handle 0x1 refused ([Errno 2] No such file or directory)",
+     None),
+])
+def test_a_refused_command_says_why(command, handle, error, listing, is_input,
+                                    reason, message, holder):
+    read = listing if callable(listing) else lambda: listing
+    refusal = handle_failure(command, handle, error, read, lambda: is_input)
+    assert isinstance(refusal, Refused)
+    assert (refusal.errno, refusal.reason, refusal.strerror,
+            refusal.holder) == (errno.EPERM, reason, message, holder)
+
+
+@pytest.mark.parametrize("command, listing, message", [
+    (_abi.READ, [AUDIO], "no claim has handle 0x3E7"),
+    (_abi.DIRECTION_GET, [listed(0x3E7, ended=True)],
+     "the claim 0x3E7 of GPIO3_B5 was cancelled"),
+    (_abi.READ, unreadable,
+     "read of handle 0x3E7 failed ([Errno 2] No such file or directory)"),
+])
+def test_a_failed_query_is_an_io_error_not_a_level(command, listing, message):
+    read = listing if callable(listing) else lambda: listing
+    failure = handle_failure(command, 0x3E7, errno.EIO, read, lambda: False)
+    assert type(failure) is OSError
+    assert (failure.errno, failure.strerror) == (errno.EIO, message)
+
+
+@pytest.fixture
+def device():
+    """A Device on a file that is not the module's: every argument check
+    comes before the first command."""
+    with qkgpio.Device("/dev/null") as opened:
+        yield opened
+
+
+@pytest.mark.parametrize("pin, owner, mask, error, message", [
+    ("GPIO3_B5", "sixteen-letters!", 0, ValueError,
+     "owner name longer than 15 bytes: 'sixteen-letters!'"),
+    ("GPIO3_B5", "\u00e9" * 8, 0, ValueError,
+     "owner name longer than 15 bytes: '\\xc3\\xa9" + "\\xc3\\xa9" * 7 + "'"),
+    ("GPIO3_B5", "a\0b", 0, ValueError,
+     "owner name holds a NUL byte: 'a\\x00b'"),
+    ("GPIO3_B5", "audio", 1 << 32, ValueError,
+     "mask is a 32-bit unsigned number, not 4294967296"),
+    ("GPIO3_B5", "audio", -1, ValueError,
+     "mask is a 32-bit unsigned number, not -1"),
+    ("GPIO9_B5", "audio", 0, ValueError,
+     "not a pin (GROUP:NUM, GPIOg_n, GPIOg_Bn or 0-159): 'GPIO9_B5'"),
+    (109, "audio", 0, TypeError, "a pin is written as text, not 109"),
+    ("GPIO3_B5", b"audio", 0, TypeError,
+     "an owner name is text, not b'audio'"),
+])
+def test_bad_arguments_are_refused_before_any_command(device, pin, owner,
+                                                      mask, error, message):
+    with pytest.raises(error) as refusal:
+        device.claim(pin, owner, mask)
+    assert str(refusal.value) == message
+
+
+def test_a_failure_other_than_a_refusal_is_an_os_error_with_its_errno(device):
+    with pytest.raises(OSError) as failure:
+        device.claim(Pin(3, 13), "fifteen-letters")
+    assert failure.type is not Refused
+    assert failure.value.errno == errno.ENOTTY
+
+
+def test_a_closed_device_refuses_every_call():
+    device = qkgpio.Device("/dev/null")
+    device.close()
+    device.close()
+    for call in (lambda: device.claim("3:13", "audio"), device.claims,
+                 device.watch, device.print, device.clear):
+        with pytest.raises(ValueError, match="'/dev/null' is closed"):
+            call()

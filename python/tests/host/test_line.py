@@ -1,0 +1,51 @@
+"""Directions and levels: their numbers, their words and their names."""
+
+import pytest
+
+from qkgpio import Direction, Level
+from qkgpio._line import as_direction, as_level
+
+
+@pytest.mark.parametrize("words, level", [
+    (("0", "low", "off", "inactive", "false", "LOW", "Off"), Level.LOW),
+    (("1", "high", "on", "active", "true", "HIGH", "True"), Level.HIGH),
+])
+def test_each_level_word_names_its_level(words, level):
+    assert {Level.parse(word) for word in words} == {level}
+    assert {as_level(word) for word in words} == {level}
+
+
+@pytest.mark.parametrize("words, direction", [
+    (("in", "input", "IN", "Input"), Direction.INPUT),
+    (("out", "output", "OUT", "Output"), Direction.OUTPUT),
+])
+def test_each_direction_word_names_its_direction(words, direction):
+    assert {as_direction(word) for word in words} == {direction}
+
+
+@pytest.mark.parametrize("value, level", [
+    (0, Level.LOW), (1, Level.HIGH), (False, Level.LOW), (True, Level.HIGH),
+    (Level.HIGH, Level.HIGH),
+])
+def test_a_level_may_be_a_number(value, level):
+    assert as_level(value) is level
+
+
+@pytest.mark.parametrize("convert, value, message", [
+    (as_level, "maybe", "LEVEL is 0/1, low/high, off/on, inactive/active or "
+     "false/true, not 'maybe'"),
+    (as_level, 2, "a level is 0 (low) or 1 (high), not 2"),
+    (as_level, 1.0, "a level is 0 (low) or 1 (high), not 1.0"),
+    (as_direction, "sideways", "DIRECTION is in or out, not 'sideways'"),
+    (as_direction, -1, "a direction is 0 (input) or 1 (output), not -1"),
+])
+def test_other_values_are_refused_naming_them(convert, value, message):
+    with pytest.raises(ValueError) as refusal:
+        convert(value)
+    assert str(refusal.value) == message
+
+
+def test_levels_and_directions_are_numbers_named_as_the_tool_names_them():
+    assert Level.HIGH == 1 and Level.LOW == 0 and Direction.OUTPUT == 1
+    assert [str(Level.LOW), f"{Level.HIGH}", f"{Direction.INPUT:>6}",
+            str(Direction.OUTPUT)] == ["low", "high", " input", "output"]

@@ -1,0 +1,49 @@
+"""The reading of the events file, on a pipe that stands in for it: whole
+lines as they come, other events skipped, the end after a quiet stretch."""
+
+import os
+import time
+
+import pytest
+
+from qkgpio._watch import EventStream
+
+CLAIM = ("handle=0x2 pin=GPIO2_7 bank_pin=GPIO2_A7 owner=led kind=0 "
+         "process=qkgpio tgid=80 pid=80 mask=0x0 held=0 "
+         "time=1700000001.000000001")
+
+
+@pytest.fixture
+def events_file(tmp_path):
+    path = tmp_path / "events"
+    os.mkfifo(path)
+    return path
+
+
+def test_records_come_as_written_and_a_quiet_stretch_ends_the_iteration(
+        events_file):
+    stream = EventStream(str(events_file), timeout=0.3)
+    writer = os.open(events_file, os.O_WRONLY)
+    try:
+        os.write(writer, b"seq=5 event=synced\n")
+        os.write(writer, f"seq=6 event=claimed {CLAIM}\n".encode()
+                 + b"seq=7 event=moved pin=GPIO2_7\nseq=8 event=lost count=3\n")
+        started = time.monotonic()
+        records = [(event.seq, event.event) for event in stream]
+        quiet = time.monotonic() - started
+    finally:
+        os.close(writer)
+    assert records == [(5, "synced"), (6, "claimed"), (8, "lost")]
+    assert quiet >= 0.3
+    assert list(stream) == []
+
+
+def test_a_line_that_does_not_parse_is_an_error(events_file):
+    with EventStream(str(events_file), timeout=1) as stream:
+        writer = os.open(events_file, os.O_WRONLY)
+        os.write(writer, b"seq=5 event=synced\nseq=6 ev\n")
+        os.close(writer)
+        assert next(stream).event == "synced"
+        with pytest.raises(ValueError, match="events line does not parse: "
+                           r"seq=6\\x20ev$"):
+            next(stream)
