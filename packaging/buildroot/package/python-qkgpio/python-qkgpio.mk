@@ -1,0 +1,16 @@
+################################################################################
+#
+# python-qkgpio
+#
+################################################################################
+
+# The project's one version, which the package's build reads as well.
+PYTHON_QKGPIO_VERSION = $(shell head -n 1 $(BR2_EXTERNAL_QKGPIO_PATH)/../../VERSION)
+PYTHON_QKGPIO_SITE = $(BR2_EXTERNAL_QKGPIO_PATH)/../..
+PYTHON_QKGPIO_SITE_METHOD = local
+PYTHON_QKGPIO_LICENSE = GPL-2.0
+# The package is python/, with setuptools; VERSION stays beside it.
+PYTHON_QKGPIO_SUBDIR = python
+PYTHON_QKGPIO_SETUP_TYPE = setuptools
+
+$(eval $(python-package))
