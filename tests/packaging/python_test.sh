@@ -6,7 +6,8 @@
 # A copy of python/ without the project's VERSION beside it refuses to
 # build.
 #
-#   tests/packaging/python_test.sh [PYTHON]   (default /usr/bin/python3)
+#   tests/packaging/python_test.sh [PYTHON]   (default /usr/bin/python3,
+#                                             Debian's)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/source_copy.sh"
 

@@ -4,22 +4,23 @@
 # built as a wheel here and unpacked into the image's dist-packages, as
 # installing a pure wheel does.
 #
-#   python/tests/board/run_on_board.sh KMOD [FLAVOUR] [TEST...]
+#   python/tests/board/run_on_board.sh KMOD [TEST...]
 #
-# KMOD is the flavour's modules (board/modules.sh FLAVOUR; default 510);
-# TESTs are patterns of unittest's -k (Cancelling, ...), default all.
+# KMOD is a flavour's modules (board/modules.sh FLAVOUR), whose kernel the
+# board boots; TESTs are patterns of unittest's -k (Cancelling, ...),
+# default all.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../../.." && pwd)
-python=${QK_PYTHON:-/usr/bin/python3}
+# Debian's Python, whose pip, setuptools and wheel scripts/deps.sh installs.
+python=/usr/bin/python3
 
 fail() { echo "${0##*/}: $*" >&2; exit 1; }
 
-[ $# -ge 1 ] || fail "usage: python/tests/board/run_on_board.sh KMOD [FLAVOUR] [TEST...]"
+[ $# -ge 1 ] || fail "usage: python/tests/board/run_on_board.sh KMOD [TEST...]"
 kmod=$1
-flavour=${2:-510}
-shift $(($# < 2 ? $# : 2))
+shift
 
 work=$(mktemp -d -t qkgpio-python-board.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -47,10 +48,7 @@ patterns=()
 for test in "$@"; do
 	patterns+=(-k "$test")
 done
-"$repo/board/run.sh" --kernel "$flavour" --timeout 300 \
-	--load "$kmod/board/gpio/qkboard_gpio.ko" \
-	--load "$kmod/board/qkdemux/QkDemux.ko" \
-	--load "$kmod/QkGpio.ko" \
+"$repo/board/run.sh" --board "$kmod" --timeout 300 \
 	--load "$kmod/tests/board/kmod/qkgpio_kapi.ko" \
 	--tree "$debian_python" --tree "$work/stage" \
 	-- /usr/bin/python3.11 -B -m unittest discover -v \
