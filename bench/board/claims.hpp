@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "qkgpio/qkgpio.hpp"
+#include "qkgpio/raw.hpp"
 
 namespace bench {
 

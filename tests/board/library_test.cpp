@@ -121,10 +121,7 @@ TEST_F(Library, DetachedClaimStandsAndIsAdoptedByItsHandle)
 	EXPECT_THAT(GpioHolders::linesLabelled(label), ElementsAre(109u));
 	{
 		qkgpio::Claim kept = device_.adopt(handle);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-		EXPECT_EQ(kept.release(), handle);
-#pragma GCC diagnostic pop
+		EXPECT_EQ(kept.detach(), handle);
 		EXPECT_FALSE(kept.active());
 		(void)device_.adopt(handle, qkgpio::OnDestruction::cancel);
 	}

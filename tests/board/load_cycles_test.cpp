@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include "qkgpio/qkgpio.hpp"
+#include "qkgpio/raw.hpp"
 #include "support/boot_parameter.hpp"
 #include "support/cdev_line.hpp"
 #include "support/child_process.hpp"

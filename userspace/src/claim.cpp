@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "qkgpio/base/hex.hpp"
+#include "qkgpio/raw.hpp"
 
 namespace qkgpio {
 
@@ -46,11 +47,6 @@ std::uint32_t Claim::detach() noexcept
 {
 	active_ = false;
 	return handle_;
-}
-
-std::uint32_t Claim::release() noexcept
-{
-	return detach();
 }
 
 void Claim::cancel()

@@ -19,6 +19,7 @@
 #include "qkgpio/base/unique_fd.hpp"
 #include "qkgpio/claim.hpp"
 #include "qkgpio/error.hpp"
+#include "qkgpio/raw.hpp"
 
 namespace qkgpio {
 namespace detail {
@@ -121,11 +122,11 @@ Claim Device::claim(Pin pin, std::string_view owner,
 		throw std::invalid_argument(
 			"not a pin: GPIO" + std::to_string(pin.group) + "_" +
 			std::to_string(pin.num));
-	if (owner.size() >= QK_GPIO_OWNER_NAME_LEN)
+	if (owner.size() > maxOwnerLength)
 		throw std::invalid_argument(
 			"owner name longer than " +
-			std::to_string(QK_GPIO_OWNER_NAME_LEN - 1) +
-			" characters: " + quoted(owner));
+			std::to_string(maxOwnerLength) + " bytes: " +
+			quoted(owner));
 	GpioRequestInfo info{};
 	info.group = pin.group;
 	info.num = pin.num;

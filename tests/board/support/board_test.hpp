@@ -8,6 +8,7 @@
 
 #include "qkgpio/observe/kernel_log.hpp"
 #include "qkgpio/qkgpio.hpp"
+#include "qkgpio/raw.hpp"
 
 namespace board {
 

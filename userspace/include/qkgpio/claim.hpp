@@ -36,10 +36,6 @@ public:
 	// says: the claim stands past this object, which becomes inactive.
 	// Returns the handle, by which the claim can be adopted again.
 	QKGPIO_API std::uint32_t detach() noexcept;
-	// The former name of detach(), which kept the claim (unlike release()
-	// in the standard library's smart pointers); to go in 1.2.
-	[[deprecated("use detach(): it keeps the claim standing")]]
-	QKGPIO_API std::uint32_t release() noexcept;
 	// Cancels now, for every holder, and reports a failure, unlike the
 	// destructor.
 	QKGPIO_API void cancel();
@@ -49,6 +45,8 @@ public:
 				     Level level = Level::low) const;
 	QKGPIO_API Level read() const;
 	QKGPIO_API void write(Level level) const;
+	// 0 only drives the line low; the module sends 4 for any count above
+	// 4.
 	QKGPIO_API void sendAmplifierPulses(std::uint32_t count) const;
 	// The group read and write of the claim's group (refused in gpiolib
 	// mode).

@@ -1,17 +1,20 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <qk_gpio.h>
-
 #include "qkgpio/claim_info.hpp"
 #include "qkgpio/export.hpp"
 #include "qkgpio/line.hpp"
 #include "qkgpio/pin.hpp"
+
+// The module's request record, defined in <qk_gpio.h>, which
+// qkgpio/raw.hpp includes for the callers of Device::request().
+struct GpioRequestInfo;
 
 namespace qkgpio {
 
@@ -43,13 +46,17 @@ enum class OnDestruction {
 // Below it, the members that take a handle are the module's commands one
 // for one (and ioctl() is the bare call): they stay public as the
 // low-level layer, documented below, for callers that hold a handle and
-// nothing else, and for tests of the module's own answers.
+// nothing else, and for tests of the module's own answers. ioctl() and
+// request() take the module's raw records and codes: include
+// qkgpio/raw.hpp for them.
 //
 // A Device may be moved or destroyed while claims made through it stand:
 // each Claim keeps the open file alive itself.
 class Device {
 public:
 	static constexpr std::string_view defaultPath = "/dev/qk_gpio";
+	// The longest owner name, in bytes.
+	static constexpr std::size_t maxOwnerLength = 15;
 
 	QKGPIO_API explicit Device(const std::string &path =
 					   std::string(defaultPath));
@@ -62,7 +69,7 @@ public:
 	QKGPIO_API int fd() const noexcept;
 
 	// QK_GPIO_REQUEST of pin for owner. Throws std::invalid_argument for
-	// an invalid pin or an owner of more than 15 characters.
+	// an invalid pin or an owner of more than maxOwnerLength bytes.
 	[[nodiscard]] QKGPIO_API Claim claim(Pin pin, std::string_view owner,
 					     std::uint32_t demuxCtrlMask = 0,
 					     OnDestruction onDestruction =
@@ -111,7 +118,8 @@ public:
 	QKGPIO_API void writeGroup(std::uint32_t handle,
 				   std::uint32_t value) const;
 	// QK_GPIO_WRITE_AUDIO_AMPLIFIER: selects the amplifier mode by a
-	// counted pulse train (0 only drives the line low, above 4 sends 4).
+	// counted pulse train (0 only drives the line low; the module sends
+	// 4 for any count above 4).
 	QKGPIO_API void sendAmplifierPulses(std::uint32_t handle,
 					    std::uint32_t count) const;
 

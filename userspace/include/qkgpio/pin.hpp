@@ -4,18 +4,18 @@
 #include <string>
 #include <string_view>
 
-#include <qk_gpio.h>
-
 #include "qkgpio/export.hpp"
 
 namespace qkgpio {
 
 // A GPIO pin named by its group (0..4) and its line within the group (0..31).
+// The counts are the module's (qkgpio/raw.hpp checks them against
+// <qk_gpio.h>).
 struct QKGPIO_API Pin {
-	static constexpr std::uint32_t groupCount = QK_GPIO_GROUP_COUNT;
-	static constexpr std::uint32_t linesPerGroup = QK_GPIO_LINES_PER_GROUP;
-	static constexpr std::uint32_t lineCount = QK_GPIO_LINE_COUNT;
-	static constexpr std::uint32_t linesPerBank = QK_GPIO_LINES_PER_BANK;
+	static constexpr std::uint32_t groupCount = 5;
+	static constexpr std::uint32_t linesPerGroup = 32;
+	static constexpr std::uint32_t lineCount = groupCount * linesPerGroup;
+	static constexpr std::uint32_t linesPerBank = 8;
 
 	std::uint32_t group = 0;
 	std::uint32_t num = 0;

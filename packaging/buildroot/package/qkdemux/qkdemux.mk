@@ -4,7 +4,8 @@
 #
 ################################################################################
 
-QKDEMUX_VERSION = 1.0.0
+# The project's one version, from the file VERSION at its top.
+QKDEMUX_VERSION = $(shell head -n 1 $(BR2_EXTERNAL_QKGPIO_PATH)/../../VERSION)
 QKDEMUX_SITE = $(BR2_EXTERNAL_QKGPIO_PATH)/../..
 QKDEMUX_SITE_METHOD = local
 QKDEMUX_LICENSE = GPL-2.0

@@ -4,7 +4,8 @@
 #
 ################################################################################
 
-QKGPIO_VERSION = 1.0.0
+# The project's one version, from the file VERSION at its top.
+QKGPIO_VERSION = $(shell head -n 1 $(BR2_EXTERNAL_QKGPIO_PATH)/../../VERSION)
 QKGPIO_SITE = $(BR2_EXTERNAL_QKGPIO_PATH)/../..
 QKGPIO_SITE_METHOD = local
 QKGPIO_LICENSE = GPL-2.0
