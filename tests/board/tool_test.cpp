@@ -190,6 +190,20 @@ TEST_F(Tool, InfoShowsTheHolderTheDirectionAndTheLevel)
 			 claim.handle, claim.tgid, claim.pid));
 }
 
+TEST_F(Tool, RequestTakesTheOwnerAndTheMaskAsOptions)
+{
+	const auto run = qkgpio({"request", "--mask=0x6", "GPIO3_B5", "--owner",
+				 "audio"});
+	EXPECT_EQ(run.status, 0) << run.err;
+	const auto claim = onlyClaim();
+	EXPECT_EQ(run.out, hex(claim.handle) + "\n");
+	EXPECT_EQ(claim.pin, audioPin);
+	EXPECT_EQ(claim.owner, "audio");
+	EXPECT_EQ(claim.mask, 0x6u);
+	// The positional form shares it.
+	EXPECT_EQ(qkgpio({"request", "3:13", "AUDIO"}).out, run.out);
+}
+
 TEST_F(Tool, SetDrivesThePinAndCancelsUnlessKept)
 {
 	const auto set = qkgpio({"set", "GPIO2_7", "high", "--owner=led"});
@@ -314,7 +328,8 @@ TEST_F(Tool, TellsItsVersionAndHelpWithoutTheDevice)
 	const auto help = qkgpio({"--help", "--device=/dev/none"});
 	EXPECT_EQ(help.status, 0);
 	EXPECT_THAT(help.out, StartsWith("usage: qkgpio [--device=PATH]"));
-	EXPECT_THAT(help.out, HasSubstr("0 drives the line low, above 4 sends 4"));
+	EXPECT_THAT(help.out, HasSubstr("0 drives the line low; for a COUNT above 4\n"
+					"the module sends 4"));
 	for (const char *command : {"list", "info", "set", "amp", "cancel"}) {
 		const auto run = qkgpio({command, "--help", "-d", "/dev/none"});
 		EXPECT_EQ(run.status, 0) << command;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "claim_text.hpp"
+#include "json.hpp"
 
 namespace {
 
@@ -31,6 +32,25 @@ TEST(ClaimText, EscapesJsonStrings)
 	};
 	for (const auto &c : cases)
 		EXPECT_EQ(jsonString(c.bytes), c.json) << c.json;
+}
+
+TEST(ClaimText, BuildsJsonObjectsMemberByMember)
+{
+	JsonObject inner;
+	inner.addString("a\"b", "x\ny").addNull("none");
+	JsonObject outer;
+	outer.addNumber("n", -3)
+		.addBool("yes", true)
+		.addObject("inner", inner)
+		.addArray("list", {inner, JsonObject()})
+		.addArray("empty", {})
+		.addMembers(inner);
+	EXPECT_EQ(outer.text(),
+		  "{\"n\": -3, \"yes\": true, \"inner\": {\"a\\\"b\": "
+		  "\"x\\ny\", \"none\": null}, \"list\": [{\"a\\\"b\": "
+		  "\"x\\ny\", \"none\": null}, {}], \"empty\": [], "
+		  "\"a\\\"b\": \"x\\ny\", \"none\": null}");
+	EXPECT_EQ(JsonObject().text(), "{}");
 }
 
 const ClaimInfo audio{0x1, {3, 13}, "audio", 0, "qkgpio", 71, 72, 0x1, false};

@@ -163,10 +163,44 @@ TEST(Help, EveryCommandHasItsOwnAndTheAmplifierRangeIsStated)
 	}
 	const std::string amp = commandHelp(*findCommand("amp"));
 	EXPECT_NE(amp.find("0 only drives the line low"), std::string::npos);
-	EXPECT_NE(amp.find("above 4 sends 4"), std::string::npos);
-	EXPECT_NE(overviewHelp().find("0 drives the line low, above 4 sends 4"),
+	EXPECT_NE(amp.find("the module sends 4"), std::string::npos);
+	EXPECT_NE(overviewHelp().find("for a COUNT above 4\nthe module sends 4"),
 		  std::string::npos);
 	EXPECT_EQ(findCommand("frobnicate"), nullptr);
+}
+
+TEST(Help, ACommandShowsTheNotesOfWhatItTakesOnly)
+{
+	struct Case {
+		const char *command;
+		bool pin;
+		bool level;
+		bool number;
+	};
+	const Case cases[] = {
+		{"list", false, false, false},
+		{"print", false, false, false},
+		{"info", true, false, false},
+		{"set", true, true, true},
+		{"request", true, false, true},
+		{"cancel", false, false, true},
+		{"write", false, true, true},
+		{"set-direction", false, true, true},
+		{"monitor", true, false, true},
+	};
+	for (const auto &c : cases) {
+		const std::string help = commandHelp(*findCommand(c.command));
+		EXPECT_EQ(help.find("PIN is GROUP:NUM") != std::string::npos,
+			  c.pin)
+			<< c.command;
+		EXPECT_EQ(help.find("LEVEL is 0/1") != std::string::npos,
+			  c.level)
+			<< c.command;
+		EXPECT_EQ(help.find("Numbers are decimal") != std::string::npos,
+			  c.number)
+			<< c.command;
+	}
+	EXPECT_NE(overviewHelp().find("PIN is GROUP:NUM"), std::string::npos);
 }
 
 } // namespace

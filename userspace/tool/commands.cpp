@@ -1,5 +1,6 @@
 #include "commands.hpp"
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -44,9 +45,20 @@ LineState lineState(const Device &device, const ClaimInfo &claim)
 	}
 }
 
-std::string jsonOrNull(const std::string &text)
+// The claim's object of info --json: the listing's fields, then the
+// line's direction and level (null once the claim ended).
+JsonObject heldObject(const ClaimInfo &claim, const LineState &state)
 {
-	return text.empty() ? "null" : jsonString(text);
+	JsonObject object = claimObject(claim);
+	const auto addState = [&](std::string_view key, const std::string &text) {
+		if (text.empty())
+			object.addNull(key);
+		else
+			object.addString(key, text);
+	};
+	addState("direction", state.direction);
+	addState("level", state.level);
+	return object;
 }
 
 void list(Session &session, const CommandLine &line, Operands &operands)
@@ -69,20 +81,16 @@ void info(Session &session, const CommandLine &line, Operands &operands)
 				  ", global line " +
 				  std::to_string(pin.globalLine()) + ")";
 	if (line.json) {
-		std::string json = "{\"pin\": " + jsonString(pin.lineName()) +
-				   ", \"bank_pin\": " + jsonString(pin.muxName()) +
-				   ", \"line\": " +
-				   std::to_string(pin.globalLine()) +
-				   ", \"claims\": [";
-		for (std::size_t i = 0; i < held.size(); ++i) {
-			const auto state = lineState(session.device(), held[i]);
-			std::string object = claimJson(held[i]);
-			object.pop_back();
-			json += (i ? ", " : "") + object + ", \"direction\": " +
-				jsonOrNull(state.direction) + ", \"level\": " +
-				jsonOrNull(state.level) + "}";
-		}
-		print(json + "]}\n");
+		std::vector<JsonObject> claims;
+		for (const auto &claim : held)
+			claims.push_back(heldObject(
+				claim, lineState(session.device(), claim)));
+		JsonObject object;
+		object.addString("pin", pin.lineName())
+			.addString("bank_pin", pin.muxName())
+			.addNumber("line", pin.globalLine())
+			.addArray("claims", claims);
+		print(object.text() + "\n");
 		return;
 	}
 	if (held.empty()) {
@@ -113,6 +121,17 @@ void info(Session &session, const CommandLine &line, Operands &operands)
 	}
 }
 
+// An owner name as the module takes it, checked before the device is
+// opened.
+std::string ownerName(std::string_view name)
+{
+	if (name.size() > Device::maxOwnerLength)
+		throw UsageError("owner name longer than " +
+				 std::to_string(Device::maxOwnerLength) +
+				 " bytes: " + quoted(name));
+	return std::string(name);
+}
+
 void set(Session &session, const CommandLine &line, Operands &operands)
 {
 	const Pin pin = operands.pin();
@@ -120,6 +139,7 @@ void set(Session &session, const CommandLine &line, Operands &operands)
 	operands.finish();
 	if (!line.owner)
 		throw UsageError("set needs --owner NAME");
+	const std::string owner = ownerName(*line.owner);
 
 	const Device &device = session.device();
 	// A claim of this pin and owner that stood before is shared: it
@@ -129,7 +149,7 @@ void set(Session &session, const CommandLine &line, Operands &operands)
 		before = device.claims();
 	} catch (const std::system_error &) {
 	}
-	Claim claim = device.claim(pin, *line.owner, line.mask.value_or(0));
+	Claim claim = device.claim(pin, owner, line.mask.value_or(0));
 	const auto earlier = [&]() -> const ClaimInfo * {
 		if (!before)
 			return nullptr;
@@ -169,11 +189,15 @@ void set(Session &session, const CommandLine &line, Operands &operands)
 	}
 }
 
-void request(Session &session, const CommandLine &, Operands &operands)
+// request PIN OWNER [MASK], or with --owner and --mask as set takes them.
+void request(Session &session, const CommandLine &line, Operands &operands)
 {
 	const Pin pin = operands.pin();
-	const std::string owner = operands.word("OWNER");
-	const std::uint32_t mask = operands.empty() ? 0 : operands.number("MASK");
+	const std::string owner =
+		ownerName(line.owner ? *line.owner : operands.word("OWNER"));
+	std::uint32_t mask = line.mask.value_or(0);
+	if (!line.owner && !line.mask && !operands.empty())
+		mask = operands.number("MASK");
 	operands.finish();
 	printHandle(session.device().claim(pin, owner, mask).detach());
 }
@@ -278,19 +302,20 @@ const Command table[] = {
 	 jsonOption, info},
 	{"set", "PIN LEVEL --owner NAME [--keep] [--mask MASK]",
 	 "claim PIN, drive LEVEL, cancel unless --keep",
-	 "Claims PIN for NAME (at most 15 characters) with pin-mux control\n"
-	 "MASK (default 0), makes it an output driving LEVEL and cancels the\n"
+	 "Claims PIN for NAME (at most 15 bytes) with pin-mux control MASK\n"
+	 "(default 0), makes it an output driving LEVEL and cancels the\n"
 	 "claim again. With --keep the claim stands and its handle is printed.\n"
 	 "A claim of PIN by NAME that stood before is shared, so it is never\n"
 	 "cancelled here.\n",
 	 ownerOption | keepOption | maskOption, set},
-	{"request", "PIN OWNER [MASK]", "claim PIN; print the handle",
-	 "Claims PIN for OWNER (at most 15 characters) with pin-mux control\n"
-	 "MASK (default 0) and prints the handle. The claim stands until it\n"
-	 "is cancelled by its handle, cleared or the module is unloaded. A\n"
+	{"request", "PIN OWNER [MASK] | PIN --owner NAME [--mask MASK]",
+	 "claim PIN; print the handle",
+	 "Claims PIN for OWNER (at most 15 bytes) with pin-mux control MASK\n"
+	 "(default 0) and prints the handle. The claim stands until it is\n"
+	 "cancelled by its handle, cleared or the module is unloaded. A\n"
 	 "request of a claimed pin by the same owner (in any letter case)\n"
 	 "shares the claim: it prints the same handle.\n",
-	 0, request},
+	 ownerOption | maskOption, request},
 	{"cancel", "HANDLE", "end the claim, for every holder",
 	 "Ends the claim for every holder: its line and its pin-mux claim are\n"
 	 "given back, at once or, while an operation (a pulse train) still\n"
@@ -311,7 +336,8 @@ const Command table[] = {
 	{"amp", "HANDLE COUNT", "send the amplifier's mode pulses",
 	 "Selects the audio amplifier's mode with a counted pulse train on the\n"
 	 "claimed output line. COUNT is 0 to 4: 0 only drives the line low,\n"
-	 "1 to 4 send that many pulses, and a COUNT above 4 sends 4.\n",
+	 "1 to 4 send that many pulses. A COUNT above 4 is passed on as it is,\n"
+	 "and the module sends 4.\n",
 	 0, amp},
 	{"read-group", "HANDLE", "group read (refused in gpiolib mode)",
 	 "The module's group read; this build refuses it.\n", 0, readGroup},
@@ -397,24 +423,50 @@ std::string overviewHelp()
 	}
 	return text + "\n" + std::string(pinText) + std::string(levelText) +
 	       std::string(numberText) +
-	       "COUNT of amp is 0 to 4: 0 drives the line low, above 4 sends 4.\n"
+	       "COUNT of amp is 0 to 4: 0 drives the line low; for a COUNT above 4\n"
+	       "the module sends 4.\n"
 	       "\n"
 	       "options:\n" +
 	       optionsText(0) +
 	       "\n"
 	       "exit status: 0 done (monitor: also when ended by Ctrl-C), 1\n"
 	       "refused (by the module, or no claim has the HANDLE), 2 bad usage\n"
-	       "or invalid input (an owner over 15 characters included), 3 the\n"
+	       "or invalid input (an owner over 15 bytes included), 3 the\n"
 	       "device or its claims listing not available\n";
 }
 
 std::string commandHelp(const Command &command)
 {
+	// The notes of the words that the command's synopsis names.
+	const auto names = [&](std::string_view word) {
+		const std::string_view synopsis = command.synopsis;
+		for (std::size_t at = synopsis.find(word);
+		     at != std::string_view::npos;
+		     at = synopsis.find(word, at + 1)) {
+			const auto end = at + word.size();
+			const auto isNameChar = [](char c) {
+				return std::isupper(static_cast<unsigned char>(c)) ||
+				       c == '_';
+			};
+			if ((at == 0 || !isNameChar(synopsis[at - 1])) &&
+			    (end == synopsis.size() || !isNameChar(synopsis[end])))
+				return true;
+		}
+		return false;
+	};
+	std::string notes;
+	if (names("PIN"))
+		notes += pinText;
+	if (names("LEVEL"))
+		notes += levelText;
+	if (names("HANDLE") || names("MASK") || names("COUNT") ||
+	    names("VALUE") || names("N"))
+		notes += numberText;
 	return "usage: qkgpio " + std::string(command.name) + " " +
 	       std::string(command.synopsis) + "\n\n" +
-	       std::string(command.details) + "\n" + std::string(pinText) +
-	       std::string(levelText) + std::string(numberText) +
-	       "\noptions:\n" + optionsText(command.options);
+	       std::string(command.details) +
+	       (notes.empty() ? "" : "\n" + notes) + "\noptions:\n" +
+	       optionsText(command.options);
 }
 
 } // namespace qkgpio::tool

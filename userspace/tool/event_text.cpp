@@ -44,11 +44,11 @@ std::string eventLine(const ClaimEvent &event)
 
 std::string eventJson(const ClaimEvent &event)
 {
-	// The claim's object, its opening brace left out.
-	const std::string fields = claimJson(event.claim).substr(1);
-	return "{\"time\": " + jsonString(timeText(event.time)) +
-	       ", \"event\": " + jsonString(toString(event.kind)) + ", " +
-	       fields + "\n";
+	JsonObject object;
+	object.addString("time", timeText(event.time))
+		.addString("event", toString(event.kind))
+		.addMembers(claimObject(event.claim));
+	return object.text() + "\n";
 }
 
 std::string missedLine(std::chrono::system_clock::time_point time,
