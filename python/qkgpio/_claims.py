@@ -36,49 +36,52 @@ CLAIM_EVENTS = frozenset(
 class ClaimInfo:
     """One claim as the module lists it.
 
-    ``owner`` and ``process`` are the names as the kernel holds them (bytes
-    that are not UTF-8 come as lone surrogates, as in ``os.fsdecode``).
+    handle: the claim's handle. pin: its ``Pin``; bank_pin: the pin's
+    pin-mux name, ``"GPIO3_B5"``. owner: the owner name. kind: the caller
+    kind (0 made through the device, 1 by a one-shot setter, other values
+    by other kernel callers). process, tgid, pid: the name and ids of the
+    task that made the claim. mask: the pin-mux control mask. ended:
+    cancelled while an operation still holds it, so no longer usable, its
+    line given back when that operation ends.
+
+    owner and process are the names as the kernel holds them; bytes that
+    are not UTF-8 come as lone surrogates, as ``os.fsdecode`` gives them.
     """
 
     handle: int
     pin: Pin
     bank_pin: str
-    """The pin-mux name of the pin, ``"GPIO3_B5"``."""
     owner: str
     kind: int
-    """The caller kind: 0 made through the device, 1 by a one-shot setter,
-    other values by other kernel callers."""
     process: str
-    """The name of the task that made the claim."""
     tgid: int
     pid: int
     mask: int
-    """The pin-mux control mask."""
     ended: bool
-    """Cancelled while an operation still holds it: no longer usable, and
-    its line is given back when that operation ends."""
 
 
 @dataclass(frozen=True)
 class ClaimEvent:
-    """One record of the module's events file."""
+    """One record of the module's events file.
+
+    seq: the module-wide number of the change, counted without gaps (a
+    "present" record has its claim's "claimed" number, "synced" that of
+    the last change the "present" records include). event: "present",
+    "synced", "claimed", "cancelled", "released", "cleared", "forgotten"
+    or "lost". claim: the ``ClaimInfo``, or None for "synced" and "lost";
+    its ``ended`` is the record's ``held``. held: the claim was cancelled
+    while an operation held it, and its "released" is still to come.
+    count: for "lost", how many records from ``seq`` on were dropped, else
+    0. time_ns: when the change happened (for "present", when its claim was
+    made) in nanoseconds of the wall clock; None for "synced" and "lost".
+    """
 
     seq: int
-    """The module-wide number of the change, counted without gaps."""
     event: str
-    """"present", "synced", "claimed", "cancelled", "released", "cleared",
-    "forgotten" or "lost"."""
     claim: Optional[ClaimInfo]
-    """The claim, or None for "synced" and "lost". Its ``ended`` is the
-    record's ``held``."""
     held: bool = False
-    """A claim cancelled while an operation held it: its "released" is
-    still to come."""
     count: int = 0
-    """For "lost": how many records, from ``seq`` on, were dropped."""
     time_ns: Optional[int] = None
-    """When the change happened (for "present": when its claim was made),
-    in nanoseconds of the wall clock; None for "synced" and "lost"."""
 
 
 def parse_listing(text: str) -> List[ClaimInfo]:

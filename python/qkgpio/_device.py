@@ -27,12 +27,12 @@ class Device(FileOwner):
     the module's listing, ``watch()`` its events. Used in a ``with`` block
     it closes the file at the end; closing cancels no claim, since claims
     outlive the process by design. A refusal raises ``Refused``; other
-    failures raise ``OSError`` with the errno.
+    failures raise ``OSError`` with the errno. ``path`` is the path it
+    was opened by.
     """
 
     def __init__(self, path: Union[str, os.PathLike[str]] = DEFAULT_PATH) -> None:
         self.path = os.fspath(path)
-        """The path the device was opened by."""
         self._claims_path = CLAIMS_PATH
         self._events_path = EVENTS_PATH
         self._fd = os.open(self.path, os.O_RDWR | os.O_CLOEXEC)

@@ -65,6 +65,11 @@ class Refused(PermissionError):
         self.reason = reason
         self.holder = holder
 
+    def __reduce__(self) -> Tuple[type, Tuple[str, Reason,
+                                              Optional[ClaimInfo]]]:
+        # OSError's own would call this constructor with errno and text.
+        return type(self), (str(self.strerror), self.reason, self.holder)
+
 
 def handle_text(handle: int) -> str:
     """A handle as the module's log and listing write it: ``0x1F``."""

@@ -2,6 +2,7 @@
 explains them; the errors of bad arguments and of other failures."""
 
 import errno
+import pickle
 
 import pytest
 
@@ -46,6 +47,15 @@ def test_a_refused_request_says_what_holds_the_pin(listing, reason, message,
     assert (refusal.errno, refusal.reason, refusal.strerror,
             refusal.holder) == (errno.EPERM, reason, message, holder)
     assert str(refusal) == f"[Errno 1] {message}"
+
+
+def test_a_refusal_passes_between_processes_whole():
+    refusal = request_refusal(Pin(3, 13), lambda: [AUDIO])
+    copy = pickle.loads(pickle.dumps(refusal))
+    assert type(copy) is Refused
+    assert (copy.errno, copy.strerror, copy.reason, copy.holder) == (
+        errno.EPERM, "GPIO3_B5 is held by 'audio' (handle 0x1)",
+        Reason.PIN_HELD, AUDIO)
 
 
 @pytest.mark.parametrize("command, handle, error, listing, is_input, reason, "
