@@ -3,16 +3,16 @@
 #ifndef QK_GPIO_CLAIM_LIST_H
 #define QK_GPIO_CLAIM_LIST_H
 
-#include <linux/jiffies.h>
+#include <linux/seq_file.h>
 #include <linux/types.h>
+#include "gpio_request_mgr.h"
 
-/* Readers that may be part way through the listing at once. */
-#define GPIO_CLAIM_LIST_READERS	16
-/* How long a reader may pause before a new reader may take its place. */
-#define GPIO_CLAIM_LIST_IDLE	(5 * HZ)
+/* The longest line: two names of which every byte is escaped, and ids. */
+#define GPIO_CLAIM_LIST_LINE_MAX	320
 
-ssize_t GpioClaimList_read(const void *file, char *buf, loff_t off,
-			   size_t count);
-void GpioClaimList_destroy(void);
+size_t GpioClaimList_formatClaim(char *buf, size_t size,
+				 const struct GpioClaim *claim);
+size_t GpioClaimList_bufferSize(void);
+int GpioClaimList_show(struct seq_file *m, void *v);
 
 #endif /* QK_GPIO_CLAIM_LIST_H */

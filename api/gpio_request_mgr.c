@@ -8,11 +8,19 @@
  *
  * A record accounts for one line requested from the GPIO library and for
  * one pin-mux claim. Whoever drops its last hold unlinks it and retires
- * it: a retire removes the handle, gives both back and frees the record
- * after a grace period, outside the registry lock, since those calls may
- * sleep. Cancel, clear and teardown retire at once the records they drop;
- * a work item retires a record whose last hold an operation dropped,
- * because operations may not sleep.
+ * it: a retire removes the handle, gives both back, posts the change and
+ * frees the record after a grace period, outside the registry lock, since
+ * those calls may sleep. Cancel, clear and teardown retire at once the
+ * records they drop; a work item retires a record whose last hold an
+ * operation dropped, because operations may not sleep, unless a request
+ * of a line comes first and retires what is pending itself.
+ *
+ * Every change is numbered and queued to the open watches of the claims
+ * (gpio_claim_events.c) under the registry lock: a claim as it is listed,
+ * a change that gives a line back once the line and its pin-mux claim are
+ * back. All changes but what QkGpioApi_init() forgets are made under the
+ * claims lock as well, which a watch takes to start from the claims as
+ * they stand.
  *
  * Log lines that describe records are written after the lock is dropped,
  * from copies taken under it: a console write may take milliseconds a line.
@@ -29,8 +37,10 @@
 #include <linux/slab.h>
 #include <linux/spinlock.h>
 #include <linux/string.h>
+#include <linux/timekeeping.h>
 #include <linux/workqueue.h>
 #include <linux/xarray.h>
+#include "gpio_claim_events.h"
 #include "gpio_demux.h"
 #include "gpio_request_mgr.h"
 #include "gpio_text.h"
@@ -48,23 +58,22 @@
 static DEFINE_MUTEX(GpioRequestMgr_claimLock);
 
 /*
- * Protects the registry list, the pin lists, the link, order and ended
- * fields of every record in them, the retire list and the counters below.
- * It masks local interrupts, so nothing that may sleep runs under it.
- * Line operations do not take it, except to unlink a record whose last
- * hold they drop.
+ * Protects the registry list, the pin lists, the link, seq and ended
+ * fields of every record in them, the retire list, the count of records,
+ * the count of changes and the list of watches below. It masks local
+ * interrupts, so nothing that may sleep runs under it. Line operations do
+ * not take it, except to unlink a record whose last hold they drop.
  */
 static DEFINE_SPINLOCK(GpioRequestMgr_lock);
 static LIST_HEAD(GpioRequestMgr_list);
 static struct list_head GpioRequestMgr_pins[QK_GPIO_LINE_COUNT];
 static unsigned int GpioRequestMgr_count;
-/* Counts the records inserted: each record's @order, newest highest. */
-static u64 GpioRequestMgr_inserted;
-/* Changes whenever a record comes, goes or ends. */
-static u32 GpioRequestMgr_generation;
-static struct GpioRequestChanges GpioRequestMgr_seen;
-/* Records whose last hold was dropped after cancel, waiting for the work. */
+/* Records whose last hold was dropped after cancel, waiting for a retire. */
 static LIST_HEAD(GpioRequestMgr_retiring);
+/* The number of the last change; the first change after load is 1. */
+static u64 GpioRequestMgr_seq;
+/* The open watches, which every change is queued to. */
+static LIST_HEAD(GpioRequestMgr_watches);
 
 /*
  * The records by handle. Handles come from a counter that starts at 1,
@@ -164,15 +173,50 @@ static void GpioRequestMgr_unlink(struct GpioRequestNode *node)
 	list_del(&node->link);
 	list_del(&node->pinLink);
 	GpioRequestMgr_count--;
-	GpioRequestMgr_generation++;
+}
+
+/* Under the registry lock: numbers a change and queues it to every watch. */
+static u64 GpioRequestMgr_postLocked(enum GpioClaimEventKind kind,
+				     const struct GpioClaim *claim, bool held,
+				     u64 time)
+{
+	struct GpioClaimWatch *watch;
+	struct GpioClaimEvent event;
+
+	lockdep_assert_held(&GpioRequestMgr_lock);
+
+	GpioRequestMgr_seq++;
+	if (list_empty(&GpioRequestMgr_watches))
+		return GpioRequestMgr_seq;
+
+	event.seq = GpioRequestMgr_seq;
+	event.time = time;
+	event.claim = *claim;
+	event.count = 0;
+	event.kind = kind;
+	event.held = held;
+	list_for_each_entry(watch, &GpioRequestMgr_watches, link)
+		GpioClaimWatch_queue(watch, &event);
+	return event.seq;
+}
+
+static void GpioRequestMgr_post(enum GpioClaimEventKind kind,
+				const struct GpioClaim *claim, bool held)
+{
+	unsigned long flags;
+
+	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	GpioRequestMgr_postLocked(kind, claim, held, ktime_get_real_ns());
+	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 }
 
 /*
  * Gives back the handle, the line and the pin-mux claim of an unlinked
- * record that nobody holds, and frees it once the lookups that may still
- * see it are over.
+ * record that nobody holds, posts the change as @kind, and frees the
+ * record once the lookups that may still see it are over.
  */
-static void GpioRequestMgr_retire(struct GpioRequestNode *node)
+static void GpioRequestMgr_retire(struct GpioRequestNode *node,
+				  enum GpioClaimEventKind kind)
 {
 	lockdep_assert_held(&GpioRequestMgr_claimLock);
 
@@ -180,36 +224,53 @@ static void GpioRequestMgr_retire(struct GpioRequestNode *node)
 	xa_erase(&GpioRequestMgr_handles, node->claim.req.handle);
 	gpio_free(desc_to_gpio(node->desc));
 	GpioDemux_cancelDemux(&node->claim.req);
+	GpioRequestMgr_post(kind, &node->claim, false);
 	kfree_rcu(node, rcu);
 }
 
 /**
  * GpioRequestMgr_retireAll() - retire records that were unlinked together
  * @pDropped: the records, linked through their @link
+ * @kind: the change that each retire posts
  *
  * The caller holds the claims lock. May sleep.
  */
-void GpioRequestMgr_retireAll(struct list_head *pDropped)
+void GpioRequestMgr_retireAll(struct list_head *pDropped,
+			      enum GpioClaimEventKind kind)
 {
 	struct GpioRequestNode *node, *next;
 
 	list_for_each_entry_safe(node, next, pDropped, link) {
 		list_del(&node->link);
-		GpioRequestMgr_retire(node);
+		GpioRequestMgr_retire(node, kind);
 	}
 }
 
-static void GpioRequestMgr_retireLater(struct work_struct __always_unused *work)
+/**
+ * GpioRequestMgr_retirePending() - retire now what holders left to the work
+ *
+ * Gives back the lines of the cancelled claims whose last hold has been
+ * dropped, so that a request of such a line finds it free. The caller
+ * holds the claims lock. May sleep.
+ */
+void GpioRequestMgr_retirePending(void)
 {
 	unsigned long flags;
 	LIST_HEAD(retiring);
+
+	lockdep_assert_held(&GpioRequestMgr_claimLock);
 
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	list_splice_init(&GpioRequestMgr_retiring, &retiring);
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
+	GpioRequestMgr_retireAll(&retiring, GPIO_CLAIM_RELEASED);
+}
+
+static void GpioRequestMgr_retireLater(struct work_struct __always_unused *work)
+{
 	mutex_lock(&GpioRequestMgr_claimLock);
-	GpioRequestMgr_retireAll(&retiring);
+	GpioRequestMgr_retirePending();
 	mutex_unlock(&GpioRequestMgr_claimLock);
 }
 
@@ -325,7 +386,6 @@ int GpioRequestMgr_insert(struct GpioRequestNode *node)
 
 	lockdep_assert_held(&GpioRequestMgr_claimLock);
 
-	/* Reserved: a lookup finds nothing until the record is listed. */
 	res = xa_alloc_cyclic(&GpioRequestMgr_handles, &handle, NULL,
 			      XA_LIMIT(1, U32_MAX), &GpioRequestMgr_nextHandle,
 			      GFP_KERNEL);
@@ -333,21 +393,24 @@ int GpioRequestMgr_insert(struct GpioRequestNode *node)
 		return -ENOMEM;
 
 	node->claim.req.handle = handle;
+	node->time = ktime_get_real_ns();
 	atomic_set(&node->holds, 1);
+	/*
+	 * The reserved entry needs no memory, so this cannot fail. Nothing
+	 * that ends a claim can find the record before it is listed: cancel
+	 * waits for the claims lock.
+	 */
+	xa_store(&GpioRequestMgr_handles, handle, node, GFP_KERNEL);
+
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	node->order = ++GpioRequestMgr_inserted;
+	node->seq = GpioRequestMgr_postLocked(GPIO_CLAIM_CLAIMED, &node->claim,
+					      false, node->time);
 	list_add(&node->link, &GpioRequestMgr_list);
 	list_add(&node->pinLink,
 		 GpioRequestMgr_pinList(node->claim.req.group,
 					node->claim.req.num));
 	GpioRequestMgr_count++;
-	GpioRequestMgr_generation++;
-	GpioRequestMgr_seen.claimed++;
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-	/* The reserved entry needs no memory, so this cannot fail. */
-	xa_store(&GpioRequestMgr_handles, handle, node, GFP_KERNEL);
-
-	QkGpioDrv_claimsChanged();
 	return 0;
 }
 
@@ -398,8 +461,8 @@ bool GpioRequestMgr_isEnded(const struct GpioRequestNode *node)
  *
  * Dropping the last hold of a claim that was cancelled meanwhile retires
  * it: the record is unlinked, and a work item gives back the line and the
- * pin-mux claim and frees the record. Only that takes the registry lock.
- * Does not sleep.
+ * pin-mux claim, posts the release and frees the record. Only that takes
+ * the registry lock. Does not sleep.
  */
 void GpioRequestMgr_release(struct GpioRequestNode *node)
 {
@@ -412,11 +475,9 @@ void GpioRequestMgr_release(struct GpioRequestNode *node)
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	GpioRequestMgr_unlink(node);
 	list_add_tail(&node->link, &GpioRequestMgr_retiring);
-	GpioRequestMgr_seen.released++;
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
 	schedule_work(&GpioRequestMgr_retireWork);
-	QkGpioDrv_claimsChanged();
 }
 
 /**
@@ -425,8 +486,9 @@ void GpioRequestMgr_release(struct GpioRequestNode *node)
  *
  * The claim is no longer found. If nobody holds it, its line and pin-mux
  * claim are given back and the record is freed now; otherwise the refusal
- * is logged and the last holder retires it. The caller holds the claims
- * lock (GpioRequestMgr_lockClaims()).
+ * is logged and the last holder retires it. The cancel is posted after
+ * the line was given back, or at once if a holder keeps it. The caller
+ * holds the claims lock (GpioRequestMgr_lockClaims()).
  */
 void GpioRequestMgr_delete(u32 handle)
 {
@@ -441,13 +503,12 @@ void GpioRequestMgr_delete(u32 handle)
 		return;
 	}
 	WRITE_ONCE(node->ended, true);
-	GpioRequestMgr_generation++;
-	GpioRequestMgr_seen.cancelled++;
 	/* The registry's hold: whoever drops the last one retires. */
 	if (!atomic_dec_and_test(&node->holds)) {
 		GpioRequestMgr_copy(&busy, node);
+		GpioRequestMgr_postLocked(GPIO_CLAIM_CANCELLED, &node->claim,
+					  true, ktime_get_real_ns());
 		spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-		QkGpioDrv_claimsChanged();
 		trace_qk_gpio_cancel(&busy.claim.req, busy.claim.isKernel, 1, 0);
 
 		printk(KERN_DEFAULT "at GpioRequestMgr_delete() Failed, ReqNode is Busy.\n");
@@ -457,9 +518,8 @@ void GpioRequestMgr_delete(u32 handle)
 	GpioRequestMgr_unlink(node);
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
-	QkGpioDrv_claimsChanged();
 	trace_qk_gpio_cancel(&node->claim.req, node->claim.isKernel, 0, 0);
-	GpioRequestMgr_retire(node);
+	GpioRequestMgr_retire(node, GPIO_CLAIM_CANCELLED);
 }
 
 /**
@@ -467,7 +527,7 @@ void GpioRequestMgr_delete(u32 handle)
  * @snap: receives the copies; free them with GpioRequestMgr_freeSnapshot()
  *
  * The copies are sized outside the lock, and sized again if records came
- * meanwhile. May sleep.
+ * meanwhile; their memory is charged to the caller. May sleep.
  *
  * Return: true if the copy was made, false if no memory was left.
  */
@@ -478,14 +538,15 @@ bool GpioRequestMgr_snapshot(struct GpioRequestSnapshot *snap)
 	unsigned int room;
 	unsigned long flags;
 
-	room = max(READ_ONCE(GpioRequestMgr_count), 1U);
-	copies = kvmalloc_array(room, sizeof(*copies), GFP_KERNEL);
+	room = max(GpioRequestMgr_claimCount(), 1U);
+	copies = kvmalloc_array(room, sizeof(*copies), GFP_KERNEL_ACCOUNT);
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	while (copies && GpioRequestMgr_count > room) {
 		room = GpioRequestMgr_count;
 		spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 		kvfree(copies);
-		copies = kvmalloc_array(room, sizeof(*copies), GFP_KERNEL);
+		copies = kvmalloc_array(room, sizeof(*copies),
+					GFP_KERNEL_ACCOUNT);
 		spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	}
 	if (!copies) {
@@ -496,7 +557,6 @@ bool GpioRequestMgr_snapshot(struct GpioRequestSnapshot *snap)
 	snap->count = 0;
 	list_for_each_entry(node, &GpioRequestMgr_list, link)
 		GpioRequestMgr_copy(&copies[snap->count++], node);
-	snap->generation = GpioRequestMgr_generation;
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
 	snap->copies = copies;
@@ -508,19 +568,6 @@ void GpioRequestMgr_freeSnapshot(struct GpioRequestSnapshot *snap)
 	kvfree(snap->copies);
 	snap->copies = NULL;
 	snap->count = 0;
-}
-
-/**
- * GpioRequestMgr_changes() - count the registry's changes since load
- * @changes: receives the counts, all taken at one moment
- */
-void GpioRequestMgr_changes(struct GpioRequestChanges *changes)
-{
-	unsigned long flags;
-
-	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	*changes = GpioRequestMgr_seen;
-	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 }
 
 /**
@@ -544,21 +591,107 @@ bool GpioRequestMgr_pinClaimed(u32 group, u32 num)
 	return claimed;
 }
 
-u32 GpioRequestMgr_currentGeneration(void)
+/**
+ * GpioRequestMgr_claimCount() - the number of records in the registry
+ *
+ * Return: the number, which may change as soon as it is read.
+ */
+unsigned int GpioRequestMgr_claimCount(void)
+{
+	return READ_ONCE(GpioRequestMgr_count);
+}
+
+/* Under the registry lock: queues a present record of a claim. */
+static void GpioRequestMgr_present(struct GpioClaimWatch *watch,
+				   const struct GpioRequestNode *node,
+				   bool held)
+{
+	struct GpioClaimEvent event = {
+		.seq = node->seq,
+		.time = node->time,
+		.claim = node->claim,
+		.kind = GPIO_CLAIM_PRESENT,
+		.held = held,
+	};
+
+	lockdep_assert_held(&GpioRequestMgr_lock);
+
+	GpioClaimWatch_queue(watch, &event);
+}
+
+/*
+ * Under the registry lock: queues, oldest first, a present record of each
+ * record waiting for its retire whose claim came after @after and before
+ * @before. There are seldom any.
+ */
+static u64 GpioRequestMgr_presentRetiring(struct GpioClaimWatch *watch,
+					  u64 after, u64 before)
+{
+	struct GpioRequestNode *node, *next;
+
+	lockdep_assert_held(&GpioRequestMgr_lock);
+
+	for (;;) {
+		next = NULL;
+		list_for_each_entry(node, &GpioRequestMgr_retiring, link)
+			if (node->seq > after && node->seq < before &&
+			    (!next || node->seq < next->seq))
+				next = node;
+		if (!next)
+			return after;
+		GpioRequestMgr_present(watch, next, true);
+		after = next->seq;
+	}
+}
+
+/**
+ * GpioRequestMgr_watch() - queue every change to a watch from now on
+ * @watch: a new watch
+ *
+ * Its queue starts with a present record per claim, oldest first, and a
+ * synced record: the changes before it made exactly these claims. Claims
+ * cancelled while an operation held them, whose release is still to come,
+ * are present with @held set. May sleep.
+ */
+void GpioRequestMgr_watch(struct GpioClaimWatch *watch)
+{
+	struct GpioClaimEvent synced = { .kind = GPIO_CLAIM_SYNCED };
+	struct GpioRequestNode *node;
+	unsigned long flags;
+	u64 seq = 0;
+
+	/* Changes that gave lines back are posted by now. */
+	mutex_lock(&GpioRequestMgr_claimLock);
+	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	list_for_each_entry_reverse(node, &GpioRequestMgr_list, link) {
+		seq = GpioRequestMgr_presentRetiring(watch, seq, node->seq);
+		GpioRequestMgr_present(watch, node, node->ended);
+		seq = node->seq;
+	}
+	GpioRequestMgr_presentRetiring(watch, seq, U64_MAX);
+	synced.seq = GpioRequestMgr_seq;
+	GpioClaimWatch_queue(watch, &synced);
+	list_add_tail(&watch->link, &GpioRequestMgr_watches);
+	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+	mutex_unlock(&GpioRequestMgr_claimLock);
+}
+
+/**
+ * GpioRequestMgr_unwatch() - queue no more changes to a watch
+ * @watch: the watch
+ */
+void GpioRequestMgr_unwatch(struct GpioClaimWatch *watch)
 {
 	unsigned long flags;
-	u32 generation;
 
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	generation = GpioRequestMgr_generation;
+	list_del(&watch->link);
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-
-	return generation;
 }
 
 /**
  * GpioRequestMgr_copyBatch() - copy a few records, newest first
- * @pOrder: where the last batch ended: U64_MAX at first
+ * @pSeq: where the last batch ended: U64_MAX at first
  * @copies: room for @room copies
  * @room: the most records to copy
  * @pDropped: if given, the records that nobody holds are unlinked onto
@@ -570,7 +703,7 @@ u32 GpioRequestMgr_currentGeneration(void)
  *
  * Return: the number of records copied, 0 at the end.
  */
-unsigned int GpioRequestMgr_copyBatch(u64 *pOrder,
+unsigned int GpioRequestMgr_copyBatch(u64 *pSeq,
 				      struct GpioClaimCopy *copies,
 				      unsigned int room,
 				      struct list_head *pDropped)
@@ -581,9 +714,9 @@ unsigned int GpioRequestMgr_copyBatch(u64 *pOrder,
 
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	list_for_each_entry_safe(node, next, &GpioRequestMgr_list, link) {
-		if (node->order >= *pOrder)
+		if (node->seq >= *pSeq)
 			continue;
-		*pOrder = node->order;
+		*pSeq = node->seq;
 		GpioRequestMgr_copy(&copies[count], node);
 		/* What is reported busy is exactly what stays. */
 		if (pDropped) {
@@ -623,11 +756,8 @@ unsigned int GpioRequestMgr_dropDeviceClaims(struct list_head *pDropped)
 		list_add_tail(&node->link, pDropped);
 		cleared++;
 	}
-	GpioRequestMgr_seen.cleared += cleared;
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
-	if (cleared)
-		QkGpioDrv_claimsChanged();
 	return cleared;
 }
 
@@ -636,7 +766,8 @@ unsigned int GpioRequestMgr_dropDeviceClaims(struct list_head *pDropped)
  *
  * Records still registered are forgotten, not freed: their lines and
  * pin-mux claims stay claimed, and their handles name nothing any more.
- * The handle counter goes on. Does not sleep.
+ * Each claim that had not ended is posted as forgotten. The handle counter
+ * goes on. Does not sleep.
  */
 void GpioRequestMgr_forgetAll(void)
 {
@@ -646,15 +777,19 @@ void GpioRequestMgr_forgetAll(void)
 
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	/* Self-linked, so that a holder that retires one later unlinks safely. */
-	list_for_each_entry_safe(node, next, &GpioRequestMgr_list, link) {
+	list_for_each_entry_safe_reverse(node, next, &GpioRequestMgr_list,
+					 link) {
 		list_del_init(&node->link);
 		list_del_init(&node->pinLink);
+		if (!node->ended)
+			GpioRequestMgr_postLocked(GPIO_CLAIM_FORGOTTEN,
+						  &node->claim, false,
+						  ktime_get_real_ns());
 	}
 	INIT_LIST_HEAD(&GpioRequestMgr_list);
 	for (pin = 0; pin < ARRAY_SIZE(GpioRequestMgr_pins); pin++)
 		INIT_LIST_HEAD(&GpioRequestMgr_pins[pin]);
 	GpioRequestMgr_count = 0;
-	GpioRequestMgr_generation++;
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
 	/*

@@ -1,8 +1,8 @@
 /* SPDX-License-Identifier: GPL-2.0 */
 /*
  * The registry of line claims: the records, their handles and holds, their
- * retire and the copies that the dumps and the listing are made from, and
- * the pin mapping. The registry-wide commands are in
+ * retire, the copies that the dumps, the listing and the watches are made
+ * from, and the pin mapping. The registry-wide commands are in
  * qk_gpio_api_registry.c.
  */
 #ifndef QK_GPIO_REQUEST_MGR_H
@@ -15,6 +15,7 @@
 #include "qk_gpio.h"
 
 struct gpio_desc;
+struct GpioClaimWatch;
 
 /**
  * struct GpioClaim - what a claim keeps of its request
@@ -42,14 +43,16 @@ struct GpioClaim {
  * @desc: the descriptor of the claim's line, kept from the request
  * @link: position in the registry, newest first
  * @pinLink: position among the records of the same pin, newest first
- * @order: when the record was inserted: a later record's is higher
+ * @seq: the number of the change that made the claim: a later record's
+ *	is higher
+ * @time: when the claim was made, in nanoseconds of the wall clock
  * @holds: one for the registry while the claim stands, and one for each
  *	operation under way; 0 once the record is being retired
  * @ended: set once by cancel; an ended claim is found by nobody
  * @rcu: the record is freed a grace period after its retire
  *
  * Locking:
- * - @link, @pinLink and @order are protected by the registry lock, and
+ * - @link, @pinLink and @seq are protected by the registry lock, and
  *   so is every write of @ended.
  * - Line operations find a record by its handle under RCU, without the
  *   registry lock, and hold it with atomic_inc_not_zero() on @holds, which
@@ -59,17 +62,18 @@ struct GpioClaim {
  *   with a cmpxchg from 1 to 0.
  * - Whoever drops @holds to 0 retires the record: it unlinks it under the
  *   registry lock, and a retire in process context, under the claims lock,
- *   removes its handle, gives back its line and pin-mux claim and frees it
- *   after a grace period. Nothing else frees a record.
- * - @claim and @desc are written before the record is inserted and never
- *   change afterwards, so a holder reads them without any lock.
+ *   removes its handle, gives back its line and pin-mux claim, posts the
+ *   change and frees it after a grace period. Nothing else frees a record.
+ * - @claim, @desc and @time are written before the record is inserted and
+ *   never change afterwards, so a holder reads them without any lock.
  */
 struct GpioRequestNode {
 	struct GpioClaim claim;
 	struct gpio_desc *desc;
 	struct list_head link;
 	struct list_head pinLink;
-	u64 order;
+	u64 seq;
+	u64 time;
 	atomic_t holds;
 	bool ended;
 	struct rcu_head rcu;
@@ -91,26 +95,40 @@ struct GpioClaimCopy {
  * struct GpioRequestSnapshot - copies of every record, newest first
  * @copies: @count copies
  * @count: the number of records
- * @generation: the registry's generation when they were copied
  */
 struct GpioRequestSnapshot {
 	struct GpioClaimCopy *copies;
 	unsigned int count;
-	u32 generation;
+};
+
+enum GpioClaimEventKind {
+	GPIO_CLAIM_PRESENT,
+	GPIO_CLAIM_SYNCED,
+	GPIO_CLAIM_CLAIMED,
+	GPIO_CLAIM_CANCELLED,
+	GPIO_CLAIM_RELEASED,
+	GPIO_CLAIM_CLEARED,
+	GPIO_CLAIM_FORGOTTEN,
+	GPIO_CLAIM_LOST,
 };
 
 /**
- * struct GpioRequestChanges - the registry's changes since load
- * @claimed: claims made; a request that joins a claim makes none
- * @cancelled: claims ended by cancel
- * @released: claims given back at their last hold, after cancel ended them
- * @cleared: claims dropped by clear
+ * struct GpioClaimEvent - one change of the claims
+ * @seq: the change's number; for a lost record, the first one lost
+ * @time: when it happened, in nanoseconds of the wall clock
+ * @claim: the claim it concerns; unused by synced and lost
+ * @count: the records lost, for a lost record
+ * @kind: what happened
+ * @held: an operation still holds the cancelled claim, whose release is
+ *	still to come
  */
-struct GpioRequestChanges {
-	u64 claimed;
-	u64 cancelled;
-	u64 released;
-	u64 cleared;
+struct GpioClaimEvent {
+	u64 seq;
+	u64 time;
+	struct GpioClaim claim;
+	u32 count;
+	u8 kind;
+	bool held;
 };
 
 /* Both coordinates are unsigned: 2^31 and above are simply out of range. */
@@ -143,19 +161,16 @@ unsigned int GpioRequestMgr_copyBatch(u64 *pOrder,
 				      unsigned int room,
 				      struct list_head *pDropped);
 unsigned int GpioRequestMgr_dropDeviceClaims(struct list_head *pDropped);
-void GpioRequestMgr_retireAll(struct list_head *pDropped);
+void GpioRequestMgr_retireAll(struct list_head *pDropped,
+			      enum GpioClaimEventKind kind);
+void GpioRequestMgr_retirePending(void);
 void GpioRequestMgr_flushRetires(void);
 void GpioRequestMgr_forgetAll(void);
 void GpioRequestMgr_freeSnapshot(struct GpioRequestSnapshot *snap);
 bool GpioRequestMgr_pinClaimed(u32 group, u32 num);
-u32 GpioRequestMgr_currentGeneration(void);
-void GpioRequestMgr_changes(struct GpioRequestChanges *changes);
-
-/*
- * Called after every change that GpioRequestMgr_changes() counts, outside
- * the registry lock, in any context: wakes the listing's watchers.
- */
-void QkGpioDrv_claimsChanged(void);
+unsigned int GpioRequestMgr_claimCount(void);
+void GpioRequestMgr_watch(struct GpioClaimWatch *watch);
+void GpioRequestMgr_unwatch(struct GpioClaimWatch *watch);
 
 /* Not exported: reached through the control device only. */
 int QkGpioApi_print(void);

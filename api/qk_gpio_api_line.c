@@ -269,7 +269,8 @@ static void GpioLine_sendPulses(const struct GpioRequestNode *node, u32 count)
  * Sleeps for the low period, holding the claim throughout. A second train
  * on the same line waits until this one has ended; a fatal signal ends
  * that wait. A train whose claim was cancelled while it waited drives
- * nothing. A write or a direction change meanwhile is not held back. The
+ * nothing, and so does one whose line was made an input while it waited.
+ * A write or a direction change meanwhile is not held back. The
  * refusals are logged under the name of QkGpioApi_write(), whose checks
  * they are.
  *
@@ -288,9 +289,11 @@ int QkGpioApi_writeAudioAmplifier(u32 handle, u32 count)
 	if (!node)
 		return -1;
 
-	if (!GpioLine_isOutput(node))
-		goto out_release;
-
+	/*
+	 * The checks come once the line is ours: a train that waited
+	 * behind another may find its claim cancelled or its line made an
+	 * input meanwhile.
+	 */
 	line = GpioLine_index(node);
 	if (wait_on_bit_lock(GpioLine_trains, line, TASK_KILLABLE))
 		goto out_release;
@@ -298,6 +301,8 @@ int QkGpioApi_writeAudioAmplifier(u32 handle, u32 count)
 		GpioLine_notOccupied(handle, "QkGpioApi_write", true);
 		goto out_unlock;
 	}
+	if (!GpioLine_isOutput(node))
+		goto out_unlock;
 
 	trace_qk_gpio_train(&node->claim.req, node->claim.isKernel, count, 0);
 	gpiod_set_raw_value(node->desc, 0);

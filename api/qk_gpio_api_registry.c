@@ -38,10 +38,10 @@ static void QkGpio_dump(struct list_head *pDropped)
 {
 	struct GpioClaimCopy copies[QK_GPIO_DUMP_BATCH];
 	unsigned int count, i;
-	u64 order = U64_MAX;
+	u64 seq = U64_MAX;
 
 	for (;;) {
-		count = GpioRequestMgr_copyBatch(&order, copies,
+		count = GpioRequestMgr_copyBatch(&seq, copies,
 						 ARRAY_SIZE(copies), pDropped);
 		if (!count)
 			break;
@@ -68,7 +68,7 @@ int QkGpioApi_destroy(void)
 
 	GpioRequestMgr_lockClaims();
 	QkGpio_dump(&dropped);
-	GpioRequestMgr_retireAll(&dropped);
+	GpioRequestMgr_retireAll(&dropped, GPIO_CLAIM_CLEARED);
 	GpioRequestMgr_unlockClaims();
 
 	/* The work takes the claims lock. */
@@ -103,7 +103,7 @@ int QkGpioApi_clear(void)
 
 	GpioRequestMgr_lockClaims();
 	GpioRequestMgr_dropDeviceClaims(&dropped);
-	GpioRequestMgr_retireAll(&dropped);
+	GpioRequestMgr_retireAll(&dropped, GPIO_CLAIM_CLEARED);
 	GpioRequestMgr_unlockClaims();
 	return 0;
 }

@@ -37,6 +37,13 @@ static int GpioRequest_claim(struct GpioRequestInfo *req, int isKernel)
 	int gpio;
 	int res;
 
+	/*
+	 * A cancelled claim whose last holder has just let go may still hold
+	 * its line and pin-mux claim: give them back before this request
+	 * claims either, so that it finds the line free.
+	 */
+	GpioRequestMgr_retirePending();
+
 	if (GpioDemux_demux(req, isKernel)) {
 		printk(KERN_DEFAULT "at QkGpioApi_request() GpioDemux_demux() Failed: GPIO%d_%d!\n",
 		       req->group, req->num);
@@ -66,6 +73,14 @@ static int GpioRequest_claim(struct GpioRequestInfo *req, int isKernel)
 									req->num) ?
 					      QK_GPIO_REFUSED_HELD :
 					      QK_GPIO_REFUSED_BUSY, res);
+		/*
+		 * A line refused for want of memory is nobody's: give the
+		 * pin-mux claim back as the other memory failures do. A
+		 * line refused because it is held keeps the pin-mux claim,
+		 * whose release could undo the holder's pin function.
+		 */
+		if (res == -ENOMEM)
+			GpioDemux_cancelDemux(req);
 		return -1;
 	}
 
@@ -90,8 +105,13 @@ err_free_node:
 err_free_line:
 	printk(KERN_DEFAULT "at QkGpioApi_request() kmalloc Failed: GPIO%d_%d!\n",
 	       req->group, req->num);
-	/* No record would name the line, so nothing could free it. */
+	/*
+	 * No record would name the line or the pin-mux claim, so nothing
+	 * could give them back. The line was free, so no other claim of the
+	 * pin has a pin function that the release could undo.
+	 */
 	gpio_free(gpio);
+	GpioDemux_cancelDemux(req);
 	trace_qk_gpio_request(req, isKernel, QK_GPIO_REFUSED_NOMEM, 0);
 	return -ENOMEM;
 }
@@ -106,8 +126,9 @@ err_free_line:
  * line and registers a new claim. Requests run one at a time, so two
  * requests of one pin and owner share one claim whatever their timing.
  * @pReqInfo is read once, on entry: the handle and the owner's terminating
- * byte are all that is written back. A failure gives back no pin-mux
- * claim. May sleep.
+ * byte are all that is written back. A refusal gives back no pin-mux
+ * claim; a request that runs out of memory, here or in the GPIO library,
+ * gives back the line and the pin-mux claim it took. May sleep.
  *
  * Return: 0 with @pReqInfo->handle set; -1 if QkDemux or the GPIO library
  * refused or the pin is out of range; -12 if no memory was left.

@@ -1,22 +1,17 @@
 // A cancel that arrives while a pulse train sleeps with its hold on the
 // record: the train finishes on the line, and the line and the pin-mux
 // claim are given back once, when the train's hold drops.
-#include <atomic>
-#include <string_view>
-#include <thread>
-
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 
-#include "qkgpio/base/unique_fd.hpp"
 #include "qkgpio/observe/gpio_trace.hpp"
 #include "support/board_gpio.hpp"
 #include "support/board_test.hpp"
 #include "support/gpio_holders.hpp"
 #include "support/qkdemux.hpp"
 #include "support/text.hpp"
+#include "support/train_cancel.hpp"
 
 namespace board {
 namespace {
@@ -28,71 +23,7 @@ using ::testing::IsEmpty;
 constexpr std::uint32_t audioLine = 109;
 constexpr int attempts = 10;
 
-class CancelDuringTrain : public BoardTest {
-protected:
-	struct Outcome {
-		long trainResult;
-		long cancelResult;
-		std::vector<std::string> lines;
-	};
-
-	// Starts a train of three pulses on a line that is high, and cancels
-	// from a second thread once the train's thread sleeps inside the
-	// command, as /proc shows: on this kernel without preemption the only
-	// sleep of that command is the train's low period. The second thread
-	// is already running and has the /proc file open before the train
-	// starts, so that it reacts within the 2 ms of that sleep.
-	Outcome cancelWhileSleeping(std::uint32_t handle)
-	{
-		Outcome outcome{};
-		std::atomic<bool> ready{false};
-		std::atomic<bool> finished{false};
-		const std::string trainSyscall =
-			"/proc/self/task/" + std::to_string(gettid()) + "/syscall";
-		std::thread canceller([&] {
-			const qkgpio::base::UniqueFd fd(
-				::open(trainSyscall.c_str(), O_RDONLY | O_CLOEXEC));
-			ready = true;
-			char text[256];
-			while (!finished.load()) {
-				const ssize_t size =
-					::pread(fd.get(), text, sizeof(text) - 1, 0);
-				if (size > 0 &&
-				    sleepsInTrain(std::string_view(
-					    text, static_cast<std::size_t>(size)))) {
-					std::uint32_t word = handle;
-					outcome.cancelResult = device_.ioctl(
-						QK_GPIO_CANCEL_REQUEST, &word);
-					break;
-				}
-			}
-		});
-		while (!ready.load())
-			std::this_thread::yield();
-		GpioValueInfo info{handle, 3};
-		outcome.trainResult =
-			device_.ioctl(QK_GPIO_WRITE_AUDIO_AMPLIFIER, &info);
-		finished = true;
-		canceller.join();
-		outcome.lines = kernelLines();
-		return outcome;
-	}
-
-	// "/proc/<tid>/syscall" of a task blocked in ioctl(fd, code, ...):
-	// "54 0x3 0x4008470b ...", the number of ioctl on ARM EABI first.
-	// 5.10's ARM keeps that number only for a traced task and shows 0
-	// otherwise; the arguments are there on both.
-	static bool sleepsInTrain(std::string_view syscall)
-	{
-		char code[16];
-		std::snprintf(code, sizeof(code), " 0x%lx ",
-			      static_cast<unsigned long>(
-				      QK_GPIO_WRITE_AUDIO_AMPLIFIER));
-		return (syscall.starts_with("54 ") ||
-			syscall.starts_with("0 ")) &&
-		       syscall.find(code) != std::string_view::npos;
-	}
-};
+class CancelDuringTrain : public BoardTest {};
 
 TEST_F(CancelDuringTrain, TrainFinishesAndTheLineIsReleasedOnceAfterIt)
 {
@@ -103,10 +34,11 @@ TEST_F(CancelDuringTrain, TrainFinishesAndTheLineIsReleasedOnceAfterIt)
 		kernelLines();
 		qkgpio::observe::GpioTrace trace;
 
-		const Outcome outcome = cancelWhileSleeping(handle);
+		const TrainCancel outcome = cancelDuringTrain(device_, handle);
+		const auto lines = kernelLines();
 		EXPECT_EQ(outcome.trainResult, 0);
 		EXPECT_EQ(outcome.cancelResult, 0);
-		if (outcome.cancelResult == 0 && outcome.lines.empty()) {
+		if (outcome.cancelResult == 0 && lines.empty()) {
 			// The cancel came after the train: try again.
 			continue;
 		}
@@ -115,7 +47,7 @@ TEST_F(CancelDuringTrain, TrainFinishesAndTheLineIsReleasedOnceAfterIt)
 			"GpioRequestMgr_delete()", audioPin, processName(),
 			getpid(), static_cast<int>(gettid()), "audio", 0x2,
 			handle);
-		EXPECT_THAT(outcome.lines,
+		EXPECT_THAT(lines,
 			    ElementsAre("at GpioRequestMgr_delete() Failed, "
 					"ReqNode is Busy.",
 					dump));

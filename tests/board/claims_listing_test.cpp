@@ -1,16 +1,21 @@
-// /sys/class/misc/qk_gpio/claims on a real kernel: its mode, its lines,
-// and a listing of 160 claims read the way a program reads a file.
+// /proc/driver/qk_gpio/claims on a real kernel: its mode, its lines, a
+// listing of 160 claims read the way a program reads a file, and readers
+// that read at once, in pieces, or hold many files open.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 
 #include "qkgpio/base/hex.hpp"
+#include "qkgpio/base/unique_fd.hpp"
 #include "support/board_test.hpp"
 #include "support/text.hpp"
 
@@ -22,7 +27,21 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
-const std::string listingPath = "/sys/class/misc/qk_gpio/claims";
+const std::string listingPath = "/proc/driver/qk_gpio/claims";
+const std::string eventsPath = "/proc/driver/qk_gpio/events";
+
+// The rest of an open listing, in pieces of the given size; whether every
+// read succeeded shows in ok.
+std::string readRest(int fd, std::size_t piece, bool &ok)
+{
+	std::string text;
+	std::vector<char> buffer(piece);
+	ssize_t got;
+	while ((got = ::read(fd, buffer.data(), buffer.size())) > 0)
+		text.append(buffer.data(), static_cast<std::size_t>(got));
+	ok = got == 0;
+	return text;
+}
 
 std::vector<std::string> listing()
 {
@@ -100,13 +119,116 @@ TEST_F(ClaimsListing, AReaderInPiecesGetsItsOwnListingWhileOthersReadAndClaim)
 		}
 	}
 	ASSERT_EQ(got, 0);
-	::close(fd);
 
 	std::string expected;
 	for (const auto &line : before)
 		expected += line + "\n";
 	EXPECT_EQ(text, expected);
 	EXPECT_EQ(listing().front().rfind("handle=" + hex(late) + " ", 0), 0u);
+
+	// A seek to 0 takes the listing as it stands then.
+	ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+	bool ok = false;
+	const std::string again = readRest(fd, 100, ok);
+	EXPECT_TRUE(ok);
+	EXPECT_EQ(again.rfind("handle=" + hex(late) + " ", 0), 0u);
+	EXPECT_EQ(again.substr(again.find('\n') + 1), expected);
+	::close(fd);
+}
+
+// Readers in several processes at once, round after round, while a claim
+// comes and goes: every read succeeds and gives a whole listing, with or
+// without that claim.
+TEST_F(ClaimsListing, ManyReadersAtOnceEachGetAWholeListing)
+{
+	claim({1, 1}, "first");
+	claim({1, 2}, "second");
+	std::string standing;
+	for (const auto &line : listing())
+		standing += line + "\n";
+	const std::regex whole("(handle=0x[0-9A-F]+ pin=GPIO2_0 [^\n]* "
+			       "owner=coming [^\n]*\n)?" +
+			       std::regex_replace(standing,
+						  std::regex(R"([.^$|()\[\]{}*+?\\])"),
+						  R"(\$&)"));
+
+	constexpr int readers = 3;
+	constexpr int rounds = 300;
+	std::vector<pid_t> children;
+	for (int i = 0; i < readers; ++i) {
+		const pid_t child = ::fork();
+		ASSERT_GE(child, 0);
+		if (child == 0) {
+			int bad = 0;
+			for (int round = 0; round < rounds; ++round) {
+				const int fd = ::open(listingPath.c_str(),
+						      O_RDONLY);
+				bool ok = fd >= 0;
+				const std::string text =
+					ok ? readRest(fd, 7 + 61 * i, ok) : "";
+				if (fd >= 0)
+					::close(fd);
+				bad += !ok || !std::regex_match(text, whole);
+			}
+			::_exit(bad > 100 ? 100 : bad);
+		}
+		children.push_back(child);
+	}
+	for (int round = 0; round < rounds; ++round)
+		device_.cancel(claim({2, 0}, "coming"));
+	for (const pid_t child : children) {
+		int status = 0;
+		ASSERT_EQ(::waitpid(child, &status, 0), child);
+		EXPECT_TRUE(WIFEXITED(status));
+		EXPECT_EQ(WEXITSTATUS(status), 0) << "bad reads";
+	}
+}
+
+// A process without privileges that holds many listings and events files
+// open, part read or not read at all, stops no other reader.
+TEST_F(ClaimsListing, AReaderHoldingManyFilesStopsNobody)
+{
+	const std::uint32_t handle = claim(audioPin, "audio");
+	int ready[2];
+	ASSERT_EQ(::pipe(ready), 0);
+	const pid_t hog = ::fork();
+	ASSERT_GE(hog, 0);
+	if (hog == 0) {
+		if (::setgid(65534) || ::setuid(65534))
+			::_exit(1);
+		std::vector<int> open;
+		char byte;
+		for (int i = 0; i < 100; ++i) {
+			const int listing = ::open(listingPath.c_str(), O_RDONLY);
+			const int events = ::open(eventsPath.c_str(), O_RDONLY);
+			if (listing < 0 || events < 0 ||
+			    ::read(listing, &byte, 1) != 1)
+				::_exit(2);
+			open.push_back(listing);
+			open.push_back(events);
+		}
+		if (::write(ready[1], "r", 1) != 1)
+			::_exit(3);
+		::pause();
+		::_exit(0);
+	}
+	char byte = 0;
+	ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the hog could not open";
+
+	for (int i = 0; i < 20; ++i)
+		ASSERT_THAT(listing(), ElementsAre(::testing::StartsWith(
+					       "handle=" + hex(handle) + " ")));
+	const auto events = qkgpio::base::UniqueFd::open(eventsPath,
+							  O_RDONLY | O_NONBLOCK);
+	char buffer[4096];
+	EXPECT_GT(::read(events.get(), buffer, sizeof(buffer)), 0);
+	EXPECT_EQ(device_.claims().size(), 1u);
+
+	::kill(hog, SIGKILL);
+	int status = 0;
+	ASSERT_EQ(::waitpid(hog, &status, 0), hog);
+	::close(ready[0]);
+	::close(ready[1]);
 }
 
 } // namespace

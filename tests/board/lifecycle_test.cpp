@@ -5,12 +5,17 @@
 
 #include <gmock/gmock.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "qkgpio/test/request_record.hpp"
 #include "qkgpio/observe/kernel_log.hpp"
 #include "qkgpio/qkgpio.hpp"
+#include "qkgpio/base/unique_fd.hpp"
 #include "support/board_gpio.hpp"
+#include "support/fail_nth.hpp"
 #include "support/gpio_holders.hpp"
 #include "support/kernel_module.hpp"
 #include "support/kmemleak.hpp"
@@ -166,6 +171,67 @@ TEST_F(Lifecycle, UnloadWithClaimsStandingGivesBackTheirLines)
 	device.claim({3, 13}, "radio").cancel();
 	device.claim({1, 8}, "radio").cancel();
 	EXPECT_THAT(log_.collect(), ElementsAre(MatchesRegex(loadedLine)));
+}
+
+// An open events file keeps the module loaded, as an open device does: a
+// reader may be waiting in it. An open listing does not.
+TEST_F(Lifecycle, UnloadWaitsForTheLastEventsFileOnly)
+{
+	ASSERT_EQ(qkgpio_.load(), 0);
+	{
+		const auto listing = qkgpio::base::UniqueFd::open(
+			"/proc/driver/qk_gpio/claims", O_RDONLY);
+		const auto events = qkgpio::base::UniqueFd::open(
+			"/proc/driver/qk_gpio/events", O_RDONLY);
+		EXPECT_EQ(qkgpio_.unload(), EWOULDBLOCK);
+		EXPECT_TRUE(qkgpio_.loaded());
+	}
+	const auto listing = qkgpio::base::UniqueFd::open(
+		"/proc/driver/qk_gpio/claims", O_RDONLY);
+	EXPECT_EQ(qkgpio_.unload(), 0);
+	char byte;
+	EXPECT_EQ(::read(listing.get(), &byte, 1), -1) << "closed at unload";
+	struct stat st {};
+	EXPECT_NE(::stat("/proc/driver/qk_gpio", &st), 0);
+}
+
+// A load whose 1st, 2nd, ... allocation fails fails whole, leaving no
+// device and no file; once the allocations suffice it loads as usual.
+TEST_F(Lifecycle, LoadFailsCleanlyAtEveryAllocation)
+{
+	const FailNth failNth;
+	// Opened once: the sweep counts the allocations of the load alone.
+	const auto file = qkgpio::base::UniqueFd::open("/lib/modules/QkGpio.ko",
+						       O_RDONLY);
+	const unsigned int runs = failNth.sweep<int>(
+		[] {},
+		[&] {
+			return ::syscall(SYS_finit_module, file.get(), "", 0) ?
+				       errno :
+				       0;
+		},
+		[&](bool failed, const int &result) {
+			const auto lines = log_.collect();
+			struct stat st {};
+			if (result == 0) {
+				EXPECT_THAT(lines,
+					    ElementsAre(MatchesRegex(loadedLine)));
+				EXPECT_TRUE(deviceExists());
+				EXPECT_EQ(::stat("/proc/driver/qk_gpio/events",
+						 &st),
+					  0);
+				EXPECT_EQ(qkgpio_.unload(), 0);
+				log_.collect();
+				return;
+			}
+			EXPECT_TRUE(failed);
+			EXPECT_EQ(result, ENOMEM);
+			EXPECT_THAT(lines, Not(Contains(MatchesRegex(loadedLine))));
+			EXPECT_FALSE(qkgpio_.loaded());
+			EXPECT_FALSE(deviceExists());
+			EXPECT_NE(::stat("/proc/driver/qk_gpio", &st), 0);
+		});
+	EXPECT_GT(runs, 1u);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // A request whose record allocation fails: ENOMEM, the kmalloc line, the
-// line given back, and the pin-mux claim left standing.
+// line and the pin-mux claim given back.
 #include <gmock/gmock.h>
 
 #include "support/board_test.hpp"
@@ -34,8 +34,10 @@ TEST_F(OutOfMemory, RequestFailsWithEnomemAndGivesTheLineBack)
 				"GPIO3_13!"));
 	EXPECT_THAT(GpioHolders::linesLabelled("QkGpioApi_request"), IsEmpty());
 	const auto events = QkDemux::events();
-	ASSERT_EQ(events.size(), 1u) << "the pin-mux claim stays";
+	ASSERT_EQ(events.size(), 2u) << "the pin-mux claim given back";
 	EXPECT_FALSE(events[0].cancel);
+	EXPECT_TRUE(events[1].cancel);
+	EXPECT_EQ(events[1].raw, events[0].raw);
 	device_.print();
 	EXPECT_THAT(kernelLines(), IsEmpty());
 

@@ -29,7 +29,7 @@ TEST_F(Race, SimultaneousRequestsOfOnePinAndOwnerShareOneClaim)
 
 	const std::string result = readFile(raceDir + "result");
 	EXPECT_EQ(result, "rounds=500 refused=0 split=0\n");
-	EXPECT_EQ(readFile("/sys/class/misc/qk_gpio/claims"), "");
+	EXPECT_EQ(readFile("/proc/driver/qk_gpio/claims"), "");
 	EXPECT_THAT(linesNotRequestable(20), IsEmpty());
 	std::printf("same pin and owner: %s", result.c_str());
 }
@@ -40,7 +40,7 @@ TEST_F(Race, ARecordRewrittenDuringItsRequestMakesNoClaimOutOfRange)
 
 	const std::string result = readFile(raceDir + "result");
 	EXPECT_THAT(result, MatchesRegex("requests=[0-9]+ granted=[1-9][0-9]*\n"));
-	EXPECT_EQ(readFile("/sys/class/misc/qk_gpio/claims"), "");
+	EXPECT_EQ(readFile("/proc/driver/qk_gpio/claims"), "");
 	EXPECT_THAT(linesNotRequestable(20), IsEmpty());
 	std::printf("flipped record: %s", result.c_str());
 }
@@ -54,7 +54,7 @@ TEST_F(Race, LineOperationsAgainstCancelAndRetireOnAnotherProcessor)
 	const std::string result = readFile(raceDir + "result");
 	EXPECT_THAT(result, MatchesRegex("loops=[1-9][0-9]* live=[1-9][0-9]* "
 					 "renewals=[1-9][0-9]*\n"));
-	EXPECT_EQ(readFile("/sys/class/misc/qk_gpio/claims"), "");
+	EXPECT_EQ(readFile("/proc/driver/qk_gpio/claims"), "");
 	EXPECT_THAT(linesNotRequestable(20), IsEmpty());
 	std::printf("churn: %s", result.c_str());
 }

@@ -1,6 +1,5 @@
-// Watching the claims as they change: the listing wakes a process in
-// poll() on every change, and qkgpio monitor prints the changes that other
-// processes and kernel callers make.
+// Watching the claims as they change: qkgpio monitor prints the changes
+// that other processes and kernel callers make.
 #include <chrono>
 #include <string>
 #include <thread>
@@ -24,54 +23,7 @@ namespace {
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 
-const std::string listingPath = "/sys/class/misc/qk_gpio/claims";
 const std::string tool = "/bin/qkgpio";
-
-// The listing as read from offset 0 of an open file, which also arms the
-// file's poll() again.
-std::string readListing(int fd)
-{
-	std::string text;
-	char buffer[4096];
-	ssize_t size;
-	while ((size = ::pread(fd, buffer, sizeof(buffer),
-			       static_cast<off_t>(text.size()))) > 0)
-		text.append(buffer, static_cast<std::size_t>(size));
-	EXPECT_EQ(size, 0) << "errno " << errno;
-	return text;
-}
-
-// poll() on the listing: its revents, 0 when it timed out.
-short waitForChange(int fd, int timeoutMs)
-{
-	pollfd listing{fd, POLLPRI, 0};
-	const int ready = ::poll(&listing, 1, timeoutMs);
-	EXPECT_GE(ready, 0) << "errno " << errno;
-	return ready > 0 ? listing.revents : 0;
-}
-
-// Reads the listing after each wake-up until it matches, as a watcher
-// does: a wake-up may come up to a few milliseconds after its change, so
-// one may still be due for an earlier change. Whether any wake-up came.
-bool wokenUntilListed(int fd, const ::testing::Matcher<std::string> &wanted,
-		      int timeoutMs)
-{
-	bool woken = false;
-	for (int waited = 0; waited < timeoutMs; waited += 100) {
-		if (waitForChange(fd, 100) == (POLLPRI | POLLERR))
-			woken = true;
-		if (woken && wanted.Matches(readListing(fd)))
-			return true;
-	}
-	return false;
-}
-
-// Takes the wake-ups still due for earlier changes.
-void settle(int fd)
-{
-	while (waitForChange(fd, 50))
-		readListing(fd);
-}
 
 // The line without the UTC time that it starts with, checked as one.
 std::string withoutTime(const std::string &line)
@@ -87,57 +39,12 @@ std::string withoutTime(const std::string &line)
 
 class Watch : public BoardTest {};
 
-TEST_F(Watch, PollOnTheListingWakesForAnotherProcesssRequestAndCancel)
-{
-	const auto listing =
-		qkgpio::base::UniqueFd::open(listingPath, O_RDONLY);
-	EXPECT_EQ(readListing(listing.get()), "");
-	settle(listing.get());
-	EXPECT_EQ(waitForChange(listing.get(), 100), 0) << "no change yet";
-
-	int go[2];
-	ASSERT_EQ(::pipe(go), 0);
-	const pid_t child = ::fork();
-	ASSERT_GE(child, 0);
-	if (child == 0) {
-		// Claims once the parent waits, cancels when told to.
-		std::this_thread::sleep_for(std::chrono::milliseconds(200));
-		int status = 1;
-		try {
-			const qkgpio::Device device;
-			qkgpio::Claim claim = device.claim(audioPin, "watched");
-			char byte;
-			if (::read(go[0], &byte, 1) == 1) {
-				claim.cancel();
-				status = 0;
-			}
-		} catch (...) {
-		}
-		::_exit(status);
-	}
-
-	EXPECT_TRUE(wokenUntilListed(listing.get(),
-				     MatchesRegex("handle=0x[0-9A-F]+ pin=GPIO3_13 .* "
-						  "owner=watched .*ended=0\n"),
-				     5000));
-	settle(listing.get());
-	EXPECT_EQ(waitForChange(listing.get(), 100), 0) << "read, not changed";
-	ASSERT_EQ(::write(go[1], "c", 1), 1);
-	EXPECT_TRUE(wokenUntilListed(listing.get(), ::testing::Eq(""), 5000));
-
-	int status = 0;
-	ASSERT_EQ(::waitpid(child, &status, 0), child);
-	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-	::close(go[0]);
-	::close(go[1]);
-}
-
 // qkgpio monitor ARGS, once it watches: it has read the listing.
 std::unique_ptr<RunningProgram> startMonitor(std::vector<std::string> args)
 {
 	args.insert(args.begin(), {tool, "monitor"});
 	auto monitor = std::make_unique<RunningProgram>(args);
-	for (int i = 0; i < 500 && !monitor->holdsOpen("/generation"); ++i)
+	for (int i = 0; i < 500 && !monitor->holdsOpen("/events"); ++i)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	// Opened just before the first read.
 	std::this_thread::sleep_for(std::chrono::milliseconds(300));

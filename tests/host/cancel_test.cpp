@@ -145,8 +145,6 @@ TEST_F(Cancel, WhileHeldEndsTheClaimAndReleasesAtTheLastHold)
 	GpioRequestMgr_release(held);
 	EXPECT_THAT(k.gpio.calls(qksim::GpioCall::free), IsEmpty());
 	EXPECT_THAT(k.demux.cancels(), IsEmpty());
-	EXPECT_EQ(QkGpioApi_request(&again, 0), -1);
-	k.log.clear();
 	qktest_runRetires();
 	EXPECT_THAT(log(), IsEmpty());
 	EXPECT_THAT(k.gpio.calls(qksim::GpioCall::free), SizeIs(1));
@@ -157,6 +155,37 @@ TEST_F(Cancel, WhileHeldEndsTheClaimAndReleasesAtTheLastHold)
 
 	ASSERT_EQ(QkGpioApi_request(&again, 0), 0);
 	EXPECT_NE(again.handle, handle);
+}
+
+/*
+ * A request that comes after the last hold of a cancelled claim was
+ * dropped, before the work item ran, gives the old claim's line and
+ * pin-mux claim back itself and is granted the line.
+ */
+TEST_F(Cancel, RequestRightAfterTheLastHoldIsGranted)
+{
+	const u32 handle = claim(3, 13, "audio");
+	GpioRequestNode *held = GpioRequestMgr_acquire(handle);
+	ASSERT_EQ(QkGpioApi_cancelRequest(handle), 0);
+	GpioRequestMgr_release(held);
+	k.log.clear();
+	const std::size_t claimsBefore = k.demux.requests().size();
+
+	GpioRequestInfo again = requestInfo(3, 13, "radio");
+	ASSERT_EQ(QkGpioApi_request(&again, 0), 0);
+
+	EXPECT_THAT(log(), IsEmpty());
+	EXPECT_EQ(k.gpio.line(109).holder, moduleLabel);
+	const auto released = k.demux.cancels();
+	const auto claims = k.demux.requests();
+	ASSERT_THAT(released, SizeIs(1));
+	ASSERT_EQ(claims.size(), claimsBefore + 1);
+	EXPECT_EQ(released[0].ownerName(), "audio");
+	EXPECT_EQ(claims.back().ownerName(), "radio");
+	EXPECT_LT(released[0].context.seq, claims.back().context.seq)
+		<< "the old pin-mux claim goes before the new one comes";
+	EXPECT_EQ(QkGpioApi_read(handle), 2);
+	EXPECT_EQ(QkGpioApi_cancelRequest(again.handle), 0);
 }
 
 /* A cancel racing with the release of the same claim finds it ended. */

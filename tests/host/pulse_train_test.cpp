@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 #include <cerrno>
+#include <functional>
 #include <set>
 
 namespace qktest {
@@ -50,6 +51,30 @@ protected:
 	{
 		auto entries = k.journal.entries();
 		return { entries.begin() + journalBefore, entries.end() };
+	}
+
+	/*
+	 * A train of 3, and a train of 2 that starts during its sleep and
+	 * waits for it; @meanwhile runs once the second waits, and the log
+	 * is cleared after it. The second train's result.
+	 */
+	int trainBehindATrain(const std::function<void()> &meanwhile)
+	{
+		std::thread second;
+		std::atomic<int> secondResult = 1;
+		k.clock.onNextSleep([&] {
+			second = std::thread([&] {
+				secondResult =
+					QkGpioApi_writeAudioAmplifier(handle, 2);
+			});
+			std::this_thread::sleep_for(std::chrono::milliseconds(50));
+			meanwhile();
+			k.log.clear();
+		});
+
+		EXPECT_EQ(QkGpioApi_writeAudioAmplifier(handle, 3), 0);
+		second.join();
+		return secondResult;
 	}
 
 	std::vector<qksim::Delay> trainDelays() const
@@ -325,19 +350,8 @@ TEST_F(PulseTrain, AKilledWaiterDrivesNothingAndLeavesTheLineFree)
  */
 TEST_F(PulseTrain, AWaiterWhoseClaimWasCancelledDrivesNothing)
 {
-	std::thread second;
-	std::atomic<int> secondResult = 1;
-	k.clock.onNextSleep([&] {
-		second = std::thread([&] {
-			secondResult = QkGpioApi_writeAudioAmplifier(handle, 2);
-		});
-		std::this_thread::sleep_for(std::chrono::milliseconds(50));
-		EXPECT_EQ(QkGpioApi_cancelRequest(handle), 0);
-		k.log.clear();
-	});
-
-	ASSERT_EQ(QkGpioApi_writeAudioAmplifier(handle, 3), 0);
-	second.join();
+	const int secondResult = trainBehindATrain(
+		[&] { EXPECT_EQ(QkGpioApi_cancelRequest(handle), 0); });
 
 	EXPECT_EQ(secondResult, -1);
 	std::vector<int> levels;
@@ -350,6 +364,35 @@ TEST_F(PulseTrain, AWaiterWhoseClaimWasCancelledDrivesNothing)
 	qktest_runRetires();
 	EXPECT_THAT(k.gpio.requestedLines(), IsEmpty());
 	EXPECT_EQ(k.heap.liveCount(), 0u);
+}
+
+/*
+ * A train that gets the line after the line was made an input is refused
+ * as a train on an input is: it pulses nothing.
+ */
+TEST_F(PulseTrain, AWaiterWhoseLineWasMadeAnInputDrivesNothing)
+{
+	const int secondResult = trainBehindATrain(
+		[&] { EXPECT_EQ(QkGpioApi_setDirection(handle, 0, 0), 0); });
+
+	EXPECT_EQ(secondResult, -1);
+	EXPECT_THAT(log(), ElementsAre("at QkGpioApi_write(), Dir is IN: "
+				       "GPIO3_13 <WARNING>!\n"));
+	/* Only the first train slept and drove the line. */
+	const auto delays = trainDelays();
+	EXPECT_EQ(std::count_if(delays.begin(), delays.end(),
+				[](const qksim::Delay &delay) {
+					return delay.kind ==
+					       DelayKind::usleepRange;
+				}),
+		  1);
+	const auto sets = trainJournal();
+	EXPECT_EQ(std::count_if(sets.begin(), sets.end(),
+				[](const qksim::JournalEntry &entry) {
+					return entry.service ==
+					       Service::gpiod_set_raw_value;
+				}),
+		  2 * 3);
 }
 
 } // namespace

@@ -172,7 +172,7 @@ struct LineRefusal {
 class RequestLineRefused : public SimTest,
 			   public ::testing::WithParamInterface<LineRefusal> {};
 
-TEST_P(RequestLineRefused, LogsTheLibraryResultAndKeepsThePinClaim)
+TEST_P(RequestLineRefused, LogsTheLibraryResult)
 {
 	const LineRefusal refusal = GetParam();
 	if (refusal.heldElsewhere)
@@ -189,7 +189,13 @@ TEST_P(RequestLineRefused, LogsTheLibraryResultAndKeepsThePinClaim)
 						 refusal.res)));
 	EXPECT_EQ(info.handle, 9u);
 	EXPECT_THAT(k.demux.requests(), SizeIs(1));
-	EXPECT_THAT(k.demux.cancels(), IsEmpty());
+	if (refusal.error == -ENOMEM) {
+		const auto released = k.demux.cancels();
+		ASSERT_THAT(released, SizeIs(1)) << "memory: nobody's line";
+		EXPECT_EQ(released[0].bytes, k.demux.requests()[0].bytes);
+	} else {
+		EXPECT_THAT(k.demux.cancels(), IsEmpty());
+	}
 	EXPECT_THAT(k.heap.allocations(), IsEmpty());
 	EXPECT_THAT(k.gpio.calls(qksim::GpioCall::free), IsEmpty());
 	EXPECT_THAT(registryDump(), IsEmpty());
@@ -199,6 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
 	Refusals, RequestLineRefused,
 	::testing::Values(LineRefusal{ "HeldElsewhere", true, 0, -EBUSY },
 			  LineRefusal{ "IoError", false, -EIO, -EIO },
+			  LineRefusal{ "NoMemory", false, -ENOMEM, -ENOMEM },
 			  LineRefusal{ "Deferred", false, -517, -517 }),
 	namedTestName<LineRefusal>);
 
@@ -212,9 +219,10 @@ class RequestWithoutMemory : public SimTest,
 
 /*
  * Without memory for the record or for its handle, the request fails the
- * same way and gives the line back, so the pin is not lost.
+ * same way and gives the line and the pin-mux claim back, so the pin is
+ * not lost.
  */
-TEST_P(RequestWithoutMemory, FreesTheLineAndKeepsThePinClaim)
+TEST_P(RequestWithoutMemory, GivesTheLineAndThePinClaimBack)
 {
 	GpioRequestInfo info = requestInfo(3, 13, "audio", 0, 0x77);
 	GetParam().inject(k);
@@ -230,7 +238,10 @@ TEST_P(RequestWithoutMemory, FreesTheLineAndKeepsThePinClaim)
 	EXPECT_GT(freed[0].context.seq, k.heap.allocations()[0].context.seq);
 	EXPECT_FALSE(k.gpio.line(109).holder);
 	EXPECT_THAT(k.demux.requests(), SizeIs(1));
-	EXPECT_THAT(k.demux.cancels(), IsEmpty());
+	const auto released = k.demux.cancels();
+	ASSERT_THAT(released, SizeIs(1));
+	EXPECT_EQ(released[0].bytes, k.demux.requests()[0].bytes);
+	EXPECT_GT(released[0].context.seq, freed[0].context.seq);
 	EXPECT_EQ(k.heap.liveCount(), 0u);
 	EXPECT_THAT(registryDump(), IsEmpty());
 

@@ -29,16 +29,20 @@ std::string siblingPath(const std::string &path, const std::string &name)
 struct ClaimWatcher::Files {
 	std::string claimsPath;
 	base::UniqueFd claims;
-	std::string generationPath;
-	// Not open when the module offers no counters.
-	base::UniqueFd generation;
+	std::string eventsPath;
+	// Readable when the claims changed since it was last drained.
+	base::UniqueFd events;
 
 	std::optional<RegistryCounters> counters() const
 	{
-		if (!generation)
-			return std::nullopt;
-		return RegistryCounters::parse(
-			detail::readWholeFile(generation.get(), generationPath));
+		return std::nullopt;
+	}
+
+	void drainEvents() const
+	{
+		char buffer[4096];
+		while (::read(events.get(), buffer, sizeof(buffer)) > 0) {
+		}
 	}
 };
 
@@ -47,15 +51,10 @@ ClaimWatcher::ClaimWatcher(const Device &device)
 {
 	files_->claimsPath = device.claimsPath();
 	files_->claims = base::UniqueFd::open(files_->claimsPath, O_RDONLY);
-	files_->generationPath = siblingPath(files_->claimsPath, "generation");
-	const int generation =
-		::open(files_->generationPath.c_str(), O_RDONLY | O_CLOEXEC);
-	if (generation < 0 && errno != ENOENT)
-		throw std::system_error(errno, std::generic_category(),
-					"cannot open " + files_->generationPath);
-	files_->generation = base::UniqueFd(generation);
-	// The read also arms poll(): sysfs wakes a file for changes after
-	// its last read.
+	files_->eventsPath = siblingPath(files_->claimsPath, "events");
+	files_->events = base::UniqueFd::open(files_->eventsPath,
+					      O_RDONLY | O_NONBLOCK);
+	files_->drainEvents();
 	last_ = read();
 }
 
@@ -99,12 +98,14 @@ ClaimChanges ClaimWatcher::wait(std::chrono::milliseconds timeout)
 			waitMs = static_cast<int>(std::max<long long>(
 				0, std::min<long long>(left.count(), 1 << 30)));
 		}
-		pollfd listing{files_->claims.get(), POLLPRI, 0};
-		const int ready = ::poll(&listing, 1, waitMs);
+		pollfd events{files_->events.get(), POLLIN, 0};
+		const int ready = ::poll(&events, 1, waitMs);
 		if (ready < 0 && errno != EINTR)
 			throw std::system_error(errno, std::generic_category(),
 						"cannot wait for " +
-							files_->claimsPath);
+							files_->eventsPath);
+		if (ready > 0)
+			files_->drainEvents();
 		// A wake-up, a timeout or a signal: what changed meanwhile is
 		// returned either way.
 		RegistrySnapshot now = read();

@@ -100,11 +100,7 @@ long Device::ioctl(unsigned long command, void *argument) const noexcept
 
 std::string Device::claimsPath() const
 {
-	struct stat status {};
-	if (::fstat(file().fd(), &status) == 0 && S_ISCHR(status.st_mode))
-		return "/sys/dev/char/" + std::to_string(major(status.st_rdev)) +
-		       ":" + std::to_string(minor(status.st_rdev)) + "/claims";
-	return "/sys/class/misc/qk_gpio/claims";
+	return "/proc/driver/qk_gpio/claims";
 }
 
 std::vector<ClaimInfo> Device::claims() const

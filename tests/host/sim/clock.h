@@ -24,6 +24,10 @@ struct Delay {
 /* Simulated time: it moves only when the code under test waits. */
 class Clock {
 public:
+	/* The wall clock reads this when the simulated time is 0: 2023-11-14. */
+	static constexpr std::uint64_t wallClockStartNs =
+		1700000000ull * 1000000000ull;
+
 	std::uint64_t nowNs() const;
 	/* A sleep lasts its lower bound. */
 	void sleep(const CallContext &context, DelayKind kind,

@@ -37,6 +37,8 @@ void *Heap::allocate(const CallContext &context, std::size_t size,
 	void *block = nullptr;
 	bool reused = false;
 
+	if (untilFailure_ && --untilFailure_ == 0)
+		failures_++;
 	if (failures_) {
 		failures_--;
 		allocations_.push_back({ size, flags, nullptr, false, context });
@@ -85,6 +87,12 @@ void Heap::failNext(unsigned count)
 	failures_ = count;
 }
 
+void Heap::failNth(unsigned nth)
+{
+	std::lock_guard lock(mutex_);
+	untilFailure_ = nth;
+}
+
 void Heap::reuseFreedBlocks(bool enable)
 {
 	std::lock_guard lock(mutex_);
@@ -127,6 +135,7 @@ void Heap::reset()
 	freeAll();
 	allocations_.clear();
 	failures_ = 0;
+	untilFailure_ = 0;
 	reuse_ = false;
 }
 

@@ -37,6 +37,8 @@ public:
 	bool release(const void *block);
 
 	void failNext(unsigned count = 1);
+	/* Fails the @nth allocation from now on, once, as fail-nth does. */
+	void failNth(unsigned nth);
 	void reuseFreedBlocks(bool enable);
 
 	std::size_t liveCount() const;
@@ -54,6 +56,7 @@ private:
 	std::multimap<std::size_t, void *> kept_;
 	std::vector<Allocation> allocations_;
 	unsigned failures_ = 0;
+	unsigned untilFailure_ = 0;
 	bool reuse_ = false;
 };
 

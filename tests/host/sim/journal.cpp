@@ -31,7 +31,7 @@ std::string_view serviceName(Service service)
 	case Service::spin_lock: return "spin_lock";
 	case Service::spin_unlock: return "spin_unlock";
 	case Service::might_sleep: return "might_sleep";
-	case Service::claims_changed: return "claims_changed";
+	case Service::wake_up: return "wake_up";
 	case Service::trace: return "trace";
 	}
 	return "?";

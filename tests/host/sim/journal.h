@@ -34,7 +34,7 @@ enum class Service {
 	spin_lock,
 	spin_unlock,
 	might_sleep,
-	claims_changed,
+	wake_up,
 	trace,
 };
 

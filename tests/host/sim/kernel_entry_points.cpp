@@ -26,6 +26,10 @@
 #include <linux/tracepoint.h>
 #include <linux/rcupdate.h>
 #include <linux/xarray.h>
+#include <linux/kfifo.h>
+#include <linux/seq_file.h>
+#include <linux/timekeeping.h>
+#include <linux/wait.h>
 
 #include "module_api.h"
 
@@ -334,6 +338,17 @@ void kvfree(const void *block)
 
 /* Sleeping locks and work items. */
 
+void mutex_init(struct mutex *lock)
+{
+	pthread_mutex_init(&lock->lock, nullptr);
+	lock->held = 0;
+}
+
+void mutex_destroy(struct mutex *lock)
+{
+	pthread_mutex_destroy(&lock->lock);
+}
+
 void mutex_lock(struct mutex *lock)
 {
 	sim().mightSleep("mutex_lock()");
@@ -478,16 +493,66 @@ void qksim_trace(const char *event, const struct GpioRequestInfo *req,
 	sim().note(Service::trace, text);
 }
 
-/* The driver's wake-up of the listing's watchers. */
+/* Wait queues, the wall clock, seq_file text and fifos. */
 
-void QkGpioDrv_claimsChanged(void)
+void init_waitqueue_head(wait_queue_head_t *wq)
 {
-	auto &kernel = sim();
+	wq->wakeups = 0;
+}
 
-	kernel.note(Service::claims_changed);
-	if (kernel.cpu.lockHeld())
-		kernel.violations.add("listing watchers woken with a spinlock "
-				      "held");
+void wake_up_interruptible_poll(wait_queue_head_t *wq, unsigned int)
+{
+	wq->wakeups++;
+	sim().note(Service::wake_up);
+}
+
+u64 ktime_get_real_ns(void)
+{
+	return qksim::Clock::wallClockStartNs + sim().clock.nowNs();
+}
+
+void seq_printf(struct seq_file *m, const char *fmt, ...)
+{
+	va_list args;
+
+	va_start(args, fmt);
+	const std::string text = formatted(fmt, args);
+	va_end(args);
+	seq_puts(m, text.c_str());
+}
+
+void seq_puts(struct seq_file *m, const char *text)
+{
+	const size_t length = std::strlen(text);
+
+	if (m->count + length >= m->size) {
+		m->count = m->size;
+		return;
+	}
+	std::memcpy(m->buf + m->count, text, length);
+	m->count += length;
+}
+
+int qksim_kfifo_alloc(struct qksim_kfifo *fifo, unsigned int size,
+		      unsigned int esize, gfp_t gfp)
+{
+	unsigned int rounded = 1;
+
+	while (rounded < size)
+		rounded <<= 1;
+	fifo->data = static_cast<unsigned char *>(
+		kmalloc_array(rounded, esize, gfp));
+	fifo->in = 0;
+	fifo->out = 0;
+	fifo->mask = fifo->data ? rounded - 1 : 0;
+	fifo->esize = esize;
+	return fifo->data ? 0 : -ENOMEM;
+}
+
+void qksim_kfifo_free(struct qksim_kfifo *fifo)
+{
+	kfree(fifo->data);
+	fifo->data = nullptr;
 }
 
 /* The current task. */

@@ -6,6 +6,7 @@
  * headers are read with C linkage here, and only here.
  */
 extern "C" {
+#include "gpio_claim_events.h"
 #include "gpio_claim_list.h"
 #include "gpio_demux.h"
 #include "gpio_request_mgr.h"

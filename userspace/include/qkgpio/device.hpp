@@ -89,10 +89,9 @@ public:
 	// back their lines and pin-mux claims.
 	QKGPIO_API void clear() const;
 
-	// The module's claims listing, newest first. It is read from the
-	// sysfs directory of this very device, found by its device number.
+	// The module's claims listing, newest first.
 	QKGPIO_API std::vector<ClaimInfo> claims() const;
-	// The sysfs file that claims() reads.
+	// The file that claims() reads: /proc/driver/qk_gpio/claims.
 	QKGPIO_API std::string claimsPath() const;
 
 	// The low-level layer: the module's commands by handle.

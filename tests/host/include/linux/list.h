@@ -133,5 +133,14 @@ static inline void list_splice_init(struct list_head *list,
 	     n = list_next_entry(pos, member); \
 	     !list_entry_is_head(pos, head, member); \
 	     pos = n, n = list_next_entry(n, member))
+#define list_for_each_entry_reverse(pos, head, member) \
+	for (pos = list_last_entry(head, __typeof__(*(pos)), member); \
+	     !list_entry_is_head(pos, head, member); \
+	     pos = list_prev_entry(pos, member))
+#define list_for_each_entry_safe_reverse(pos, n, head, member) \
+	for (pos = list_last_entry(head, __typeof__(*(pos)), member), \
+	     n = list_prev_entry(pos, member); \
+	     !list_entry_is_head(pos, head, member); \
+	     pos = n, n = list_prev_entry(n, member))
 
 #endif /* QKSIM_LINUX_LIST_H */

@@ -6,6 +6,8 @@
 #include <linux/gfp.h>
 #include <linux/types.h>
 
+#define PAGE_SIZE	4096UL
+
 #ifdef __cplusplus
 extern "C" {
 #endif

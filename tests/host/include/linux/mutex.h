@@ -19,6 +19,8 @@ struct mutex {
 extern "C" {
 #endif
 
+void mutex_init(struct mutex *lock);
+void mutex_destroy(struct mutex *lock);
 void mutex_lock(struct mutex *lock);
 void mutex_unlock(struct mutex *lock);
 

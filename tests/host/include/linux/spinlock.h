@@ -26,6 +26,12 @@ void qksim_spin_unlock_irqrestore(spinlock_t *lock, unsigned long flags);
 }
 #endif
 
+#define spin_lock_init(lock) \
+	do { \
+		(lock)->owner = 0; \
+		(lock)->name = #lock; \
+	} while (0)
+
 #define spin_lock_irqsave(lock, flags) \
 	do { \
 		typecheck(unsigned long, flags); \

@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: GPL-2.0
+/*
+ * /proc/driver/qk_gpio, readable by everyone:
+ *
+ * claims  the listing: each open file reads the claims as they stood at
+ *         its first read, or at its last seek to 0
+ * events  the changes: each open file gets the claims standing at open,
+ *         then every change, in whole lines; read blocks unless the file
+ *         is non-blocking, and poll tells when a line waits
+ */
+#include <linux/errno.h>
+#include <linux/fs.h>
+#include <linux/module.h>
+#include <linux/poll.h>
+#include <linux/proc_fs.h>
+#include <linux/seq_file.h>
+#include <linux/wait.h>
+#include "gpio_claim_events.h"
+#include "gpio_claim_list.h"
+#include "qk_gpio_proc.h"
+
+#define QK_GPIO_PROC_DIR	"driver/qk_gpio"
+
+static struct proc_dir_entry *qk_gpio_proc_dir;
+
+static int qk_gpio_claims_open(struct inode __always_unused *inode,
+			       struct file *file)
+{
+	return single_open_size(file, GpioClaimList_show, NULL,
+				GpioClaimList_bufferSize());
+}
+
+static const struct proc_ops qk_gpio_claims_ops = {
+	.proc_open = qk_gpio_claims_open,
+	.proc_read = seq_read,
+	.proc_lseek = seq_lseek,
+	.proc_release = single_release,
+};
+
+/*
+ * A reader may wait in read or poll for as long as it likes, and proc
+ * cannot take an unloaded module's wait queue away from a poller: an open
+ * events file keeps the module loaded, as an open device does.
+ */
+static int qk_gpio_events_open(struct inode *inode, struct file *file)
+{
+	struct GpioClaimWatch *watch;
+
+	if (!try_module_get(THIS_MODULE))
+		return -ENODEV;
+	watch = GpioClaimWatch_open();
+	if (!watch) {
+		module_put(THIS_MODULE);
+		return -ENOMEM;
+	}
+	file->private_data = watch;
+	return stream_open(inode, file);
+}
+
+static ssize_t qk_gpio_events_read(struct file *file, char __user *buf,
+				   size_t count, loff_t __always_unused *off)
+{
+	struct GpioClaimWatch *watch = file->private_data;
+	ssize_t res;
+
+	for (;;) {
+		res = GpioClaimWatch_read(watch, buf, count);
+		if (res != -EAGAIN || (file->f_flags & O_NONBLOCK))
+			return res;
+		if (wait_event_interruptible(watch->wait,
+					     GpioClaimWatch_ready(watch)))
+			return -ERESTARTSYS;
+	}
+}
+
+static __poll_t qk_gpio_events_poll(struct file *file, poll_table *wait)
+{
+	struct GpioClaimWatch *watch = file->private_data;
+
+	poll_wait(file, &watch->wait, wait);
+	return GpioClaimWatch_ready(watch) ? EPOLLIN | EPOLLRDNORM : 0;
+}
+
+static int qk_gpio_events_release(struct inode __always_unused *inode,
+				  struct file *file)
+{
+	GpioClaimWatch_close(file->private_data);
+	/* proc waits for this call to return before the module can go. */
+	module_put(THIS_MODULE);
+	return 0;
+}
+
+static const struct proc_ops qk_gpio_events_ops = {
+	.proc_open = qk_gpio_events_open,
+	.proc_read = qk_gpio_events_read,
+	.proc_poll = qk_gpio_events_poll,
+	.proc_lseek = no_llseek,
+	.proc_release = qk_gpio_events_release,
+};
+
+/**
+ * qk_gpio_proc_init() - create /proc/driver/qk_gpio and its files
+ *
+ * Return: 0, or -ENOMEM if they could not all be made; then none is left.
+ */
+int qk_gpio_proc_init(void)
+{
+	qk_gpio_proc_dir = proc_mkdir(QK_GPIO_PROC_DIR, NULL);
+	if (!qk_gpio_proc_dir)
+		return -ENOMEM;
+	if (!proc_create("claims", 0444, qk_gpio_proc_dir,
+			 &qk_gpio_claims_ops) ||
+	    !proc_create("events", 0444, qk_gpio_proc_dir,
+			 &qk_gpio_events_ops)) {
+		qk_gpio_proc_exit();
+		return -ENOMEM;
+	}
+	return 0;
+}
+
+/* Removes the files; a listing still open is closed first. */
+void qk_gpio_proc_exit(void)
+{
+	proc_remove(qk_gpio_proc_dir);
+	qk_gpio_proc_dir = NULL;
+}

@@ -1,0 +1,396 @@
+// SPDX-License-Identifier: GPL-2.0
+/*
+ * The watches of the claims: the records each one gets, their numbers,
+ * their lines, a full queue, and the reads that take them.
+ */
+#include "sim_test.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace qktest {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+
+using qksim::Service;
+
+constexpr std::size_t bufferSize = 64 * 1024;
+/* Room for one line of a claim of the default task, and not for two. */
+constexpr std::size_t oneLine = 200;
+
+/* An open watch, closed at the end of the test. */
+class Watch {
+public:
+	Watch() : watch_(GpioClaimWatch_open()) {}
+	~Watch()
+	{
+		if (watch_)
+			GpioClaimWatch_close(watch_);
+	}
+	Watch(const Watch &) = delete;
+	Watch &operator=(const Watch &) = delete;
+
+	GpioClaimWatch *get() const { return watch_; }
+
+private:
+	GpioClaimWatch *watch_;
+};
+
+class ClaimEvents : public SimTest {
+protected:
+	void SetUp() override
+	{
+		SimTest::SetUp();
+		buffer_ = k.user.map(bufferSize);
+	}
+
+	/* One read of @size bytes: the lines it copied, or the error. */
+	std::string readOnce(const Watch &watch, std::size_t size = bufferSize)
+	{
+		const ssize_t got = GpioClaimWatch_read(
+			watch.get(), reinterpret_cast<char *>(buffer_), size);
+		if (got < 0)
+			return "error " + std::to_string(got);
+		std::string text(got, '\0');
+		k.user.peek(buffer_, text.data(), got);
+		return text;
+	}
+
+	/* Every line queued, read until the queue is empty. */
+	std::vector<std::string> lines(const Watch &watch)
+	{
+		std::vector<std::string> out;
+
+		for (std::string text; (text = readOnce(watch))[0] != 'e';) {
+			for (std::size_t end; (end = text.find('\n')) !=
+					      std::string::npos;) {
+				out.push_back(text.substr(0, end));
+				text.erase(0, end + 1);
+			}
+			EXPECT_EQ(text, "") << "a read ends with a whole line";
+		}
+		return out;
+	}
+
+	/* The number of the synced record that a new watch starts with. */
+	u64 syncedSeq(const Watch &watch)
+	{
+		const auto queued = lines(watch);
+		EXPECT_FALSE(queued.empty());
+		if (queued.empty())
+			return 0;
+		const std::string &synced = queued.back();
+		EXPECT_NE(synced.find(" event=synced"), std::string::npos);
+		return std::strtoull(synced.c_str() + 4, nullptr, 10);
+	}
+
+	/* The line of a claim record, as the default task made the claim. */
+	static std::string claimLine(u64 seq, const char *event, u32 handle,
+				     const char *pin, const char *owner,
+				     int held = 0, int kind = 0)
+	{
+		const std::string bank = pin == std::string("GPIO3_13") ?
+						 "GPIO3_B5" :
+						 pin == std::string("GPIO0_1") ?
+						 "GPIO0_A1" : "GPIO0_A2";
+		return strprintf("seq=%llu event=%s handle=0x%X pin=%s "
+				 "bank_pin=%s owner=%s kind=%d process=qk-test "
+				 "tgid=4240 pid=4242 mask=0x0 held=%d "
+				 "time=1700000000.000000000",
+				 static_cast<unsigned long long>(seq), event,
+				 handle, pin, bank.c_str(), owner, kind, held);
+	}
+
+	std::uintptr_t buffer_ = 0;
+};
+
+/*
+ * A new watch gets the claims standing, oldest first, each with the
+ * number of its own claim, then a synced record with the number of the
+ * last change they include.
+ */
+TEST_F(ClaimEvents, StartWithTheClaimsStandingThenSynced)
+{
+	u64 before;
+	{
+		Watch probe;
+		before = syncedSeq(probe);
+	}
+	const u32 amp = claim(3, 13, "amp");
+	const u32 led = claim(0, 1, "led", 1);
+	const u32 gone = claim(0, 2, "gone");
+	ASSERT_EQ(QkGpioApi_cancelRequest(gone), 0);
+	GpioRequestNode *held = GpioRequestMgr_acquire(amp);
+	ASSERT_EQ(QkGpioApi_cancelRequest(amp), 0);
+
+	const std::vector<std::string> standing = {
+		claimLine(before + 1, "present", amp, "GPIO3_13", "amp", 1),
+		claimLine(before + 2, "present", led, "GPIO0_1", "led", 0, 1),
+		strprintf("seq=%llu event=synced",
+			  static_cast<unsigned long long>(before + 5)),
+	};
+	Watch watch;
+	EXPECT_THAT(lines(watch), ElementsAreArray(standing));
+
+	/*
+	 * The cancelled claim's release is still to come, also while it
+	 * waits for its retire; then it is gone.
+	 */
+	GpioRequestMgr_release(held);
+	Watch later;
+	EXPECT_THAT(lines(later), ElementsAreArray(standing));
+	qktest_runRetires();
+	EXPECT_THAT(lines(watch), ElementsAre(claimLine(before + 6, "released",
+							amp, "GPIO3_13",
+							"amp")));
+}
+
+/*
+ * Every change, from the device's and a kernel caller's claims alike, in
+ * order and numbered without gaps; a request that joins a claim and a
+ * refusal make none.
+ */
+TEST_F(ClaimEvents, GetEveryChangeInOrder)
+{
+	Watch watch;
+	const u64 base = syncedSeq(watch);
+
+	const u32 amp = claim(3, 13, "amp");
+	EXPECT_EQ(claim(3, 13, "AMP"), amp);
+	GpioRequestInfo refused = requestInfo(3, 13, "other");
+	EXPECT_EQ(QkGpioApi_request(&refused, 0), -1);
+	EXPECT_EQ(QkGpioApi_cancelRequest(0x7777), -1);
+	GpioRequestNode *held = GpioRequestMgr_acquire(amp);
+	ASSERT_EQ(QkGpioApi_cancelRequest(amp), 0);
+	GpioRequestMgr_release(held);
+	qktest_runRetires();
+	const u32 led = claim(0, 1, "led");
+	ASSERT_EQ(QkGpioApi_cancelRequest(led), 0);
+	const u32 a = claim(0, 2, "a");
+	const u32 kernel = claim(3, 13, "kernel", 1);
+	ASSERT_EQ(QkGpioApi_clear(), 0);
+	ASSERT_EQ(QkGpioApi_clear(), 0);
+
+	EXPECT_THAT(lines(watch),
+		    ElementsAre(claimLine(base + 1, "claimed", amp, "GPIO3_13",
+					  "amp"),
+				claimLine(base + 2, "cancelled", amp, "GPIO3_13",
+					  "amp", 1),
+				claimLine(base + 3, "released", amp, "GPIO3_13",
+					  "amp"),
+				claimLine(base + 4, "claimed", led, "GPIO0_1",
+					  "led"),
+				claimLine(base + 5, "cancelled", led, "GPIO0_1",
+					  "led"),
+				claimLine(base + 6, "claimed", a, "GPIO0_2", "a"),
+				claimLine(base + 7, "claimed", kernel,
+					  "GPIO3_13", "kernel", 0, 1),
+				claimLine(base + 8, "cleared", a, "GPIO0_2",
+					  "a")));
+}
+
+/* A change that frees a line is queued after the line and pin-mux claim. */
+TEST_F(ClaimEvents, AFreedLineIsQueuedOnceItIsBack)
+{
+	Watch watch;
+	lines(watch);
+	const u32 amp = claim(3, 13, "amp");
+	const std::size_t from = k.journal.entries().size();
+
+	ASSERT_EQ(QkGpioApi_cancelRequest(amp), 0);
+
+	std::vector<Service> order;
+	const auto entries = k.journal.entries();
+	for (std::size_t i = from; i < entries.size(); i++) {
+		const Service service = entries[i].service;
+		if (service == Service::gpio_free ||
+		    service == Service::demux_cancel ||
+		    service == Service::wake_up)
+			order.push_back(service);
+	}
+	EXPECT_THAT(order, ElementsAre(Service::gpio_free,
+				       Service::demux_cancel,
+				       Service::wake_up));
+}
+
+/* The changes of QkGpioApi_init(): the claims it forgets. */
+TEST_F(ClaimEvents, TellWhatInitForgets)
+{
+	Watch watch;
+	const u64 base = syncedSeq(watch);
+	const u32 amp = claim(3, 13, "amp");
+	const u32 led = claim(0, 1, "led");
+
+	ASSERT_EQ(QkGpioApi_init(), 0);
+
+	EXPECT_THAT(lines(watch),
+		    ElementsAre(claimLine(base + 1, "claimed", amp, "GPIO3_13",
+					  "amp"),
+				claimLine(base + 2, "claimed", led, "GPIO0_1",
+					  "led"),
+				claimLine(base + 3, "forgotten", amp,
+					  "GPIO3_13", "amp"),
+				claimLine(base + 4, "forgotten", led, "GPIO0_1",
+					  "led")));
+}
+
+/*
+ * A full queue drops what does not fit, and one lost record says which
+ * records are gone; the records after it come as room is made.
+ */
+TEST_F(ClaimEvents, AFullQueueSaysWhatItLost)
+{
+	Watch watch;
+	const u64 base = syncedSeq(watch);
+	const u32 amp = claim(3, 13, "amp");
+	for (u32 i = 0; i < GPIO_CLAIM_WATCH_RECORDS + 9; i++) {
+		GpioRequestInfo again = requestInfo(0, 1, "led");
+		ASSERT_EQ(QkGpioApi_request(&again, 0), 0);
+		ASSERT_EQ(QkGpioApi_cancelRequest(again.handle), 0);
+	}
+	/* 1 claim and 265 pairs: 256 records kept, 275 lost. */
+	EXPECT_EQ(readOnce(watch, oneLine),
+		  claimLine(base + 1, "claimed", amp, "GPIO3_13", "amp") + "\n");
+
+	const auto rest = lines(watch);
+	ASSERT_THAT(rest, SizeIs(256));
+	EXPECT_THAT(rest[254], ::testing::StartsWith(strprintf(
+				       "seq=%llu event=claimed ",
+				       static_cast<unsigned long long>(
+					       base + 256))));
+	EXPECT_EQ(rest[255], strprintf("seq=%llu event=lost count=275",
+				       static_cast<unsigned long long>(
+					       base + 257)));
+
+	/* Room again: the next change comes after the lost record. */
+	ASSERT_EQ(QkGpioApi_cancelRequest(amp), 0);
+	EXPECT_THAT(lines(watch), ElementsAre(claimLine(base + 532, "cancelled",
+							amp, "GPIO3_13",
+							"amp")));
+}
+
+/*
+ * The lost record needs a place of its own: while the queue has room for
+ * one record only, the next change is lost too.
+ */
+TEST_F(ClaimEvents, TheLostRecordComesBeforeTheNextChange)
+{
+	Watch watch;
+	const u64 base = syncedSeq(watch);
+	for (u32 i = 0; i < GPIO_CLAIM_WATCH_RECORDS + 1; i++)
+		ASSERT_EQ(QkGpioApi_cancelRequest(claim(0, 1, "led")), 0);
+	/* 256 kept, 258 lost; one read frees one place. */
+	ASSERT_THAT(readOnce(watch, oneLine), ::testing::StartsWith("seq="));
+	claim(0, 2, "a");
+	ASSERT_THAT(readOnce(watch, oneLine), ::testing::StartsWith("seq="));
+	const u32 b = claim(3, 13, "b");
+
+	const auto rest = lines(watch);
+	ASSERT_THAT(rest, SizeIs(256));
+	EXPECT_EQ(rest[254], strprintf("seq=%llu event=lost count=259",
+				       static_cast<unsigned long long>(
+					       base + 257)));
+	EXPECT_EQ(rest[255], claimLine(base + 516, "claimed", b, "GPIO3_13",
+				       "b"));
+}
+
+TEST_F(ClaimEvents, ReadOnlyWholeLines)
+{
+	Watch watch;
+	const u64 base = syncedSeq(watch);
+	EXPECT_EQ(readOnce(watch), "error " + std::to_string(-EAGAIN));
+
+	const u32 amp = claim(3, 13, "amp");
+	const u32 led = claim(0, 1, "led");
+	const std::string ampLine =
+		claimLine(base + 1, "claimed", amp, "GPIO3_13", "amp") + "\n";
+	const std::string ledLine =
+		claimLine(base + 2, "claimed", led, "GPIO0_1", "led") + "\n";
+
+	EXPECT_EQ(readOnce(watch, ampLine.size() - 1),
+		  "error " + std::to_string(-EINVAL));
+	EXPECT_EQ(readOnce(watch, ampLine.size() + ledLine.size() - 1),
+		  ampLine);
+	EXPECT_EQ(readOnce(watch), ledLine);
+	EXPECT_EQ(readOnce(watch), "error " + std::to_string(-EAGAIN));
+}
+
+/* A line that cannot be copied out stays queued for the next read. */
+TEST_F(ClaimEvents, AFaultyBufferLosesNothing)
+{
+	Watch watch;
+	const u64 base = syncedSeq(watch);
+	const u32 amp = claim(3, 13, "amp");
+	const std::uintptr_t readOnly =
+		k.user.map(4096, qksim::UserAccess::readOnly);
+
+	EXPECT_EQ(GpioClaimWatch_read(watch.get(),
+				      reinterpret_cast<char *>(readOnly), 4096),
+		  -EFAULT);
+
+	EXPECT_THAT(lines(watch), ElementsAre(claimLine(base + 1, "claimed",
+							amp, "GPIO3_13",
+							"amp")));
+}
+
+/* A waiter is woken for each record queued, and only then. */
+TEST_F(ClaimEvents, WakeTheirWaitersForEachRecord)
+{
+	Watch watch;
+	lines(watch);
+	const unsigned int before = watch.get()->wait.wakeups;
+	EXPECT_FALSE(GpioClaimWatch_ready(watch.get()));
+
+	GpioRequestInfo refused = requestInfo(7, 0, "amp");
+	EXPECT_EQ(QkGpioApi_request(&refused, 0), -1);
+	QkGpioApi_print();
+	EXPECT_EQ(watch.get()->wait.wakeups, before);
+
+	claim(3, 13, "amp");
+	EXPECT_EQ(watch.get()->wait.wakeups, before + 1);
+	EXPECT_TRUE(GpioClaimWatch_ready(watch.get()));
+}
+
+/* Every watch gets every change, however far the others have read. */
+TEST_F(ClaimEvents, WatchesDoNotShareTheirQueues)
+{
+	Watch first;
+	const u64 base = syncedSeq(first);
+	const u32 amp = claim(3, 13, "amp");
+	Watch second;
+	const std::string claimed =
+		claimLine(base + 1, "claimed", amp, "GPIO3_13", "amp");
+	ASSERT_THAT(lines(first), ElementsAre(claimed));
+
+	ASSERT_EQ(QkGpioApi_cancelRequest(amp), 0);
+
+	const std::string cancelled =
+		claimLine(base + 2, "cancelled", amp, "GPIO3_13", "amp");
+	EXPECT_THAT(lines(first), ElementsAre(cancelled));
+	EXPECT_THAT(lines(second),
+		    ElementsAre(claimLine(base + 1, "present", amp, "GPIO3_13",
+					  "amp"),
+				strprintf("seq=%llu event=synced",
+					  static_cast<unsigned long long>(
+						  base + 1)),
+				cancelled));
+}
+
+/* Without memory a watch is not opened, and nothing is left of it. */
+TEST_F(ClaimEvents, OpenFailsCleanlyWithoutMemory)
+{
+	for (unsigned int nth = 1; nth <= 2; nth++) {
+		k.heap.failNth(nth);
+		EXPECT_EQ(GpioClaimWatch_open(), nullptr) << "allocation " << nth;
+		EXPECT_EQ(k.heap.liveCount(), 0u);
+	}
+}
+
+} // namespace
+} // namespace qktest

@@ -1,0 +1,22 @@
+/* SPDX-License-Identifier: GPL-2.0 */
+/*
+ * Host stand-in: wait queues. Nothing waits on the host; a wake-up is
+ * counted, so that a test can tell whether a waiter would have woken.
+ */
+#ifndef QKSIM_LINUX_WAIT_H
+#define QKSIM_LINUX_WAIT_H
+
+typedef struct wait_queue_head {
+	unsigned int wakeups;
+} wait_queue_head_t;
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+void init_waitqueue_head(wait_queue_head_t *wq);
+void wake_up_interruptible_poll(wait_queue_head_t *wq, unsigned int events);
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QKSIM_LINUX_WAIT_H */
