@@ -87,6 +87,8 @@ void run(int rounds, int calls)
 	Figure &setValues = perCall.add("cdev SET_VALUES", "limit WRITE");
 	Figure &requestCancel =
 		perCall.add("REQUEST+CANCEL", "cdev line request+release");
+	Figure &requestCancelWatched = perCall.add(
+		"REQUEST+CANCEL, 4 events files open", "REQUEST+CANCEL");
 	Figure &cdevRequest = perCall.add("cdev line request+release");
 	Figure &read40Oldest = perCall.add("READ, 40 claims, oldest", "READ, 1 claim");
 	Figure &read40Newest = perCall.add("READ, 40 claims, newest", "READ, 1 claim");
@@ -155,6 +157,31 @@ void run(int rounds, int calls)
 			check(device.ioctl(QK_GPIO_CANCEL_REQUEST, &churn.handle),
 			      "CANCEL");
 		});
+		{
+			// Drained after the calls: with room in their queues,
+			// every change is queued to each.
+			std::vector<UniqueFd> watchers;
+			for (int i = 0; i < 4; ++i)
+				watchers.push_back(UniqueFd::open(
+					"/proc/driver/qk_gpio/events",
+					O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+			const auto drain = [&] {
+				char buffer[8192];
+				for (const auto &watcher : watchers)
+					while (::read(watcher.get(), buffer,
+						      sizeof(buffer)) > 0) {
+					}
+			};
+			drain();
+			timeCalls(requestCancelWatched, calls, [&] {
+				check(device.ioctl(QK_GPIO_REQUEST, &churn),
+				      "REQUEST");
+				check(device.ioctl(QK_GPIO_CANCEL_REQUEST,
+						   &churn.handle),
+				      "CANCEL");
+			});
+			drain();
+		}
 		timeCalls(cdevRequest, calls, [&] {
 			const qkgpio::base::UniqueFd line(
 				chip.tryRequestOutput(churnOffset));

@@ -1,6 +1,7 @@
 // Loading and unloading QkGpio on the board. The runner puts the modules in
 // /lib/modules without loading QkGpio; each test starts with QkDemux loaded
 // and QkGpio not.
+#include <algorithm>
 #include <regex>
 
 #include <gmock/gmock.h>
@@ -195,43 +196,59 @@ TEST_F(Lifecycle, UnloadWaitsForTheLastEventsFileOnly)
 	EXPECT_NE(::stat("/proc/driver/qk_gpio", &st), 0);
 }
 
-// A load whose 1st, 2nd, ... allocation fails fails whole, leaving no
-// device and no file; once the allocations suffice it loads as usual.
-TEST_F(Lifecycle, LoadFailsCleanlyAtEveryAllocation)
+// The module's init, failed at each of its allocations in turn: the load
+// fails whole, leaving no device and no file, and the next load works.
+// The kernel's loader allocates before the init and after it (the
+// module's sysfs, trace events, uevent), and some of its own paths warn
+// when they run out: so the count of a whole load is taken first, and the
+// sweep goes from the last allocation back to the first of the init,
+// which shows as the first failure that the init does not log.
+TEST_F(Lifecycle, InitFailsCleanlyAtEachOfItsAllocations)
 {
 	const FailNth failNth;
-	// Opened once: the sweep counts the allocations of the load alone.
+	// Opened once: the count is the load's alone.
 	const auto file = qkgpio::base::UniqueFd::open("/lib/modules/QkGpio.ko",
 						       O_RDONLY);
-	const unsigned int runs = failNth.sweep<int>(
-		[] {},
-		[&] {
-			return ::syscall(SYS_finit_module, file.get(), "", 0) ?
-				       errno :
-				       0;
-		},
-		[&](bool failed, const int &result) {
-			const auto lines = log_.collect();
-			struct stat st {};
-			if (result == 0) {
-				EXPECT_THAT(lines,
-					    ElementsAre(MatchesRegex(loadedLine)));
-				EXPECT_TRUE(deviceExists());
-				EXPECT_EQ(::stat("/proc/driver/qk_gpio/events",
-						 &st),
-					  0);
-				EXPECT_EQ(qkgpio_.unload(), 0);
-				log_.collect();
-				return;
-			}
-			EXPECT_TRUE(failed);
-			EXPECT_EQ(result, ENOMEM);
-			EXPECT_THAT(lines, Not(Contains(MatchesRegex(loadedLine))));
-			EXPECT_FALSE(qkgpio_.loaded());
-			EXPECT_FALSE(deviceExists());
-			EXPECT_NE(::stat("/proc/driver/qk_gpio", &st), 0);
-		});
-	EXPECT_GT(runs, 1u);
+	const auto load = [&] {
+		return ::syscall(SYS_finit_module, file.get(), "", 0) ? errno : 0;
+	};
+	constexpr unsigned int plenty = 1000000;
+	failNth.arm(plenty);
+	ASSERT_EQ(load(), 0);
+	const unsigned int total = plenty - failNth.remaining();
+	failNth.disarm();
+	ASSERT_EQ(qkgpio_.unload(), 0);
+	log_.collect();
+
+	unsigned int initFailures = 0;
+	for (unsigned int nth = total; nth > 0; --nth) {
+		failNth.arm(nth);
+		const int result = load();
+		failNth.disarm();
+		const auto lines = log_.collect();
+		struct stat st {};
+		if (result == 0) {
+			EXPECT_THAT(lines, Contains(MatchesRegex(loadedLine)));
+			ASSERT_EQ(qkgpio_.unload(), 0);
+			log_.collect();
+			continue;
+		}
+		if (!std::any_of(lines.begin(), lines.end(), [](const auto &l) {
+			    return l.find("qk_gpio_drv_init") != std::string::npos;
+		    }))
+			break;
+		++initFailures;
+		// -1 when the device could not be registered.
+		EXPECT_THAT(result, ::testing::AnyOf(ENOMEM, EPERM))
+			<< "allocation " << nth;
+		EXPECT_THAT(lines, Contains(MatchesRegex(failedLine)));
+		EXPECT_FALSE(qkgpio_.loaded());
+		EXPECT_FALSE(deviceExists());
+		EXPECT_NE(::stat("/proc/driver/qk_gpio", &st), 0);
+	}
+	EXPECT_GE(initFailures, 3u) << "the directory, its files, the device";
+	ASSERT_EQ(load(), 0);
+	EXPECT_TRUE(deviceExists());
 }
 
 } // namespace

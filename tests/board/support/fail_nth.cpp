@@ -35,12 +35,17 @@ void FailNth::arm(unsigned int nth) const
 	put(std::to_string(nth));
 }
 
-bool FailNth::fired() const
+unsigned int FailNth::remaining() const
 {
 	char text[16] = {};
 	const ssize_t size = ::pread(fd_.get(), text, sizeof(text) - 1, 0);
 	EXPECT_GT(size, 0);
-	const bool fired = size > 0 && std::stoul(text) == 0;
+	return size > 0 ? std::stoul(text) : 0;
+}
+
+bool FailNth::fired() const
+{
+	const bool fired = remaining() == 0;
 	disarm();
 	return fired;
 }

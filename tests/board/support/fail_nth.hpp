@@ -19,6 +19,8 @@ public:
 	FailNth &operator=(const FailNth &) = delete;
 
 	void arm(unsigned int nth) const;
+	// The allocations still to come before the armed one.
+	unsigned int remaining() const;
 	// Whether the armed allocation came (and failed); disarms either way.
 	bool fired() const;
 	void disarm() const;
