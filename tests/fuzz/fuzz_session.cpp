@@ -420,13 +420,36 @@ void FuzzSession::finish()
 			      qksim::GpioController::moduleLabel,
 		      "line " + std::to_string(line) +
 			      " still requested after teardown");
-	/* Every record made, and only those, gave its pin-mux claim back. */
-	check(k_.demux.cancels().size() ==
-		      qktest_lastHandle() - firstHandle_,
+	/*
+	 * Every record made gave its pin-mux claim back, and so did every
+	 * request that ran out of memory; no other.
+	 */
+	const std::size_t records = qktest_lastHandle() - firstHandle_;
+	const std::size_t outOfMemory = requestsOutOfMemory();
+	check(k_.demux.cancels().size() == records + outOfMemory,
 	      std::to_string(k_.demux.cancels().size()) +
-		      " pin-mux releases for " +
-		      std::to_string(qktest_lastHandle() - firstHandle_) +
-		      " records");
+		      " pin-mux releases for " + std::to_string(records) +
+		      " records and " + std::to_string(outOfMemory) +
+		      " requests out of memory");
+}
+
+std::size_t FuzzSession::requestsOutOfMemory() const
+{
+	/*
+	 * As the request's trace event tells its outcome and the result, at
+	 * the end of its text: the owner before them may read like anything.
+	 */
+	const std::string noMemory = " value=" +
+				     std::to_string(QK_GPIO_REFUSED_NOMEM) +
+				     " extra=0";
+	std::size_t count = 0;
+
+	for (const auto &entry : k_.journal.entries())
+		count += entry.service == qksim::Service::trace &&
+			 entry.detail.starts_with("qk_gpio_request ") &&
+			 (entry.detail.ends_with(noMemory) ||
+			  entry.detail.ends_with(" extra=-12"));
+	return count;
 }
 
 void FuzzSession::checkClean(const char *after)

@@ -48,6 +48,8 @@ private:
 			      std::size_t logBefore);
 	void noteHandle(u32 handle);
 	void checkClean(const char *after);
+	/* The requests that ran out of memory, which gave their pin-mux claim back. */
+	std::size_t requestsOutOfMemory() const;
 
 	static void check(bool holds, const std::string &what);
 	static void checkResult(long result, std::initializer_list<long> allowed,
