@@ -14,6 +14,8 @@
 namespace board {
 namespace {
 
+constexpr long notSent = 1;
+
 // "/proc/<tid>/syscall" of a task blocked in ioctl(fd, code, ...):
 // "54 0x3 0x4008470b ...", the number of ioctl on ARM EABI first.
 // 5.10's ARM keeps that number only for a traced task and shows 0
@@ -32,7 +34,7 @@ bool sleepsInTrain(std::string_view syscall)
 TrainCancel cancelDuringTrain(const qkgpio::Device &device,
 			      std::uint32_t handle, std::uint32_t count)
 {
-	TrainCancel outcome;
+	TrainCancel outcome{1, notSent};
 	std::atomic<bool> ready{false};
 	std::atomic<bool> finished{false};
 	const std::string trainSyscall =
@@ -61,6 +63,11 @@ TrainCancel cancelDuringTrain(const qkgpio::Device &device,
 	outcome.trainResult = device.ioctl(QK_GPIO_WRITE_AUDIO_AMPLIFIER, &info);
 	finished = true;
 	canceller.join();
+	// The train was over before the canceller saw it: cancel after it.
+	if (outcome.cancelResult == notSent) {
+		std::uint32_t word = handle;
+		outcome.cancelResult = device.ioctl(QK_GPIO_CANCEL_REQUEST, &word);
+	}
 	return outcome;
 }
 

@@ -18,8 +18,9 @@ struct TrainCancel {
 // preemption the only sleep of that command is the train's low period.
 // The second thread is already running and has the /proc file open before
 // the train starts, so that it reacts within the 2 ms of that sleep; on a
-// loaded board it may still come after the train. Whether the cancel met
-// the train shows in the kernel log ("ReqNode is Busy").
+// loaded board it may still come after the train, or only once the train
+// is over. Whether the cancel met the train shows in the kernel log
+// ("ReqNode is Busy").
 TrainCancel cancelDuringTrain(const qkgpio::Device &device,
 			      std::uint32_t handle, std::uint32_t count = 3);
 
