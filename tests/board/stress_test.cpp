@@ -317,8 +317,17 @@ TEST_F(Stress, EveryResultAllowedEveryLineBackEveryClaimReleasedOnce)
 				releases));
 	}
 	EXPECT_THAT(wrongReleases, IsEmpty());
-	EXPECT_EQ(tally.releases, masksByHandle.size())
-		<< "pin-mux releases against records made";
+	// A request that ran out of memory gives its pin-mux claim back too.
+	unsigned long requestsOutOfMemory = 0;
+	if (const auto requests = all.results.find("request");
+	    requests != all.results.end()) {
+		const auto outOfMemory = requests->second.find(-ENOMEM);
+		if (outOfMemory != requests->second.end())
+			requestsOutOfMemory = outOfMemory->second;
+	}
+	EXPECT_EQ(tally.releases, masksByHandle.size() + requestsOutOfMemory)
+		<< "pin-mux releases against records made and requests out of "
+		   "memory";
 
 	unsigned long calls = 0, enomem = 0;
 	std::printf("stress: %u s, %d processes x %d threads and a kernel "

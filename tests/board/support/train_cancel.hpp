@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "qkgpio/qkgpio.hpp"
+#include "qkgpio/raw.hpp"
 
 namespace board {
 
