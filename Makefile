@@ -179,11 +179,12 @@ fuzz: host
 		-artifact_prefix=$(BUILD)/fuzz/ $(BUILD)/fuzz/corpus
 
 # The long forms of the board runs in make test: stress, masked operations
-# against cancel, ioctl fuzzing and load cycles, on the board kernels of
-# make test.
+# against cancel, ioctl fuzzing and load cycles, on the debug, smp and 510
+# kernels, or on those of SOAK_FLAVOURS, one after another.
 SOAK_SECONDS ?= 600
+SOAK_FLAVOURS ?= debug smp 510
 soak: armhf board-modules
-	tests/board/soak.sh $(SOAK_SECONDS)
+	tests/board/soak.sh $(SOAK_SECONDS) $(SOAK_FLAVOURS)
 
 shell: shell-build
 	@$(call board_shell,--interactive --timeout 86400)
