@@ -4,6 +4,7 @@ test module that calls QkGpio's exports as a kernel module does."""
 
 from __future__ import annotations
 
+import os
 import re
 import unittest
 from pathlib import Path
@@ -77,7 +78,7 @@ class GpioTrace:
 
     def levels_set(self, line: int) -> List[int]:
         """The levels set on a line so far, in order."""
-        levels = []
+        levels: List[int] = []
         for entry in (TRACEFS / "trace").read_text().splitlines():
             match = _GPIO_SET.search(entry)
             if match and int(match[1]) == line:
@@ -95,3 +96,33 @@ class BoardTest(unittest.TestCase):
         self.device.clear()
         self.addCleanup(self.device.clear)
         clear_qkdemux_log()
+
+
+def kernel_request(group: int, num: int, owner: str, kind: int) -> int:
+    """A claim made by a kernel caller (QkGpioApi_request); its handle."""
+    answer = kernel_call(f"request {group} {num} {owner} 0 {kind}")
+    result, handle = answer.split()
+    if result != "result=0":
+        raise AssertionError(f"the kernel caller's request failed: {answer}")
+    return int(handle.partition("=")[2], 16)
+
+
+class KernelLog:
+    """The kernel log's records from the moment the object is made."""
+
+    def __init__(self) -> None:
+        self._fd = os.open("/dev/kmsg", os.O_RDONLY | os.O_NONBLOCK)
+        os.lseek(self._fd, 0, os.SEEK_END)
+
+    def close(self) -> None:
+        os.close(self._fd)
+
+    def messages(self) -> List[str]:
+        """The messages logged since, or since the last call."""
+        messages: List[str] = []
+        while True:
+            try:
+                record = os.read(self._fd, 8192).decode(errors="replace")
+            except BlockingIOError:
+                return messages
+            messages.append(record.partition(";")[2].split("\n", 1)[0])

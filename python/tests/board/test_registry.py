@@ -1,0 +1,176 @@
+"""The registry as the package shows it: the claims listing, refusals that
+name what stands in the way, adopting a claim, the registry-wide commands
+and the events of every change, a kernel caller's included."""
+
+import errno
+import os
+import threading
+import time
+from pathlib import Path
+
+import qkgpio
+from qkgpio import Direction, Level, Pin, Reason
+
+from board_support import (BoardTest, KernelLog, kernel_call, kernel_request,
+                           qkdemux_refuse)
+
+# The task name that the module records for this process's claims.
+PROCESS = Path("/proc/self/comm").read_text().strip()
+
+
+def listed(claim, kind=0, mask=0, pid=None, ended=False):
+    """The listing's line that a claim of this process should have."""
+    return qkgpio.ClaimInfo(claim.handle, claim.pin, claim.pin.bank_name,
+                            claim.owner, kind, PROCESS, os.getpid(),
+                            pid or threading.get_native_id(), mask, ended)
+
+
+class RegistryTest(BoardTest):
+    def kernel_claim(self, group, num, owner, kind):
+        """A kernel caller's claim, cancelled after the test."""
+        handle = kernel_request(group, num, owner, kind)
+        self.addCleanup(kernel_call, f"cancel {handle}")
+        return handle
+
+
+class Refusals(RegistryTest):
+    def test_a_request_of_a_held_pin_names_its_holder(self):
+        audio = self.device.claim("GPIO3_B5", "audio")
+        with self.assertRaises(qkgpio.Refused) as refusal:
+            self.device.claim("3:13", "radio")
+        self.assertIsInstance(refusal.exception, PermissionError)
+        self.assertEqual(refusal.exception.errno, errno.EPERM)
+        self.assertIs(refusal.exception.reason, Reason.PIN_HELD)
+        self.assertEqual(refusal.exception.holder, listed(audio))
+        self.assertEqual(str(refusal.exception),
+                         f"[Errno 1] GPIO3_B5 is held by 'audio' (handle "
+                         f"0x{audio.handle:X})")
+
+    def test_a_pin_the_pin_mux_module_refuses_is_told_apart(self):
+        qkdemux_refuse("pin GPIO2_A7 5")
+        self.addCleanup(qkdemux_refuse, "none")
+        with self.assertRaises(qkgpio.Refused) as refusal:
+            self.device.claim("GPIO2_7", "led")
+        self.assertIs(refusal.exception.reason, Reason.PIN_MUX_REFUSED)
+        self.assertEqual(refusal.exception.strerror,
+                         "no claim holds GPIO2_A7: the pin-mux module "
+                         "refused it, or its line is held outside QkGpio")
+        self.assertIsNone(refusal.exception.holder)
+
+    def test_driving_an_input_is_refused_as_such(self):
+        claim = self.device.claim("GPIO3_B5", "audio")
+        claim.set_direction(Direction.INPUT)
+        for drive in (lambda: claim.write(Level.HIGH),
+                      lambda: claim.send_amplifier_pulses(1)):
+            with self.assertRaises(qkgpio.Refused) as refusal:
+                drive()
+            self.assertIs(refusal.exception.reason, Reason.LINE_IS_INPUT)
+            self.assertEqual(refusal.exception.strerror,
+                             "GPIO3_B5 is an input")
+            self.assertEqual(refusal.exception.holder, listed(claim))
+
+    def test_group_access_is_refused(self):
+        claim = self.device.claim("GPIO3_B5", "audio")
+        for call in (claim.read_group, lambda: claim.write_group(1)):
+            with self.assertRaises(qkgpio.Refused) as refusal:
+                call()
+            self.assertIs(refusal.exception.reason,
+                          Reason.GROUP_ACCESS_REFUSED)
+
+
+class Listing(RegistryTest):
+    def test_the_listing_shows_every_claim_newest_first(self):
+        amp = self.device.claim("GPIO3_B5", "my amp", mask=0x5)
+        led = self.device.claim(Pin(2, 7), "led")
+        kernel = self.kernel_claim(1, 8, "kdriver", 5)
+        self.assertEqual(self.device.claims(), [
+            qkgpio.ClaimInfo(kernel, Pin(1, 8), "GPIO1_B0", "kdriver", 5,
+                             PROCESS, os.getpid(),
+                             threading.get_native_id(), 0, False),
+            listed(led),
+            listed(amp, mask=0x5),
+        ])
+
+    def test_adopt_takes_over_a_claim_by_its_handle(self):
+        kernel = self.kernel_claim(3, 13, "kdriver", 5)
+        adopted = self.device.adopt(kernel)
+        self.assertEqual((adopted.handle, adopted.pin, adopted.owner),
+                         (kernel, Pin(3, 13), "kdriver"))
+        adopted.set_direction(Direction.OUTPUT, Level.HIGH)
+        self.assertIs(adopted.read(), Level.HIGH)
+        with self.assertRaises(qkgpio.Refused) as refusal:
+            self.device.adopt(0x3E7)
+        self.assertIs(refusal.exception.reason, Reason.NO_SUCH_CLAIM)
+        self.assertEqual(refusal.exception.strerror,
+                         "no claim has handle 0x3E7")
+
+    def test_clear_drops_the_devices_claims_and_print_logs_them(self):
+        audio = self.device.claim("GPIO3_B5", "audio", mask=0x1)
+        kernel = self.kernel_claim(2, 7, "kdriver", 5)
+        log = KernelLog()
+        self.addCleanup(log.close)
+        self.device.print()
+        self.assertTrue(any(
+            "GpioRequestNode_print, GPIO3_13," in message
+            and "aOwnerName:audio" in message
+            and f"handle: 0x{audio.handle:X}." in message
+            for message in log.messages()))
+        self.device.clear()
+        self.assertEqual([claim.handle for claim in self.device.claims()],
+                         [kernel])
+
+
+class Watching(RegistryTest):
+    def test_a_watch_shows_the_standing_claims_then_each_change(self):
+        audio = self.device.claim("GPIO3_B5", "audio")
+        with self.device.watch(timeout=1.0) as events:
+            present, synced = next(events), next(events)
+            kernel = kernel_request(2, 7, "kdriver", 5)
+            claimed = next(events)
+            kernel_call(f"cancel {kernel}")
+            cancelled = next(events)
+            with self.device.claim("GPIO1_B0", "led") as led:
+                pass
+            led_events = [next(events), next(events)]
+            rest = list(events)
+
+        self.assertEqual((present.event, present.claim, present.held),
+                         ("present", listed(audio), False))
+        self.assertEqual((synced.event, synced.claim, synced.seq),
+                         ("synced", None, present.seq))
+        self.assertEqual(
+            (claimed.seq, claimed.event, claimed.claim),
+            (synced.seq + 1, "claimed",
+             qkgpio.ClaimInfo(kernel, Pin(2, 7), "GPIO2_A7", "kdriver", 5,
+                              PROCESS, os.getpid(),
+                              threading.get_native_id(), 0, False)))
+        self.assertLess(abs(claimed.time_ns - time.time_ns()), 10 ** 10)
+        self.assertEqual(
+            (cancelled.seq, cancelled.event, cancelled.claim.handle,
+             cancelled.held), (synced.seq + 2, "cancelled", kernel, False))
+        self.assertEqual(
+            [(event.seq, event.event, event.claim) for event in led_events],
+            [(synced.seq + 3, "claimed", listed(led)),
+             (synced.seq + 4, "cancelled", listed(led))])
+        self.assertEqual(rest, [])
+
+    def test_a_full_queue_gives_one_lost_record_in_place_of_the_rest(self):
+        with self.device.watch(timeout=0.5) as events:
+            for _ in range(200):
+                self.device.claim("GPIO3_B5", "audio").cancel()
+            records = list(events)
+        lost = [event for event in records if event.event == "lost"]
+        self.assertEqual(len(lost), 1)
+        self.assertEqual(records[-1], lost[0])
+        first = records[0].seq
+        # Every change from the first record on: the queue's, then the
+        # lost ones counted.
+        self.assertEqual([event.seq for event in records[:-1]],
+                         list(range(first, lost[0].seq)))
+        self.assertEqual(lost[0].seq + lost[0].count, first + 1 + 400)
+
+    def test_a_watch_with_a_timeout_ends_after_a_quiet_stretch(self):
+        started = time.monotonic()
+        records = [event.event for event in self.device.watch(timeout=0.5)]
+        self.assertEqual(records, ["synced"])
+        self.assertGreaterEqual(time.monotonic() - started, 0.5)
