@@ -123,8 +123,7 @@ TEST_F(Tool, ListsNoClaimOneClaimAndEveryLine)
 			 audio.handle, audio.tgid, audio.pid));
 	EXPECT_EQ(qkgpio({"cancel", handle}).status, 0);
 
-	// Every line claimed: the listing is longer than the page that one
-	// read of the sysfs file returns.
+	// Every line claimed: a listing of several pages, read in pieces.
 	std::vector<std::uint32_t> handles;
 	for (std::uint32_t line = 0; line < qkgpio::Pin::lineCount; ++line)
 		handles.push_back(claim(qkgpio::Pin::fromGlobalLine(line),

@@ -125,7 +125,6 @@ include/qkgpio/line.hpp
 include/qkgpio/pin.hpp
 include/qkgpio/qkgpio.hpp
 include/qkgpio/raw.hpp
-include/qkgpio/registry_counters.hpp
 include/qkgpio/version.hpp
 lib/cmake/QkGpio/QkGpioConfig.cmake
 lib/cmake/QkGpio/QkGpioConfigVersion.cmake

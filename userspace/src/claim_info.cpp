@@ -3,19 +3,12 @@
 #include <optional>
 #include <stdexcept>
 
+#include "claim_fields.hpp"
+#include "listing_file.hpp"
 #include "qkgpio/base/hex_bytes.hpp"
-#include "qkgpio/base/number.hpp"
 
 namespace qkgpio {
 namespace {
-
-using base::NumberForm;
-using base::parseNumber;
-
-std::optional<std::uint32_t> parseHex(std::string_view text)
-{
-	return parseNumber<std::uint32_t>(text, NumberForm::hexadecimal);
-}
 
 // Takes the next "key=value" field of line; the value, or nothing when the
 // field is missing or has another key.
@@ -34,47 +27,19 @@ std::optional<std::string_view> field(std::string_view &line,
 
 std::optional<ClaimInfo> parseLine(std::string_view line)
 {
-	ClaimInfo claim;
-	const auto handle = field(line, "handle");
-	const auto pin = field(line, "pin");
-	const auto bankPin = field(line, "bank_pin");
-	const auto owner = field(line, "owner");
-	const auto kind = field(line, "kind");
-	const auto process = field(line, "process");
-	const auto tgid = field(line, "tgid");
-	const auto pid = field(line, "pid");
-	const auto mask = field(line, "mask");
-	const auto ended = field(line, "ended");
-	if (!handle || !pin || !bankPin || !owner || !kind || !process ||
-	    !tgid || !pid || !mask || !ended || !line.empty())
-		return std::nullopt;
-
-	const auto handleValue = parseHex(*handle);
-	const auto maskValue = parseHex(*mask);
-	const auto kindValue = parseNumber<int>(*kind);
-	const auto tgidValue = parseNumber<int>(*tgid);
-	const auto pidValue = parseNumber<int>(*pid);
-	const auto ownerBytes = base::unescapeHexBytes(*owner);
-	const auto processBytes = base::unescapeHexBytes(*process);
-	if (!handleValue || !maskValue || !kindValue || !tgidValue ||
-	    !pidValue || !ownerBytes || !processBytes ||
-	    (*ended != "0" && *ended != "1"))
-		return std::nullopt;
-	try {
-		claim.pin = Pin::parse(*pin);
-	} catch (const std::invalid_argument &) {
-		return std::nullopt;
+	detail::ClaimFieldTexts texts;
+	for (const auto &[key, member] : detail::ClaimFieldTexts::keys) {
+		const auto text = field(line, key);
+		if (!text)
+			return std::nullopt;
+		texts.*member = *text;
 	}
-	if (claim.pin.lineName() != *pin || claim.pin.muxName() != *bankPin)
+	const auto ended = field(line, "ended");
+	if (!ended || !line.empty() || (*ended != "0" && *ended != "1"))
 		return std::nullopt;
-	claim.handle = *handleValue;
-	claim.owner = *ownerBytes;
-	claim.kind = *kindValue;
-	claim.process = *processBytes;
-	claim.tgid = *tgidValue;
-	claim.pid = *pidValue;
-	claim.mask = *maskValue;
-	claim.ended = *ended == "1";
+	auto claim = detail::parseClaimFields(texts);
+	if (claim)
+		claim->ended = *ended == "1";
 	return claim;
 }
 
@@ -99,6 +64,11 @@ std::vector<ClaimInfo> parseClaimListing(std::string_view text)
 		text.remove_prefix(end + 1);
 	}
 	return claims;
+}
+
+std::vector<ClaimInfo> readClaimListing(const std::string &path)
+{
+	return parseClaimListing(detail::readWholeFile(path));
 }
 
 std::string escapeBytes(std::string_view bytes)

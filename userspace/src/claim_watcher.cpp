@@ -2,92 +2,118 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <optional>
 #include <stdexcept>
 #include <system_error>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
-#include "listing_file.hpp"
 #include "qkgpio/base/unique_fd.hpp"
 
 namespace qkgpio {
 namespace {
 
-// Reads of counters, listing and counters again, until both counters
-// agree: a bounded number, since the registry may keep changing.
-constexpr int consistentReadAttempts = 10;
-
-std::string siblingPath(const std::string &path, const std::string &name)
-{
-	return path.substr(0, path.rfind('/') + 1) + name;
-}
+// One read takes as many whole records as fit, and a record takes at most
+// 512 bytes.
+constexpr std::size_t readSize = 4096;
+// Reads per call at most, so that a busy registry cannot keep a call
+// reading for ever.
+constexpr int readsPerCall = 16;
 
 } // namespace
 
-struct ClaimWatcher::Files {
-	std::string claimsPath;
-	base::UniqueFd claims;
-	std::string eventsPath;
-	// Readable when the claims changed since it was last drained.
-	base::UniqueFd events;
+struct ClaimWatcher::State {
+	std::string path;
+	base::UniqueFd file;
+	// Text read but not yet taken: a line not yet whole (from a file
+	// that is not the module's), or the lines after one that did not
+	// parse.
+	std::string pending;
+	std::optional<std::uint64_t> syncedSeq;
 
-	std::optional<RegistryCounters> counters() const
+	// Reads what has arrived; false when the file has ended (which the
+	// module's file never does).
+	bool readArrived()
 	{
-		return std::nullopt;
+		char buffer[readSize];
+		for (int reads = 0; reads < readsPerCall; ++reads) {
+			const ssize_t size =
+				::read(file.get(), buffer, sizeof(buffer));
+			if (size > 0) {
+				pending.append(buffer,
+					       static_cast<std::size_t>(size));
+				continue;
+			}
+			if (size == 0)
+				return false;
+			if (errno == EAGAIN)
+				return true;
+			if (errno != EINTR)
+				throw std::system_error(errno,
+							std::generic_category(),
+							"cannot read " + path);
+		}
+		return true;
 	}
 
-	void drainEvents() const
+	// Parses the whole lines of pending into events, in order, up to a
+	// line that does not parse: that one throws when it comes first, and
+	// is dropped; otherwise it stays for the next call.
+	void takeLines(std::vector<ClaimEvent> &events)
 	{
-		char buffer[4096];
-		while (::read(events.get(), buffer, sizeof(buffer)) > 0) {
+		std::size_t start = 0;
+		std::size_t end;
+		while ((end = pending.find('\n', start)) != std::string::npos) {
+			std::optional<ClaimEvent> event;
+			try {
+				event = parseClaimEvent(std::string_view(pending).substr(
+					start, end - start));
+			} catch (const std::runtime_error &) {
+				if (!events.empty())
+					break;
+				pending.erase(0, end + 1);
+				throw;
+			}
+			start = end + 1;
+			if (!event)
+				continue;
+			if (!event->hasClaim())
+				event->time = std::chrono::system_clock::now();
+			if (event->kind == ClaimEvent::Kind::synced)
+				syncedSeq = event->seq;
+			events.push_back(std::move(*event));
 		}
+		pending.erase(0, start);
 	}
 };
 
-ClaimWatcher::ClaimWatcher(const Device &device)
-	: files_(std::make_unique<Files>())
+ClaimWatcher::ClaimWatcher(const std::string &path)
+	: state_(std::make_unique<State>())
 {
-	files_->claimsPath = device.claimsPath();
-	files_->claims = base::UniqueFd::open(files_->claimsPath, O_RDONLY);
-	files_->eventsPath = siblingPath(files_->claimsPath, "events");
-	files_->events = base::UniqueFd::open(files_->eventsPath,
-					      O_RDONLY | O_NONBLOCK);
-	files_->drainEvents();
-	last_ = read();
+	state_->path = path;
+	state_->file = base::UniqueFd::open(path, O_RDONLY | O_NONBLOCK);
 }
 
 ClaimWatcher::~ClaimWatcher() = default;
 ClaimWatcher::ClaimWatcher(ClaimWatcher &&other) noexcept = default;
 ClaimWatcher &ClaimWatcher::operator=(ClaimWatcher &&other) noexcept = default;
 
-const RegistrySnapshot &ClaimWatcher::snapshot() const noexcept
+ClaimWatcher::State &ClaimWatcher::state() const
 {
-	return last_;
+	if (!state_)
+		throw std::logic_error("qkgpio::ClaimWatcher was moved from");
+	return *state_;
 }
 
-RegistrySnapshot ClaimWatcher::read() const
+std::vector<ClaimEvent> ClaimWatcher::wait(std::chrono::milliseconds timeout)
 {
-	if (!files_)
-		throw std::logic_error("qkgpio::ClaimWatcher was moved from");
-	RegistrySnapshot snapshot;
-	for (int attempt = 0; attempt < consistentReadAttempts; ++attempt) {
-		const auto first = files_->counters();
-		snapshot.time = std::chrono::system_clock::now();
-		snapshot.claims = parseClaimListing(detail::readWholeFile(
-			files_->claims.get(), files_->claimsPath));
-		snapshot.counters = files_->counters();
-		if (snapshot.counters == first)
-			break;
-	}
-	return snapshot;
-}
+	State &watched = state();
+	std::vector<ClaimEvent> events;
+	watched.takeLines(events);
+	if (!events.empty())
+		return events;
 
-ClaimChanges ClaimWatcher::wait(std::chrono::milliseconds timeout)
-{
-	if (!files_)
-		throw std::logic_error("qkgpio::ClaimWatcher was moved from");
 	const auto deadline = std::chrono::steady_clock::now() + timeout;
 	for (;;) {
 		int waitMs = -1;
@@ -95,25 +121,41 @@ ClaimChanges ClaimWatcher::wait(std::chrono::milliseconds timeout)
 			const auto left =
 				std::chrono::ceil<std::chrono::milliseconds>(
 					deadline - std::chrono::steady_clock::now());
-			waitMs = static_cast<int>(std::max<long long>(
-				0, std::min<long long>(left.count(), 1 << 30)));
+			waitMs = static_cast<int>(std::clamp<long long>(
+				left.count(), 0, 1 << 30));
 		}
-		pollfd events{files_->events.get(), POLLIN, 0};
-		const int ready = ::poll(&events, 1, waitMs);
+		pollfd file{watched.file.get(), POLLIN, 0};
+		const int ready = ::poll(&file, 1, waitMs);
 		if (ready < 0 && errno != EINTR)
 			throw std::system_error(errno, std::generic_category(),
-						"cannot wait for " +
-							files_->eventsPath);
-		if (ready > 0)
-			files_->drainEvents();
-		// A wake-up, a timeout or a signal: what changed meanwhile is
-		// returned either way.
-		RegistrySnapshot now = read();
-		ClaimChanges changes = compareSnapshots(last_, now);
-		last_ = std::move(now);
-		if (!changes.empty() || ready <= 0)
-			return changes;
+						"cannot wait for " + watched.path);
+		if (ready <= 0)
+			return events;
+		const bool open = watched.readArrived();
+		watched.takeLines(events);
+		if (!events.empty() || !open)
+			return events;
 	}
+}
+
+std::vector<ClaimEvent> ClaimWatcher::read()
+{
+	return wait(std::chrono::milliseconds(0));
+}
+
+bool ClaimWatcher::synced() const noexcept
+{
+	return state_ && state_->syncedSeq.has_value();
+}
+
+std::optional<std::uint64_t> ClaimWatcher::syncedSeq() const noexcept
+{
+	return state_ ? state_->syncedSeq : std::nullopt;
+}
+
+int ClaimWatcher::fd() const noexcept
+{
+	return state_ ? state_->file.get() : -1;
 }
 
 } // namespace qkgpio

@@ -8,12 +8,8 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
 
 #include "device_file.hpp"
-#include "listing_file.hpp"
 #include "qkgpio/base/hex.hpp"
 #include "qkgpio/base/hex_bytes.hpp"
 #include "qkgpio/base/unique_fd.hpp"
@@ -98,16 +94,10 @@ long Device::ioctl(unsigned long command, void *argument) const noexcept
 	return result < 0 ? -errno : result;
 }
 
-std::string Device::claimsPath() const
-{
-	return "/proc/driver/qk_gpio/claims";
-}
-
 std::vector<ClaimInfo> Device::claims() const
 {
-	const std::string path = claimsPath();
-	const auto listing = base::UniqueFd::open(path, O_RDONLY);
-	return parseClaimListing(detail::readWholeFile(listing.get(), path));
+	(void)file();
+	return readClaimListing();
 }
 
 Claim Device::claim(Pin pin, std::string_view owner,

@@ -1,5 +1,9 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +70,38 @@ TEST(ClaimListing, RefusesLinesThatDoNotParse)
 	for (const auto &text : cases)
 		EXPECT_THROW(parseClaimListing(text), std::runtime_error) << text;
 	EXPECT_EQ(parseClaimListing(good + "\n").size(), 1u);
+}
+
+TEST(ClaimListing, ReadsAFileOfManyPagesWhole)
+{
+	std::string dir = (std::filesystem::temp_directory_path() /
+			   "qkgpio-listing.XXXXXX")
+				  .string();
+	ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+	const std::string path = dir + "/claims";
+	std::string text;
+	for (std::uint32_t line = 0; line < qkgpio::Pin::lineCount; ++line) {
+		const auto pin = qkgpio::Pin::fromGlobalLine(line);
+		text += "handle=0x" + std::to_string(line + 1) + " pin=" +
+			pin.lineName() + " bank_pin=" + pin.muxName() +
+			" owner=owner" + std::to_string(line) +
+			" kind=0 process=qkgpio tgid=1 pid=1 mask=0x0 ended=0\n";
+	}
+	ASSERT_GT(text.size(), 4096u * 3);
+	std::ofstream(path) << text;
+	const auto claims = qkgpio::readClaimListing(path);
+	ASSERT_EQ(claims.size(), qkgpio::Pin::lineCount);
+	EXPECT_EQ(claims.back().owner, "owner159");
+	EXPECT_EQ(claims.back().pin, (qkgpio::Pin{4, 31}));
+
+	try {
+		qkgpio::readClaimListing(dir + "/none");
+		ADD_FAILURE() << "read a listing that is not there";
+	} catch (const std::system_error &error) {
+		EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
+	}
+	std::filesystem::remove_all(dir);
+	EXPECT_EQ(qkgpio::claimsListingPath, "/proc/driver/qk_gpio/claims");
 }
 
 } // namespace

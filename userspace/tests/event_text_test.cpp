@@ -9,48 +9,58 @@ namespace {
 
 using namespace qkgpio::tool;
 using qkgpio::ClaimEvent;
+using Kind = ClaimEvent::Kind;
 
-// 2026-12-25T17:55:01.023Z
+// 2026-12-25T17:55:01.023456Z, and 789 ns that the text leaves out.
 const auto when = std::chrono::system_clock::time_point(
-	std::chrono::milliseconds(1798221301023));
-const ClaimEvent audio{when, ClaimEvent::Kind::claimed,
-		       {0x1F, {3, 13}, "a b", 2, "qk\"gpio", 71, 72, 0x1, false}};
+	std::chrono::duration_cast<std::chrono::system_clock::duration>(
+		std::chrono::nanoseconds(1798221301023456789)));
+const ClaimEvent audio{
+	12, Kind::claimed,
+	{0x1F, {3, 13}, "a b", 2, "qk\"gpio", 71, 72, 0x1, false}, false, 0,
+	when};
 
-TEST(EventText, StampsUtcWithMilliseconds)
+TEST(EventText, StampsUtcWithMicroseconds)
 {
-	EXPECT_EQ(timeText(when), "2026-12-25T17:55:01.023Z");
+	EXPECT_EQ(timeText(when), "2026-12-25T17:55:01.023456Z");
 	EXPECT_EQ(timeText(std::chrono::system_clock::time_point()),
-		  "1970-01-01T00:00:00.000Z");
+		  "1970-01-01T00:00:00.000000Z");
 }
 
 TEST(EventText, PrintsAChangeAsALineAndAsJson)
 {
 	EXPECT_EQ(eventLine(audio),
-		  "2026-12-25T17:55:01.023Z claimed   handle=0x1F pin=GPIO3_B5 "
-		  "owner=a\\x20b kind=2 process=qk\"gpio tgid=71 pid=72\n");
-	ClaimEvent cancelled = audio;
-	cancelled.kind = ClaimEvent::Kind::cancelled;
-	EXPECT_EQ(eventLine(cancelled).substr(24, 11), " cancelled ");
+		  "2026-12-25T17:55:01.023456Z claimed   seq=12 handle=0x1F "
+		  "pin=GPIO3_B5 owner=a\\x20b kind=2 process=qk\"gpio tgid=71 "
+		  "pid=72\n");
+	ClaimEvent held = audio;
+	held.kind = Kind::cancelled;
+	held.held = true;
+	held.claim.ended = true;
+	EXPECT_EQ(eventLine(held),
+		  "2026-12-25T17:55:01.023456Z cancelled seq=12 handle=0x1F "
+		  "pin=GPIO3_B5 owner=a\\x20b kind=2 process=qk\"gpio tgid=71 "
+		  "pid=72 held=1\n");
 	EXPECT_EQ(eventJson(audio),
-		  "{\"time\": \"2026-12-25T17:55:01.023Z\", \"event\": "
-		  "\"claimed\", \"handle\": 31, \"pin\": \"GPIO3_13\", "
+		  "{\"time\": \"2026-12-25T17:55:01.023456Z\", \"seq\": 12, "
+		  "\"event\": \"claimed\", \"handle\": 31, \"pin\": \"GPIO3_13\", "
 		  "\"bank_pin\": \"GPIO3_B5\", \"group\": 3, \"num\": 13, "
 		  "\"line\": 109, \"owner\": \"a b\", \"kind\": 2, \"process\": "
 		  "\"qk\\\"gpio\", \"tgid\": 71, \"pid\": 72, \"mask\": 1, "
-		  "\"ended\": false}\n");
+		  "\"ended\": false, \"held\": false}\n");
+	EXPECT_NE(eventJson(held).find("\"ended\": true, \"held\": true}"),
+		  std::string::npos);
 }
 
-TEST(EventText, NotesMissedChanges)
+TEST(EventText, PrintsALostRecordAsSuch)
 {
-	EXPECT_EQ(missedLine(when, 1),
-		  "2026-12-25T17:55:01.023Z note: 1 change was missed (too "
-		  "short for the listing to show)\n");
-	EXPECT_EQ(missedLine(when, 2),
-		  "2026-12-25T17:55:01.023Z note: 2 changes were missed (too "
-		  "short for the listing to show)\n");
-	EXPECT_EQ(missedJson(when, 2),
-		  "{\"time\": \"2026-12-25T17:55:01.023Z\", \"event\": "
-		  "\"missed\", \"count\": 2}\n");
+	const ClaimEvent lost{10, Kind::lost, {}, false, 4, when};
+	EXPECT_EQ(eventLine(lost),
+		  "2026-12-25T17:55:01.023456Z lost      seq=10 count=4 "
+		  "(records 10 to 13 dropped: read too late)\n");
+	EXPECT_EQ(eventJson(lost),
+		  "{\"time\": \"2026-12-25T17:55:01.023456Z\", \"seq\": 10, "
+		  "\"event\": \"lost\", \"count\": 4}\n");
 }
 
 } // namespace

@@ -42,6 +42,7 @@ leaked+=$(grep -E "$public" <<<"$symbols" | sed -E 's/\(.*//' |
 for name in 'qkgpio::version()' 'qkgpio::Device::claim(' \
 	'qkgpio::Device::adopt(' 'qkgpio::Claim::detach()' \
 	'typeinfo for qkgpio::Error' 'qkgpio::parseClaimListing(' \
+	'qkgpio::readClaimListing(' 'qkgpio::parseClaimEvent(' \
 	'qkgpio::ClaimWatcher::wait('; do
 	grep -qF "$name" <<<"$symbols" || fail "$library does not export $name"
 done

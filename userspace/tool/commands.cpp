@@ -346,14 +346,18 @@ const Command table[] = {
 	{"monitor", "[PIN...] [--json] [--count N]",
 	 "print each change of the claims as it happens",
 	 "Prints one line per change of the claims, made by any process or\n"
-	 "kernel caller, until Ctrl-C or N changes: the time (UTC), the event\n"
-	 "(claimed, cancelled, released: given back after a cancel that came\n"
-	 "while an operation held it, cleared), the handle, the pin, the owner,\n"
-	 "the caller kind and the process that made the claim. With PINs, only\n"
-	 "their changes. A change too short for the claims listing to show\n"
-	 "(a claim made and cancelled between two reads) prints a note line\n"
-	 "instead. --json prints one JSON object per line; a note is\n"
-	 "{\"event\": \"missed\", \"count\": N}.\n",
+	 "kernel caller, until Ctrl-C or N lines, as the module's events file\n"
+	 "records them: every change, however short (a claim made and\n"
+	 "cancelled at once gives both lines). Each line has the time of the\n"
+	 "change (UTC), the event (claimed; cancelled, with held=1 when an\n"
+	 "operation still held the claim; released: that claim given back when\n"
+	 "the operation ended; cleared; forgotten: the module's init emptied\n"
+	 "its registry), its seq number, the handle, the pin, the owner, the\n"
+	 "caller kind and the process that made the claim. With PINs, only\n"
+	 "their changes. The claims standing at the start are not shown (list\n"
+	 "shows them). When this monitor fell more than 256 records behind, the\n"
+	 "module dropped some: a lost line says which. --json prints one JSON\n"
+	 "object per line.\n",
 	 jsonOption | countOption, monitor},
 	{"print", "", "list the registry to the kernel log",
 	 "Has the module print its registry to the kernel log.\n", 0,
@@ -432,7 +436,7 @@ std::string overviewHelp()
 	       "exit status: 0 done (monitor: also when ended by Ctrl-C), 1\n"
 	       "refused (by the module, or no claim has the HANDLE), 2 bad usage\n"
 	       "or invalid input (an owner over 15 bytes included), 3 the\n"
-	       "device or its claims listing not available\n";
+	       "device, its claims listing or its events file not available\n";
 }
 
 std::string commandHelp(const Command &command)

@@ -46,39 +46,39 @@ void emit(const std::string &text)
 
 } // namespace
 
-void monitor(Session &session, const CommandLine &line, Operands &operands)
+void monitor(Session &, const CommandLine &line, Operands &operands)
 {
 	std::vector<Pin> pins;
 	while (!operands.empty())
 		pins.push_back(operands.pin());
-	const auto wanted = [&](const ClaimEvent &event) {
-		return pins.empty() ||
-		       std::find(pins.begin(), pins.end(), event.claim.pin) !=
-			       pins.end();
+	// Changes only: the claims standing at the start are the listing's.
+	// A lost record names no pin: it is always shown.
+	const auto shown = [&](const ClaimEvent &event) {
+		if (event.kind == ClaimEvent::Kind::lost)
+			return true;
+		if (!event.hasClaim() || event.kind == ClaimEvent::Kind::present)
+			return false;
+		return pins.empty() || std::find(pins.begin(), pins.end(),
+						 event.claim.pin) != pins.end();
 	};
 
 	std::optional<ClaimWatcher> watcher;
 	try {
-		watcher.emplace(session.device());
+		watcher.emplace();
 	} catch (const std::system_error &error) {
 		throw DeviceUnavailable(error.what());
 	}
 	catchStopSignals();
 	std::uint64_t printed = 0;
 	while (!stopRequested && (!line.count || printed < *line.count)) {
-		ClaimChanges changes;
+		std::vector<ClaimEvent> events;
 		try {
-			changes = watcher->wait(waitSlice);
+			events = watcher->wait(waitSlice);
 		} catch (const std::system_error &error) {
 			throw DeviceUnavailable(error.what());
 		}
-		if (changes.missed > 0) {
-			const auto seen = watcher->snapshot().time;
-			emit(line.json ? missedJson(seen, changes.missed)
-				       : missedLine(seen, changes.missed));
-		}
-		for (const auto &event : changes.events) {
-			if (!wanted(event))
+		for (const auto &event : events) {
+			if (!shown(event))
 				continue;
 			if (line.count && printed == *line.count)
 				break;

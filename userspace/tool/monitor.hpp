@@ -6,8 +6,8 @@
 namespace qkgpio::tool {
 
 // qkgpio monitor [PIN...] [--json] [--count N]: one line per change of the
-// claims, of the given pins only if any, until Ctrl-C or N changes; a note
-// line when changes were missed.
+// claims, as the module's events file records it, of the given pins only
+// if any, until Ctrl-C or N lines; a line for records the module dropped.
 void monitor(Session &session, const CommandLine &line, Operands &operands);
 
 } // namespace qkgpio::tool

@@ -107,6 +107,12 @@ bool RunningProgram::holdsOpen(const std::string &suffix) const
 	return false;
 }
 
+void RunningProgram::signal(int number) const
+{
+	if (::kill(pid_, number) != 0)
+		throw std::system_error(errno, std::generic_category(), "kill");
+}
+
 bool RunningProgram::waitForLines(std::size_t count,
 				  std::chrono::milliseconds timeout)
 {

@@ -4,63 +4,87 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "qkgpio/claim_info.hpp"
 #include "qkgpio/export.hpp"
-#include "qkgpio/registry_counters.hpp"
 
 namespace qkgpio {
 
-// A change of one claim, as two listings in a row show it.
+// One record of the module's events file, as ClaimWatcher reads it. An
+// open events file first gives one `present` record per standing claim,
+// oldest first, then one `synced` record; then each change of the claims,
+// as it happens, whoever makes it (a process, a kernel caller, the clear
+// command). seq counts the module's changes, without gaps: a present
+// record has the seq of its claim's `claimed`, synced the seq of the last
+// change that the present records include, and the first change after
+// synced has its seq + 1.
 struct ClaimEvent {
 	enum class Kind {
-		claimed,   // a claim was made
-		cancelled, // it was ended by cancel
-		released,  // a cancelled claim was given back at its last hold
-		cleared,   // the clear command dropped it
+		// A claim that stood when the file was opened.
+		present,
+		// The present records end here; changes follow.
+		synced,
+		// A claim was made (a request that joins a standing claim
+		// makes none).
+		claimed,
+		// Cancel ended the claim. Unless held, its line and pin-mux
+		// claim are given back already.
+		cancelled,
+		// A cancelled claim that an operation held was given back when
+		// the last hold was dropped.
+		released,
+		// The clear command dropped the claim and gave back its line
+		// and pin-mux claim.
+		cleared,
+		// The module's registry was emptied by QkGpioApi_init() while
+		// the claim stood: it is gone from the listing, and its line
+		// stays requested.
+		forgotten,
+		// The file's queue was full: the records seq to
+		// seq + count - 1 were dropped. Nothing else ever is.
+		lost,
 	};
 
-	// When the listing that shows the change was read.
-	std::chrono::system_clock::time_point time;
+	std::uint64_t seq = 0;
 	Kind kind = Kind::claimed;
-	// The claim as the listing showed it last: its handle, pin, owner,
-	// caller kind and the process that made it.
+	// Every kind but synced and lost: the claim, with the fields of the
+	// listing. Its ended is what the listing shows after the change: true
+	// for a held claim that cancel ended, whose released is still to
+	// come (a present or cancelled record with held).
 	ClaimInfo claim;
+	// present and cancelled: an operation still held the claim when it
+	// was cancelled, so a released record of its handle follows.
+	bool held = false;
+	// lost: how many records were dropped.
+	std::uint64_t count = 0;
+	// When the change happened, by the wall clock (CLOCK_REALTIME); for a
+	// present record, when its claim was made. synced and lost carry no
+	// time of their own: ClaimWatcher gives them the time it read them.
+	std::chrono::system_clock::time_point time;
+
+	// Whether the record names a claim: every kind but synced and lost.
+	QKGPIO_API bool hasClaim() const noexcept;
+	// Whether the claim's line and pin-mux claim were free when the
+	// record was queued, so that the pin may be requested at once:
+	// cancelled without held, released and cleared.
+	QKGPIO_API bool freesLine() const noexcept;
 
 	friend bool operator==(const ClaimEvent &, const ClaimEvent &) = default;
 };
 
-// "claimed", "cancelled", "released" or "cleared".
+// "present", "synced", "claimed", "cancelled", "released", "cleared",
+// "forgotten" or "lost": the names the events file uses.
 QKGPIO_API std::string_view toString(ClaimEvent::Kind kind) noexcept;
 
-// One listing with the counters read around it.
-struct RegistrySnapshot {
-	std::vector<ClaimInfo> claims;
-	// None when the module offers no counters.
-	std::optional<RegistryCounters> counters;
-	std::chrono::system_clock::time_point time;
-};
-
-// The changes between two snapshots.
-struct ClaimChanges {
-	// Oldest first, as far as the listings tell: claims that went, then
-	// claims that came.
-	std::vector<ClaimEvent> events;
-	// Changes that the counters count and the listings do not show, such
-	// as a claim made and cancelled between the two reads.
-	std::uint64_t missed = 0;
-
-	bool empty() const noexcept { return events.empty() && missed == 0; }
-};
-
-// What changed from before to after. Handles are never given twice, so a
-// handle names one claim. A listed claim that went had been cancelled
-// (released, when it was listed as ended), or cleared: the counters tell
-// how many were cleared; a claim of a kernel caller is never cleared.
-// Which of several claims of the device went by clear and which by
-// cancel the counters cannot tell: clear is taken first, oldest first.
-QKGPIO_API ClaimChanges compareSnapshots(const RegistrySnapshot &before,
-					 const RegistrySnapshot &after);
+// Parses one line of the events file, its line end optional:
+//   seq=6 event=claimed handle=0x2 pin=GPIO2_7 bank_pin=GPIO2_A7 owner=led
+//   kind=0 process=qkgpio tgid=80 pid=80 mask=0x0 held=0
+//   time=1700000001.000000001
+//   seq=5 event=synced
+//   seq=10 event=lost count=4
+// Keys it does not know are skipped; an event it does not know gives
+// nothing (later modules may add fields and events). Throws
+// std::runtime_error when the line does not parse.
+QKGPIO_API std::optional<ClaimEvent> parseClaimEvent(std::string_view line);
 
 } // namespace qkgpio

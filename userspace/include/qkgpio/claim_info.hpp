@@ -30,14 +30,26 @@ struct ClaimInfo {
 	friend bool operator==(const ClaimInfo &, const ClaimInfo &) = default;
 };
 
-// Parses the text of /sys/class/misc/qk_gpio/claims: one line per claim,
-// newest first, of key=value fields
+// The module's claims listing, readable by anyone.
+inline constexpr std::string_view claimsListingPath =
+	"/proc/driver/qk_gpio/claims";
+
+// Parses the text of the claims listing: one line per claim, newest first,
+// of key=value fields
 //   handle=0x1 pin=GPIO3_13 bank_pin=GPIO3_B5 owner=audio kind=0
 //   process=qkgpio tgid=71 pid=71 mask=0x0 ended=0
 // where owner and process write bytes outside 0x21..0x7E, and the
 // backslash, as \xHH. Throws std::runtime_error naming the first line that
 // does not parse.
 QKGPIO_API std::vector<ClaimInfo> parseClaimListing(std::string_view text);
+
+// Reads the claims listing at path and parses it. The module takes the
+// listing for an open file at its first read, so the claims are those of
+// one moment, whatever changes meanwhile. Throws std::system_error
+// carrying errno when the file cannot be read, std::runtime_error when it
+// does not parse.
+QKGPIO_API std::vector<ClaimInfo>
+readClaimListing(const std::string &path = std::string(claimsListingPath));
 
 // A byte string with every byte outside 0x21..0x7E, and the backslash,
 // written as \xHH: the listing's own escaping, safe to show on a terminal.

@@ -1,46 +1,68 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "qkgpio/claim_event.hpp"
-#include "qkgpio/device.hpp"
 #include "qkgpio/export.hpp"
 
 namespace qkgpio {
 
-// Watches the module's claims as they change, by whoever changes them
-// (processes and kernel callers alike): it waits in poll() on the claims
-// listing, which the module wakes on every change, reads the listing and
-// the registry's counters again, and compares them with what it read
-// before. Changes made and undone between two reads show as missed.
-// Move-only.
+// Watches the module's claims through its events file: the claims that
+// stand when it is opened (present records, oldest first, then synced),
+// then every change, whoever makes it (processes, kernel callers, the
+// clear command), exactly as the module records them. Each watcher has a
+// queue of its own in the module, filled from the moment it was opened;
+// a watcher that falls 256 records behind gets a lost record in place of
+// those dropped. Needs no access to the device: the file is readable by
+// anyone. Move-only.
 class ClaimWatcher {
 public:
-	// Watches the registry of device's module; reads the listing now, so
-	// that the first wait() returns what changed after this.
-	QKGPIO_API explicit ClaimWatcher(const Device &device);
+	static constexpr std::string_view defaultPath =
+		"/proc/driver/qk_gpio/events";
+
+	// Opens the events file at path. Throws std::system_error carrying
+	// errno when it cannot be opened.
+	QKGPIO_API explicit ClaimWatcher(
+		const std::string &path = std::string(defaultPath));
 	QKGPIO_API ~ClaimWatcher();
 	QKGPIO_API ClaimWatcher(ClaimWatcher &&other) noexcept;
 	QKGPIO_API ClaimWatcher &operator=(ClaimWatcher &&other) noexcept;
 	ClaimWatcher(const ClaimWatcher &) = delete;
 	ClaimWatcher &operator=(const ClaimWatcher &) = delete;
 
-	// Waits up to timeout (a negative one: without end) for a change and
-	// returns the changes since the last call; none when the timeout
-	// passed, or a signal came, first. Throws std::system_error when the
-	// listing cannot be read, std::runtime_error when it does not parse.
-	QKGPIO_API ClaimChanges wait(std::chrono::milliseconds timeout);
-	// The listing and counters as last read.
-	QKGPIO_API const RegistrySnapshot &snapshot() const noexcept;
+	// Waits up to timeout (a negative one: without end) for a record,
+	// then returns every record that has arrived, in order; none when
+	// the timeout passed or a signal came first. Records of events this
+	// library does not know are skipped. Throws std::system_error
+	// carrying errno when the file cannot be read, std::runtime_error
+	// for a record that does not parse (the records before it are
+	// returned first; the next call throws, and skips it).
+	QKGPIO_API std::vector<ClaimEvent> wait(std::chrono::milliseconds timeout);
+	// The records that have arrived, without waiting: wait(0ms).
+	QKGPIO_API std::vector<ClaimEvent> read();
+
+	// Whether the synced record has been returned, so that every record
+	// from now on is a change.
+	QKGPIO_API bool synced() const noexcept;
+	// The seq of the synced record once returned: the present records
+	// show the claims as they stood after that change.
+	QKGPIO_API std::optional<std::uint64_t> syncedSeq() const noexcept;
+
+	// The open file, for a caller's own poll() or event loop: POLLIN
+	// when a record waits, then read() takes it. -1 once moved from.
+	QKGPIO_API int fd() const noexcept;
 
 private:
-	struct Files;
-	RegistrySnapshot read() const;
+	struct State;
+	State &state() const;
 
-	std::unique_ptr<Files> files_;
-	RegistrySnapshot last_;
+	std::unique_ptr<State> state_;
 };
 
 } // namespace qkgpio

@@ -89,10 +89,9 @@ public:
 	// back their lines and pin-mux claims.
 	QKGPIO_API void clear() const;
 
-	// The module's claims listing, newest first.
+	// The module's claims listing, newest first, as readClaimListing()
+	// reads it from claimsListingPath.
 	QKGPIO_API std::vector<ClaimInfo> claims() const;
-	// The file that claims() reads: /proc/driver/qk_gpio/claims.
-	QKGPIO_API std::string claimsPath() const;
 
 	// The low-level layer: the module's commands by handle.
 

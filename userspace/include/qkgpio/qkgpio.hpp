@@ -1,6 +1,7 @@
 #pragma once
 
-// The QkGpio client library: include this header only.
+// The QkGpio client library: include this header. qkgpio/raw.hpp adds the
+// module's raw records and codes, for Device's low-level layer.
 #include "qkgpio/claim.hpp"
 #include "qkgpio/claim_event.hpp"
 #include "qkgpio/claim_info.hpp"
@@ -9,5 +10,4 @@
 #include "qkgpio/error.hpp"
 #include "qkgpio/line.hpp"
 #include "qkgpio/pin.hpp"
-#include "qkgpio/registry_counters.hpp"
 #include "qkgpio/version.hpp"
