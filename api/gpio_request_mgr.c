@@ -10,10 +10,16 @@
  * one pin-mux claim. Whoever drops its last hold unlinks it and retires
  * it: a retire removes the handle, gives both back, posts the change and
  * frees the record after a grace period, outside the registry lock, since
- * those calls may sleep. Cancel, clear and teardown retire at once the
- * records they drop; a work item retires a record whose last hold an
- * operation dropped, because operations may not sleep, unless a request
- * of a line comes first and retires what is pending itself.
+ * those calls may sleep. Line operations that do not sleep use a record
+ * under RCU without holding it, so a retire comes a grace period after the
+ * claim ended. Cancel, clear and teardown wait for it and retire the
+ * records they drop before they return: where RCU is of the
+ * single-processor kind without preemption (the board's target) a grace
+ * period passes at once, and elsewhere an expedited one is short. A work
+ * item retires a record whose last hold an operation dropped, because
+ * operations may not sleep, unless a request of a line comes first: it
+ * waits for the grace period, shortly and without the claims lock, and
+ * retires what is pending itself.
  *
  * Every change is numbered and queued to the open watches of the claims
  * (gpio_claim_events.c) under the registry lock: a claim as it is listed,
@@ -70,6 +76,8 @@ static struct list_head GpioRequestMgr_pins[QK_GPIO_LINE_COUNT];
 static unsigned int GpioRequestMgr_count;
 /* Records whose last hold was dropped after cancel, waiting for a retire. */
 static LIST_HEAD(GpioRequestMgr_retiring);
+/* The records ever put there: each record's @retireTicket. */
+static u64 GpioRequestMgr_retireTickets;
 /* The number of the last change; the first change after load is 1. */
 static u64 GpioRequestMgr_seq;
 /* The open watches, which every change is queued to. */
@@ -233,13 +241,20 @@ static void GpioRequestMgr_retire(struct GpioRequestNode *node,
  * @pDropped: the records, linked through their @link
  * @kind: the change that each retire posts
  *
- * The caller holds the claims lock. May sleep.
+ * Their claims have ended: once no line operation can still use them,
+ * their lines and pin-mux claims are given back. The caller holds the
+ * claims lock. May sleep.
  */
 void GpioRequestMgr_retireAll(struct list_head *pDropped,
 			      enum GpioClaimEventKind kind)
 {
 	struct GpioRequestNode *node, *next;
 
+	lockdep_assert_held(&GpioRequestMgr_claimLock);
+
+	if (list_empty(pDropped))
+		return;
+	synchronize_rcu_expedited();
 	list_for_each_entry_safe(node, next, pDropped, link) {
 		list_del(&node->link);
 		GpioRequestMgr_retire(node, kind);
@@ -247,30 +262,72 @@ void GpioRequestMgr_retireAll(struct list_head *pDropped,
 }
 
 /**
- * GpioRequestMgr_retirePending() - retire now what holders left to the work
+ * GpioRequestMgr_awaitRetires() - let a grace period pass for pending retires
  *
- * Gives back the lines of the cancelled claims whose last hold has been
- * dropped, so that a request of such a line finds it free. The caller
- * holds the claims lock. May sleep.
+ * Called before the claims lock is taken: the wait is an expedited grace
+ * period, and only when a retire is pending. May sleep.
+ *
+ * Return: the ticket of the last record that may now be retired, for
+ * GpioRequestMgr_retireAwaited().
  */
-void GpioRequestMgr_retirePending(void)
+u64 GpioRequestMgr_awaitRetires(void)
 {
+	unsigned long flags;
+	bool pending;
+	u64 upTo;
+
+	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	pending = !list_empty(&GpioRequestMgr_retiring);
+	upTo = GpioRequestMgr_retireTickets;
+	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+
+	if (pending)
+		synchronize_rcu_expedited();
+	return upTo;
+}
+
+/**
+ * GpioRequestMgr_retireAwaited() - retire what waited for a grace period
+ * @upTo: the ticket that GpioRequestMgr_awaitRetires() returned
+ *
+ * Gives back the lines of the ended claims left to a later retire before
+ * the grace period, so that a request of such a line finds it free. The
+ * caller holds the claims lock. May sleep.
+ */
+void GpioRequestMgr_retireAwaited(u64 upTo)
+{
+	struct GpioRequestNode *node, *next;
 	unsigned long flags;
 	LIST_HEAD(retiring);
 
 	lockdep_assert_held(&GpioRequestMgr_claimLock);
 
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	list_splice_init(&GpioRequestMgr_retiring, &retiring);
+	list_for_each_entry_safe(node, next, &GpioRequestMgr_retiring, link) {
+		if (node->retireTicket > upTo)
+			break;
+		list_move_tail(&node->link, &retiring);
+	}
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
-	GpioRequestMgr_retireAll(&retiring, GPIO_CLAIM_RELEASED);
+	list_for_each_entry_safe(node, next, &retiring, link) {
+		list_del(&node->link);
+		GpioRequestMgr_retire(node, GPIO_CLAIM_RELEASED);
+	}
 }
 
 static void GpioRequestMgr_retireLater(struct work_struct __always_unused *work)
 {
+	unsigned long flags;
+	u64 upTo;
+
+	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	upTo = GpioRequestMgr_retireTickets;
+	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+	synchronize_rcu();
+
 	mutex_lock(&GpioRequestMgr_claimLock);
-	GpioRequestMgr_retirePending();
+	GpioRequestMgr_retireAwaited(upTo);
 	mutex_unlock(&GpioRequestMgr_claimLock);
 }
 
@@ -415,6 +472,28 @@ int GpioRequestMgr_insert(struct GpioRequestNode *node)
 }
 
 /**
+ * GpioRequestMgr_lookupRcu() - find the claim that has a handle, under RCU
+ * @handle: the claim's handle
+ *
+ * The caller is in an RCU read section and uses the record there only:
+ * its line stays requested until a grace period after cancel ended it.
+ * Takes no lock and no hold, and does not sleep.
+ *
+ * Return: the record, or NULL if no claim has this handle or cancel has
+ * ended it.
+ */
+struct GpioRequestNode *GpioRequestMgr_lookupRcu(u32 handle)
+{
+	struct GpioRequestNode *node;
+
+	RCU_LOCKDEP_WARN(!rcu_read_lock_held(),
+			 "GpioRequestMgr_lookupRcu() outside an RCU read section");
+
+	node = xa_load(&GpioRequestMgr_handles, handle);
+	return node && !READ_ONCE(node->ended) ? node : NULL;
+}
+
+/**
  * GpioRequestMgr_acquire() - take a hold on the claim that has a handle
  * @handle: the claim's handle
  *
@@ -474,6 +553,7 @@ void GpioRequestMgr_release(struct GpioRequestNode *node)
 
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	GpioRequestMgr_unlink(node);
+	node->retireTicket = ++GpioRequestMgr_retireTickets;
 	list_add_tail(&node->link, &GpioRequestMgr_retiring);
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
@@ -485,16 +565,18 @@ void GpioRequestMgr_release(struct GpioRequestNode *node)
  * @handle: the claim's handle
  *
  * The claim is no longer found. If nobody holds it, its line and pin-mux
- * claim are given back and the record is freed now; otherwise the refusal
- * is logged and the last holder retires it. The cancel is posted after
- * the line was given back, or at once if a holder keeps it. The caller
- * holds the claims lock (GpioRequestMgr_lockClaims()).
+ * claim are given back once no line operation can still use them
+ * (GpioRequestMgr_retireAll()); otherwise the refusal is logged and the
+ * last holder retires it. The cancel is posted after the line was given
+ * back, or at once if a holder keeps it. The caller holds the claims lock
+ * (GpioRequestMgr_lockClaims()).
  */
 void GpioRequestMgr_delete(u32 handle)
 {
 	struct GpioRequestNode *node;
 	struct GpioClaimCopy busy;
 	unsigned long flags;
+	LIST_HEAD(ended);
 
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	node = GpioRequestMgr_lookup(handle);
@@ -519,7 +601,8 @@ void GpioRequestMgr_delete(u32 handle)
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
 	trace_qk_gpio_cancel(&node->claim.req, node->claim.isKernel, 0, 0);
-	GpioRequestMgr_retire(node, GPIO_CLAIM_CANCELLED);
+	list_add(&node->link, &ended);
+	GpioRequestMgr_retireAll(&ended, GPIO_CLAIM_CANCELLED);
 }
 
 /**

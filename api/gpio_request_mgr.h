@@ -46,26 +46,35 @@ struct GpioClaim {
  * @seq: the number of the change that made the claim: a later record's
  *	is higher
  * @time: when the claim was made, in nanoseconds of the wall clock
+ * @retireTicket: the record's place among the retires left for later
  * @holds: one for the registry while the claim stands, and one for each
- *	operation under way; 0 once the record is being retired
+ *	operation that may sleep under way; 0 once the record is being
+ *	retired
  * @ended: set once by cancel; an ended claim is found by nobody
+ * @canSleep: the line's controller may sleep to get or set a value
  * @rcu: the record is freed a grace period after its retire
  *
  * Locking:
  * - @link, @pinLink and @seq are protected by the registry lock, and
  *   so is every write of @ended.
  * - Line operations find a record by its handle under RCU, without the
- *   registry lock, and hold it with atomic_inc_not_zero() on @holds, which
- *   fails on a record being retired; they read @ended only after the hold.
+ *   registry lock. Those that do not sleep use it inside the RCU read
+ *   section and take nothing: a record's line is given back only a grace
+ *   period after cancel ended it. Those that may sleep hold it with
+ *   atomic_inc_not_zero() on @holds, which fails on a record being
+ *   retired; they read @ended only after the hold.
  * - The registry's own hold is dropped by cancel, under the registry lock.
  *   Clear and teardown take it only while nobody else holds the record,
  *   with a cmpxchg from 1 to 0.
  * - Whoever drops @holds to 0 retires the record: it unlinks it under the
- *   registry lock, and a retire in process context, under the claims lock,
- *   removes its handle, gives back its line and pin-mux claim, posts the
- *   change and frees it after a grace period. Nothing else frees a record.
- * - @claim, @desc and @time are written before the record is inserted and
- *   never change afterwards, so a holder reads them without any lock.
+ *   registry lock, and a retire in process context, under the claims lock
+ *   and a grace period after the claim ended, removes its handle, gives
+ *   back its line and pin-mux claim, posts the change and frees it after
+ *   another grace period. Nothing else frees a record.
+ * - @claim, @desc, @time and @canSleep are written before the record is
+ *   inserted and never change afterwards, so a holder reads them without
+ *   any lock. @retireTicket is written under the registry lock once the
+ *   record is unlinked for its retire.
  */
 struct GpioRequestNode {
 	struct GpioClaim claim;
@@ -74,8 +83,10 @@ struct GpioRequestNode {
 	struct list_head pinLink;
 	u64 seq;
 	u64 time;
+	u64 retireTicket;
 	atomic_t holds;
 	bool ended;
+	bool canSleep;
 	struct rcu_head rcu;
 };
 
@@ -151,6 +162,7 @@ void GpioRequestMgr_unlockClaims(void);
 bool GpioRequestMgr_find(const struct GpioRequestInfo *pReqInfo,
 			 u32 *pHandle);
 int GpioRequestMgr_insert(struct GpioRequestNode *node);
+struct GpioRequestNode *GpioRequestMgr_lookupRcu(u32 handle);
 struct GpioRequestNode *GpioRequestMgr_acquire(u32 handle);
 bool GpioRequestMgr_isEnded(const struct GpioRequestNode *node);
 void GpioRequestMgr_release(struct GpioRequestNode *node);
@@ -163,7 +175,8 @@ unsigned int GpioRequestMgr_copyBatch(u64 *pOrder,
 unsigned int GpioRequestMgr_dropDeviceClaims(struct list_head *pDropped);
 void GpioRequestMgr_retireAll(struct list_head *pDropped,
 			      enum GpioClaimEventKind kind);
-void GpioRequestMgr_retirePending(void);
+u64 GpioRequestMgr_awaitRetires(void);
+void GpioRequestMgr_retireAwaited(u64 upTo);
 void GpioRequestMgr_flushRetires(void);
 void GpioRequestMgr_forgetAll(void);
 void GpioRequestMgr_freeSnapshot(struct GpioRequestSnapshot *snap);

@@ -4,7 +4,14 @@
  * the refused group-wide calls, and the audio amplifier's mode select.
  * Each looks its claim up once and drives the line through the descriptor
  * that the claim keeps. Levels are raw: no active-low inversion.
+ *
+ * Read, and write on a controller that does not sleep, find the claim and
+ * use it inside one RCU read section, taking no lock and no hold: a line
+ * is given back only a grace period after cancel ended its claim. What
+ * may sleep (the direction calls, a write on a controller that sleeps, the
+ * train) holds the claim instead.
  */
+#include <linux/rcupdate.h>
 #include <linux/bitops.h>
 #include <linux/delay.h>
 #include <linux/gpio.h>
@@ -101,23 +108,28 @@ static unsigned int GpioLine_index(const struct GpioRequestNode *node)
 int QkGpioApi_read(u32 handle)
 {
 	struct GpioRequestNode *node;
+	u32 group = 0, num = 0;
 	int res;
 
-	node = GpioLine_hold(handle, "QkGpioApi_read", true);
-	if (!node)
-		return QK_GPIO_QUERY_FAILED;
+	rcu_read_lock();
+	node = GpioRequestMgr_lookupRcu(handle);
+	if (node) {
+		res = gpiod_get_raw_value(node->desc);
+		group = node->claim.req.group;
+		num = node->claim.req.num;
+	}
+	rcu_read_unlock();
 
-	res = gpiod_get_raw_value(node->desc);
+	if (!node) {
+		GpioLine_notOccupied(handle, "QkGpioApi_read", true);
+		return QK_GPIO_QUERY_FAILED;
+	}
 	if (res < 0) {
 		printk(KERN_DEFAULT "at QkGpioApi_read() gpiod_get_raw_value() Failed: GPIO%d_%d, res: %d!\n",
-		       node->claim.req.group, node->claim.req.num, res);
-		res = QK_GPIO_QUERY_FAILED;
-	} else {
-		res = !!res;
+		       group, num, res);
+		return QK_GPIO_QUERY_FAILED;
 	}
-
-	GpioRequestMgr_release(node);
-	return res;
+	return !!res;
 }
 
 /**
@@ -182,30 +194,51 @@ int QkGpioApi_getDirection(u32 handle)
 	return res;
 }
 
+/* Drives the line of a claim found or held: 0, or -1 for an input. */
+static int GpioLine_write(const struct GpioRequestNode *node, int level)
+{
+	if (!GpioLine_isOutput(node))
+		return -1;
+	gpiod_set_raw_value(node->desc, level);
+	return 0;
+}
+
 /**
  * QkGpioApi_write() - drive a claimed output line
  * @handle: the claim's handle
  * @level: 0 for low, anything else for high
  *
- * Does not sleep, unless the GPIO controller's get_direction callback
- * does: the line's direction is checked first.
+ * The line's direction is checked first. Does not sleep, unless the GPIO
+ * controller's line may sleep: then the claim is held, and the direction
+ * check and the write sleep as the controller does.
  *
  * Return: 0 on success, -1 on failure, also when the line is not an output.
  */
+
 int QkGpioApi_write(u32 handle, int level)
 {
 	struct GpioRequestNode *node;
+	bool canSleep = false;
 	int res = -1;
+
+	rcu_read_lock();
+	node = GpioRequestMgr_lookupRcu(handle);
+	if (node) {
+		canSleep = node->canSleep;
+		if (!canSleep)
+			res = GpioLine_write(node, level);
+	}
+	rcu_read_unlock();
+	if (!canSleep) {
+		if (!node)
+			GpioLine_notOccupied(handle, "QkGpioApi_write", true);
+		return res;
+	}
 
 	node = GpioLine_hold(handle, "QkGpioApi_write", true);
 	if (!node)
 		return -1;
-
-	if (GpioLine_isOutput(node)) {
-		gpiod_set_raw_value(node->desc, level);
-		res = 0;
-	}
-
+	res = GpioLine_write(node, level);
 	GpioRequestMgr_release(node);
 	return res;
 }

@@ -5,6 +5,7 @@
  */
 #include <linux/errno.h>
 #include <linux/gpio.h>
+#include <linux/gpio/consumer.h>
 #include <linux/kernel.h>
 #include <linux/printk.h>
 #include <linux/sched.h>
@@ -36,13 +37,6 @@ static int GpioRequest_claim(struct GpioRequestInfo *req, int isKernel)
 	u32 handle;
 	int gpio;
 	int res;
-
-	/*
-	 * A cancelled claim whose last holder has just let go may still hold
-	 * its line and pin-mux claim: give them back before this request
-	 * claims either, so that it finds the line free.
-	 */
-	GpioRequestMgr_retirePending();
 
 	if (GpioDemux_demux(req, isKernel)) {
 		printk(KERN_DEFAULT "at QkGpioApi_request() GpioDemux_demux() Failed: GPIO%d_%d!\n",
@@ -94,6 +88,7 @@ static int GpioRequest_claim(struct GpioRequestInfo *req, int isKernel)
 	node->claim.isKernel = isKernel;
 	node->claim.req = *req;
 	node->desc = gpio_to_desc(gpio);
+	node->canSleep = gpiod_cansleep(node->desc);
 	if (GpioRequestMgr_insert(node))
 		goto err_free_node;
 	req->handle = node->claim.req.handle;
@@ -136,12 +131,20 @@ err_free_line:
 int QkGpioApi_request(struct GpioRequestInfo *pReqInfo, int isKernel)
 {
 	struct GpioRequestInfo req;
+	u64 upTo;
 	int res;
 
 	might_sleep();
 
 	memcpy(&req, pReqInfo, sizeof(req));
+	/*
+	 * A claim that has just ended may still hold its line and pin-mux
+	 * claim: give them back before this request claims either, so that
+	 * it finds the line free.
+	 */
+	upTo = GpioRequestMgr_awaitRetires();
 	GpioRequestMgr_lockClaims();
+	GpioRequestMgr_retireAwaited(upTo);
 	res = GpioRequest_claim(&req, isKernel);
 	GpioRequestMgr_unlockClaims();
 

@@ -11,6 +11,7 @@
 #include "support/board_test.hpp"
 #include "support/cdev_line.hpp"
 #include "support/files.hpp"
+#include "support/quiet_module_lines.hpp"
 #include "support/text.hpp"
 
 namespace board {
@@ -57,6 +58,23 @@ TEST_F(Race, LineOperationsAgainstCancelAndRetireOnAnotherProcessor)
 	EXPECT_EQ(readFile("/proc/driver/qk_gpio/claims"), "");
 	EXPECT_THAT(linesNotRequestable(20), IsEmpty());
 	std::printf("churn: %s", result.c_str());
+}
+
+// Reads and writes that hold nothing, on one processor, against a cancel
+// on the other and an immediate request of the pin by another owner: the
+// request is granted every time, and no write of the first claim reaches
+// the line once it is given back, so the second owner's line stays low.
+TEST_F(Race, WritesWithoutAHoldNeverDriveALineGivenBack)
+{
+	const QuietModuleLines quiet;
+	writeFile(raceDir + "reclaim", "2000");
+
+	const std::string result = readFile(raceDir + "result");
+	EXPECT_THAT(result, MatchesRegex("rounds=2000 refused=0 driven=0 "
+					 "writes=[1-9][0-9]*\n"));
+	EXPECT_EQ(readFile("/proc/driver/qk_gpio/claims"), "");
+	EXPECT_THAT(linesNotRequestable(20), IsEmpty());
+	std::printf("reclaimed pin: %s", result.c_str());
 }
 
 } // namespace

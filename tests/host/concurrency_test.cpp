@@ -148,5 +148,36 @@ TEST_F(Concurrency, OperationsRacingWithCancelStayOnTheClaimedLine)
 	}
 }
 
+/*
+ * Writes that hold nothing, racing with a cancel and a request of the same
+ * pin by another owner at once: none reaches the line once it is given
+ * back, nor the other owner's claim, which keeps the line low.
+ */
+TEST_F(Concurrency, WritesWithoutAHoldNeverDriveAFreedLine)
+{
+	for (int round = 0; round < 20; round++) {
+		const u32 handle = claim(4, 1, "amp");
+		makeOutput(handle, 0);
+		std::atomic<bool> started{ false };
+		u32 other = 0;
+
+		std::thread writer([&] {
+			k.tasks.setCurrent("writer", 2000, 2000);
+			while (QkGpioApi_write(handle, 1) == 0)
+				started = true;
+		});
+		while (!started)
+			std::this_thread::yield();
+		ASSERT_EQ(QkGpioApi_cancelRequest(handle), 0);
+		other = claim(4, 1, "radio");
+		ASSERT_EQ(QkGpioApi_setDirection(other, 1, 0), 0);
+		writer.join();
+
+		EXPECT_EQ(k.gpio.line(129).level(), 0) << "round " << round;
+		EXPECT_EQ(QkGpioApi_cancelRequest(other), 0);
+		k.log.clear();
+	}
+}
+
 } // namespace
 } // namespace qktest

@@ -26,10 +26,11 @@ TEST_F(Handle, NeverZeroUniqueAndNotTheRecordAddress)
 
 	EXPECT_THAT(handles, SizeIs(160));
 	EXPECT_EQ(handles.count(0), 0u);
-	for (const auto &allocation : k.heap.allocations()) {
-		const auto address =
-			reinterpret_cast<std::uintptr_t>(allocation.block);
-		EXPECT_EQ(handles.count(static_cast<u32>(address)), 0u);
+	/* Nor any part of its record's address. */
+	for (const u32 handle : handles) {
+		const auto address = reinterpret_cast<std::uintptr_t>(record(handle));
+		EXPECT_NE(static_cast<u32>(address), handle);
+		EXPECT_NE(static_cast<u32>(address >> 32), handle);
 	}
 	const auto dump = registryDump();
 	ASSERT_THAT(dump, SizeIs(160));

@@ -299,28 +299,52 @@ TEST_P(LineOpsHold, BusyCountAfterEqualsBefore)
 INSTANTIATE_TEST_SUITE_P(Paths, LineOpsHold, ::testing::ValuesIn(holdCases),
 			 [](const auto &info) { return std::string(info.param.name); });
 
-/* Write asks getDirection, which takes a second hold on the same record. */
+struct Controller {
+	const char *name;
+	bool canSleep;
+};
+
+class LineOpsOnController : public SimTest,
+			    public ::testing::WithParamInterface<Controller> {};
+
 /*
- * Write looks its claim up once: the direction is checked on the record it
- * holds, through the descriptor kept since the request.
+ * Read, and write with its direction check, use the claim inside one RCU
+ * read section and hold nothing on a controller that does not sleep; on
+ * one that may sleep, write holds the claim and checks and drives the
+ * line outside RCU. Either way through the descriptor kept since the
+ * request.
  */
-TEST_F(LineOps, WriteHoldsOnceAndUsesTheKeptDescriptor)
+TEST_P(LineOpsOnController, ReadAndWriteHoldOnlyWhatMaySleep)
 {
+	const bool canSleep = GetParam().canSleep;
+	k.gpio.setCanSleep(canSleep);
+	const u32 handle = claim(3, 13, "audio");
 	makeOutput(handle, 0);
 	GpioRequestNode *node = record(handle);
-	int duringQuery = -1;
-	int duringSet = -1;
-	k.gpio.onCall(GpioCall::getDirection,
-		      [&](unsigned int) { duringQuery = busyCount(node); });
-	k.gpio.onCall(GpioCall::setRawValue,
-		      [&](unsigned int) { duringSet = busyCount(node); });
+	struct Seen {
+		int busy = -1;
+		bool inRcu = false;
+	};
+	Seen duringQuery, duringSet, duringRead;
+	const auto seen = [&](Seen &what) {
+		return [&, node](unsigned int) {
+			what = { busyCount(node), k.rcu.inReadSection() };
+		};
+	};
+	k.gpio.onCall(GpioCall::getDirection, seen(duringQuery));
+	k.gpio.onCall(GpioCall::setRawValue, seen(duringSet));
+	k.gpio.onCall(GpioCall::getRawValue, seen(duringRead));
 	const auto journalBefore = k.journal.entries().size();
 
 	ASSERT_EQ(QkGpioApi_write(handle, 1), 0);
 	ASSERT_EQ(QkGpioApi_read(handle), 1);
 
-	EXPECT_EQ(duringQuery, 1);
-	EXPECT_EQ(duringSet, 1);
+	EXPECT_EQ(duringQuery.busy, canSleep ? 1 : 0);
+	EXPECT_EQ(duringQuery.inRcu, !canSleep);
+	EXPECT_EQ(duringSet.busy, canSleep ? 1 : 0);
+	EXPECT_EQ(duringSet.inRcu, !canSleep);
+	EXPECT_EQ(duringRead.busy, 0);
+	EXPECT_TRUE(duringRead.inRcu);
 	EXPECT_EQ(busyCount(node), 0);
 	const auto entries = k.journal.entries();
 	EXPECT_EQ(std::count_if(entries.begin() + journalBefore, entries.end(),
@@ -330,6 +354,11 @@ TEST_F(LineOps, WriteHoldsOnceAndUsesTheKeptDescriptor)
 				}),
 		  0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Controllers, LineOpsOnController,
+			 ::testing::Values(Controller{ "NeverSleeps", false },
+					   Controller{ "MaySleep", true }),
+			 namedTestName<Controller>);
 
 /* No value stands for the live claim's handle. */
 class LineOpsGroup : public LineOps,

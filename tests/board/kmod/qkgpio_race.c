@@ -13,10 +13,18 @@
  *             GPIO2_9 and the handles around it, while another cancels it
  *             and claims it again, so that records are retired and freed
  *             under the first one's lookups
+ *   reclaim   write "ROUNDS": one thread reads and writes high the claim
+ *             of GPIO2_11 that holds nothing, while another cancels it
+ *             and at once claims the pin for another owner, drives it low
+ *             and reads it back
  *   result    "rounds=N refused=R split=S" for same_pin, where split
  *             counts rounds whose two handles differed; "requests=N
  *             granted=G" for flip; "loops=N live=L renewals=R" for churn,
- *             where live counts reads that found the claim standing
+ *             where live counts reads that found the claim standing;
+ *             "rounds=N refused=R driven=D writes=W" for reclaim, where
+ *             refused counts requests refused right after the cancel,
+ *             driven the other owner's claims found high, and writes the
+ *             first owner's writes that reached its line
  */
 
 #define pr_fmt(fmt) KBUILD_MODNAME ": " fmt
@@ -58,6 +66,10 @@ static struct {
 	unsigned long loops;
 	unsigned long live;
 	unsigned long renewals;
+	/* The reclaim run's first claim while it stands, and its tally. */
+	atomic_t first;
+	unsigned long writes;
+	unsigned int driven;
 	char result[96];
 } qkgpio_race;
 
@@ -197,6 +209,71 @@ static int qkgpio_race_churner(void __always_unused *data)
 	return 0;
 }
 
+/*
+ * Writes the first claim high while it stands: a write that found it
+ * finishes on its line, which must be given back only after.
+ */
+static int qkgpio_race_reclaim_user(void __always_unused *data)
+{
+	unsigned long writes = 0;
+	u32 handle, gone = 0;
+
+	while (READ_ONCE(qkgpio_race.rounds)) {
+		handle = atomic_read(&qkgpio_race.first);
+		/* Until the claim is found gone: one log line a round. */
+		if (handle && handle != gone) {
+			if (!QkGpioApi_write(handle, 1))
+				writes++;
+			else
+				gone = handle;
+			QkGpioApi_read(handle);
+		}
+		cond_resched();
+	}
+	qkgpio_race.writes = writes;
+	complete(&qkgpio_race.done[0]);
+	return 0;
+}
+
+static int qkgpio_race_reclaimer(void __always_unused *data)
+{
+	struct GpioRequestInfo info;
+	unsigned int round, rounds = qkgpio_race.rounds;
+	u32 first;
+
+	for (round = 0; round < rounds; round++) {
+		memset(&info, 0, sizeof(info));
+		info.group = 2;
+		info.num = 11;
+		strscpy(info.aOwnerName, "first", sizeof(info.aOwnerName));
+		if (QkGpioApi_request(&info, QKGPIO_RACE_CALLER)) {
+			qkgpio_race.refused++;
+			continue;
+		}
+		first = info.handle;
+		QkGpioApi_setDirection(first, 1, 0);
+		atomic_set(&qkgpio_race.first, first);
+		usleep_range(20, 50);
+		QkGpioApi_cancelRequest(first);
+
+		strscpy(info.aOwnerName, "second", sizeof(info.aOwnerName));
+		if (QkGpioApi_request(&info, QKGPIO_RACE_CALLER)) {
+			qkgpio_race.refused++;
+			atomic_set(&qkgpio_race.first, 0);
+			continue;
+		}
+		QkGpioApi_setDirection(info.handle, 1, 0);
+		/* The first claim's writer keeps trying meanwhile. */
+		usleep_range(20, 50);
+		qkgpio_race.driven += QkGpioApi_read(info.handle) != 0;
+		atomic_set(&qkgpio_race.first, 0);
+		QkGpioApi_cancelRequest(info.handle);
+	}
+	WRITE_ONCE(qkgpio_race.rounds, 0);
+	complete(&qkgpio_race.done[1]);
+	return 0;
+}
+
 /* Runs @fns[0] on CPU 0 and @fns[1] on the last CPU, and waits for both. */
 static int qkgpio_race_run(int (*const fns[2])(void *))
 {
@@ -312,6 +389,33 @@ static ssize_t qkgpio_race_churn_write(struct file *file,
 	return ret ? ret : count;
 }
 
+static ssize_t qkgpio_race_reclaim_write(struct file *file,
+					 const char __user *ubuf,
+					 size_t count, loff_t *ppos)
+{
+	static int (*const fns[2])(void *) = {
+		qkgpio_race_reclaim_user, qkgpio_race_reclaimer,
+	};
+	unsigned int rounds;
+	int ret;
+
+	ret = qkgpio_race_number(ubuf, count, &rounds);
+	if (ret || !rounds)
+		return ret ? ret : -EINVAL;
+
+	mutex_lock(&qkgpio_race_lock);
+	atomic_set(&qkgpio_race.first, 0);
+	qkgpio_race.rounds = rounds;
+	qkgpio_race.refused = 0;
+	qkgpio_race.driven = 0;
+	ret = qkgpio_race_run(fns);
+	snprintf(qkgpio_race.result, sizeof(qkgpio_race.result),
+		 "rounds=%u refused=%u driven=%u writes=%lu\n", rounds,
+		 qkgpio_race.refused, qkgpio_race.driven, qkgpio_race.writes);
+	mutex_unlock(&qkgpio_race_lock);
+	return ret ? ret : count;
+}
+
 static int qkgpio_race_result_show(struct seq_file *s, void *unused)
 {
 	mutex_lock(&qkgpio_race_lock);
@@ -343,6 +447,13 @@ static const struct file_operations qkgpio_race_churn_fops = {
 	.llseek = no_llseek,
 };
 
+static const struct file_operations qkgpio_race_reclaim_fops = {
+	.owner = THIS_MODULE,
+	.open = simple_open,
+	.write = qkgpio_race_reclaim_write,
+	.llseek = no_llseek,
+};
+
 static int __init qkgpio_race_init(void)
 {
 	qkgpio_race_debugfs = debugfs_create_dir("qkgpio-race", NULL);
@@ -352,6 +463,8 @@ static int __init qkgpio_race_init(void)
 			    &qkgpio_race_flip_fops);
 	debugfs_create_file("churn", 0200, qkgpio_race_debugfs, NULL,
 			    &qkgpio_race_churn_fops);
+	debugfs_create_file("reclaim", 0200, qkgpio_race_debugfs, NULL,
+			    &qkgpio_race_reclaim_fops);
 	debugfs_create_file("result", 0400, qkgpio_race_debugfs, NULL,
 			    &qkgpio_race_result_fops);
 	return 0;

@@ -279,6 +279,18 @@ void GpioController::setInputLevel(unsigned int line, int level)
 	lines_.at(line).input = level != 0;
 }
 
+void GpioController::setCanSleep(bool canSleep)
+{
+	std::lock_guard lock(mutex_);
+	canSleep_ = canSleep;
+}
+
+bool GpioController::canSleep() const
+{
+	std::lock_guard lock(mutex_);
+	return canSleep_;
+}
+
 LineState GpioController::line(unsigned int line) const
 {
 	std::lock_guard lock(mutex_);
@@ -338,6 +350,7 @@ void GpioController::reset()
 	events_.clear();
 	failures_.clear();
 	hooks_.clear();
+	canSleep_ = false;
 }
 
 } // namespace qksim

@@ -94,6 +94,12 @@ public:
 	void claimElsewhere(unsigned int line, std::string label);
 	/* The level an input line reads. */
 	void setInputLevel(unsigned int line, int level);
+	/*
+	 * A controller whose value and direction calls may sleep, as one
+	 * behind a bus does: they then count as calls that may sleep.
+	 */
+	void setCanSleep(bool canSleep);
+	bool canSleep() const;
 
 	LineState line(unsigned int line) const;
 	std::vector<unsigned int> requestedLines() const;
@@ -122,6 +128,7 @@ private:
 	std::vector<LineEvent> events_;
 	std::map<GpioCall, int> failures_;
 	std::map<GpioCall, std::function<void(unsigned int)>> hooks_;
+	bool canSleep_ = false;
 };
 
 } // namespace qksim

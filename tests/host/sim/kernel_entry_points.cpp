@@ -435,10 +435,20 @@ void rcu_read_unlock(void)
 	sim().rcu.readUnlock();
 }
 
+int rcu_read_lock_held(void)
+{
+	return sim().rcu.inReadSection();
+}
+
 void synchronize_rcu(void)
 {
 	sim().mightSleep("synchronize_rcu()");
 	sim().rcu.synchronize();
+}
+
+void synchronize_rcu_expedited(void)
+{
+	synchronize_rcu();
 }
 
 void qksim_kfree_rcu(const void *block)
@@ -643,6 +653,8 @@ void gpiod_set_raw_value(struct gpio_desc *desc, int value)
 
 int gpiod_direction_input(struct gpio_desc *desc)
 {
+	if (sim().gpio.canSleep())
+		sim().mightSleep("gpiod_direction_input() of a controller that sleeps");
 	const auto context = sim().note(Service::gpiod_direction_input);
 
 	return sim().gpio.directionInput(context, desc);
@@ -650,13 +662,22 @@ int gpiod_direction_input(struct gpio_desc *desc)
 
 int gpiod_direction_output_raw(struct gpio_desc *desc, int value)
 {
+	if (sim().gpio.canSleep())
+		sim().mightSleep("gpiod_direction_output_raw() of a controller that sleeps");
 	const auto context = sim().note(Service::gpiod_direction_output_raw);
 
 	return sim().gpio.directionOutputRaw(context, desc, value);
 }
 
+int gpiod_cansleep(const struct gpio_desc *)
+{
+	return sim().gpio.canSleep();
+}
+
 int gpiod_get_direction(struct gpio_desc *desc)
 {
+	if (sim().gpio.canSleep())
+		sim().mightSleep("gpiod_get_direction() of a controller that sleeps");
 	const auto context = sim().note(Service::gpiod_get_direction);
 
 	return sim().gpio.getDirection(context, desc);

@@ -7,6 +7,7 @@
 #ifndef QKSIM_LINUX_RCUPDATE_H
 #define QKSIM_LINUX_RCUPDATE_H
 
+#include <linux/bug.h>
 #include <linux/types.h>
 
 #ifdef __cplusplus
@@ -15,7 +16,9 @@ extern "C" {
 
 void rcu_read_lock(void);
 void rcu_read_unlock(void);
+int rcu_read_lock_held(void);
 void synchronize_rcu(void);
+void synchronize_rcu_expedited(void);
 void qksim_kfree_rcu(const void *block);
 
 #ifdef __cplusplus
@@ -23,6 +26,9 @@ void qksim_kfree_rcu(const void *block);
 #endif
 
 /* The host frees at once, after waiting for the readers. */
+/* A condition that must not hold: the test fails when it does. */
+#define RCU_LOCKDEP_WARN(c, s)	WARN_ON_ONCE(c)
+
 #define kfree_rcu(ptr, field) \
 	do { (void)&(ptr)->field; qksim_kfree_rcu(ptr); } while (0)
 

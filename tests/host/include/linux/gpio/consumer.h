@@ -17,6 +17,7 @@ void gpiod_set_raw_value(struct gpio_desc *desc, int value);
 int gpiod_direction_input(struct gpio_desc *desc);
 int gpiod_direction_output_raw(struct gpio_desc *desc, int value);
 int gpiod_get_direction(struct gpio_desc *desc);
+int gpiod_cansleep(const struct gpio_desc *desc);
 
 #ifdef __cplusplus
 }
