@@ -36,6 +36,7 @@
 #include <linux/time64.h>
 #include <linux/uaccess.h>
 #include <linux/wait.h>
+#include "gpio_claim.h"
 #include "gpio_claim_events.h"
 #include "gpio_claim_list.h"
 
@@ -49,6 +50,40 @@ static const char *const GpioClaimEvent_names[] = {
 	[GPIO_CLAIM_FORGOTTEN] = "forgotten",
 	[GPIO_CLAIM_LOST] = "lost",
 };
+
+/*
+ * Queues a change, or counts it lost. The record store calls it, under the
+ * registry lock.
+ */
+static void GpioClaimWatch_queue(struct GpioClaimSubscriber *subscriber,
+				 const struct GpioClaimEvent *event)
+{
+	struct GpioClaimWatch *watch =
+		container_of(subscriber, struct GpioClaimWatch, subscriber);
+	struct GpioClaimEvent lost = { .kind = GPIO_CLAIM_LOST };
+	unsigned long flags;
+
+	spin_lock_irqsave(&watch->lock, flags);
+	if (watch->lost) {
+		/* The lost record comes first: room for both, or neither. */
+		if (kfifo_avail(&watch->queue) < 2) {
+			watch->lost++;
+			goto out_unlock;
+		}
+		lost.seq = watch->lostFrom;
+		lost.count = watch->lost;
+		kfifo_put(&watch->queue, lost);
+		watch->lost = 0;
+	} else if (kfifo_is_full(&watch->queue)) {
+		watch->lostFrom = event->seq;
+		watch->lost = 1;
+		goto out_unlock;
+	}
+	kfifo_put(&watch->queue, *event);
+	wake_up_interruptible_poll(&watch->wait, EPOLLIN | EPOLLRDNORM);
+out_unlock:
+	spin_unlock_irqrestore(&watch->lock, flags);
+}
 
 /**
  * GpioClaimWatch_open() - start watching the claims
@@ -73,8 +108,9 @@ struct GpioClaimWatch *GpioClaimWatch_open(void)
 	spin_lock_init(&watch->lock);
 	init_waitqueue_head(&watch->wait);
 	mutex_init(&watch->readLock);
+	watch->subscriber.notify = GpioClaimWatch_queue;
 
-	GpioRequestMgr_watch(watch);
+	GpioClaim_subscribe(&watch->subscriber);
 	return watch;
 }
 
@@ -84,45 +120,10 @@ struct GpioClaimWatch *GpioClaimWatch_open(void)
  */
 void GpioClaimWatch_close(struct GpioClaimWatch *watch)
 {
-	GpioRequestMgr_unwatch(watch);
+	GpioRequestMgr_unsubscribe(&watch->subscriber);
 	kfifo_free(&watch->queue);
 	mutex_destroy(&watch->readLock);
 	kfree(watch);
-}
-
-/**
- * GpioClaimWatch_queue() - queue a change, or count it lost
- * @watch: the watch
- * @event: the change
- *
- * Called by the registry, under its lock. Does not sleep.
- */
-void GpioClaimWatch_queue(struct GpioClaimWatch *watch,
-			  const struct GpioClaimEvent *event)
-{
-	struct GpioClaimEvent lost = { .kind = GPIO_CLAIM_LOST };
-	unsigned long flags;
-
-	spin_lock_irqsave(&watch->lock, flags);
-	if (watch->lost) {
-		/* The lost record comes first: room for both, or neither. */
-		if (kfifo_avail(&watch->queue) < 2) {
-			watch->lost++;
-			goto out_unlock;
-		}
-		lost.seq = watch->lostFrom;
-		lost.count = watch->lost;
-		kfifo_put(&watch->queue, lost);
-		watch->lost = 0;
-	} else if (kfifo_is_full(&watch->queue)) {
-		watch->lostFrom = event->seq;
-		watch->lost = 1;
-		goto out_unlock;
-	}
-	kfifo_put(&watch->queue, *event);
-	wake_up_interruptible_poll(&watch->wait, EPOLLIN | EPOLLRDNORM);
-out_unlock:
-	spin_unlock_irqrestore(&watch->lock, flags);
 }
 
 /**

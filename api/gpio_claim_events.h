@@ -21,7 +21,7 @@
 
 /**
  * struct GpioClaimWatch - the queue of changes of one open events file
- * @link: position among the registry's watches, under the registry lock
+ * @subscriber: how the record store hands it the changes
  * @lock: protects @queue, @lostFrom and @lost; taken under the registry
  *	lock when a change is queued
  * @queue: the records not read yet, oldest first
@@ -33,7 +33,7 @@
  * @line: the line being read, formatted
  */
 struct GpioClaimWatch {
-	struct list_head link;
+	struct GpioClaimSubscriber subscriber;
 	spinlock_t lock;
 	DECLARE_KFIFO_PTR(queue, struct GpioClaimEvent);
 	u64 lostFrom;
@@ -45,8 +45,6 @@ struct GpioClaimWatch {
 
 struct GpioClaimWatch *GpioClaimWatch_open(void);
 void GpioClaimWatch_close(struct GpioClaimWatch *watch);
-void GpioClaimWatch_queue(struct GpioClaimWatch *watch,
-			  const struct GpioClaimEvent *event);
 bool GpioClaimWatch_ready(struct GpioClaimWatch *watch);
 ssize_t GpioClaimWatch_read(struct GpioClaimWatch *watch, char __user *buf,
 			    size_t count);

@@ -6,153 +6,73 @@
  * pin and owner), and its handle indexes it in an XArray, where the line
  * operations find it under RCU without taking the registry lock.
  *
- * A record accounts for one line requested from the GPIO library and for
- * one pin-mux claim. Whoever drops its last hold unlinks it and retires
- * it: a retire removes the handle, gives both back, posts the change and
- * frees the record after a grace period, outside the registry lock, since
- * those calls may sleep. Line operations that do not sleep use a record
- * under RCU without holding it, so a retire comes a grace period after the
- * claim ended. Cancel, clear and teardown wait for it and retire the
- * records they drop before they return: where RCU is of the
- * single-processor kind without preemption (the board's target) a grace
- * period passes at once, and elsewhere an expedited one is short. A work
- * item retires a record whose last hold an operation dropped, because
- * operations may not sleep, unless a request of a line comes first: it
- * waits for the grace period, shortly and without the claims lock, and
- * retires what is pending itself.
+ * Every change of the claims is numbered and handed to the subscribers
+ * under the registry lock: a claim in the same section as it is listed, a
+ * change that gives a line back once the line and its pin-mux claim are
+ * back (gpio_claim.c gives them back).
  *
- * Every change is numbered and queued to the open watches of the claims
- * (gpio_claim_events.c) under the registry lock: a claim as it is listed,
- * a change that gives a line back once the line and its pin-mux claim are
- * back. All changes but what QkGpioApi_init() forgets are made under the
- * claims lock as well, which a watch takes to start from the claims as
- * they stand.
- *
- * Log lines that describe records are written after the lock is dropped,
- * from copies taken under it: a console write may take milliseconds a line.
+ * Nothing here sleeps but the allocations, and nothing logs: log lines
+ * that describe records are written by the callers from copies taken under
+ * the lock, since a console write may take milliseconds a line.
  */
 #include <linux/atomic.h>
-#include <linux/gpio.h>
+#include <linux/errno.h>
 #include <linux/kernel.h>
 #include <linux/list.h>
 #include <linux/lockdep.h>
 #include <linux/mm.h>
-#include <linux/mutex.h>
-#include <linux/printk.h>
 #include <linux/rcupdate.h>
 #include <linux/slab.h>
 #include <linux/spinlock.h>
 #include <linux/string.h>
 #include <linux/timekeeping.h>
-#include <linux/workqueue.h>
 #include <linux/xarray.h>
-#include "gpio_claim_events.h"
-#include "gpio_demux.h"
 #include "gpio_request_mgr.h"
-#include "gpio_text.h"
-#include "qk_gpio_trace.h"
 
 /*
- * Serializes the making of claims and the giving back of their lines: a
- * request from its pin-mux claim to its insert, and a retire from its
- * line's free to its pin-mux release. So a request of a pin that another
- * request is claiming finds that claim, and a new claim's pin function is
- * never undone by the release of an old claim of the same pin. Taken
- * before GpioRequestMgr_lock, never under it. The retire work takes it:
- * nobody may wait for that work while holding it.
- */
-static DEFINE_MUTEX(GpioRequestMgr_claimLock);
-
-/*
- * Protects the registry list, the pin lists, the link, seq and ended
- * fields of every record in them, the retire list, the count of records,
- * the count of changes and the list of watches below. It masks local
- * interrupts, so nothing that may sleep runs under it. Line operations do
- * not take it, except to unlink a record whose last hold they drop.
+ * The registry lock. Protects the registry list, the pin lists, the link,
+ * seq, retireTicket and ended fields of every record, the records waiting
+ * for a retire, the count of records, the count of changes and the
+ * subscribers below. It masks local interrupts, so nothing that may sleep
+ * runs under it. Line operations do not take it, except to unlink a
+ * record whose last hold they put.
  */
 static DEFINE_SPINLOCK(GpioRequestMgr_lock);
 static LIST_HEAD(GpioRequestMgr_list);
 static struct list_head GpioRequestMgr_pins[QK_GPIO_LINE_COUNT];
 static unsigned int GpioRequestMgr_count;
-/* Records whose last hold was dropped after cancel, waiting for a retire. */
+/* Records whose last hold was put after their claim ended, oldest first. */
 static LIST_HEAD(GpioRequestMgr_retiring);
 /* The records ever put there: each record's @retireTicket. */
 static u64 GpioRequestMgr_retireTickets;
 /* The number of the last change; the first change after load is 1. */
 static u64 GpioRequestMgr_seq;
-/* The open watches, which every change is queued to. */
-static LIST_HEAD(GpioRequestMgr_watches);
+static LIST_HEAD(GpioRequestMgr_subscribers);
 
 /*
  * The records by handle. Handles come from a counter that starts at 1,
  * skips 0 and, after it wraps, the handles still taken: a handle stays
  * taken from its request until its record's retire, so an old handle does
  * not name a newer claim for 2^32 claims. Lookups run under RCU; entries
- * change under the XArray's own lock, in process context only. A handle
- * is reserved (it loads as NULL) until its record is inserted.
+ * change under the XArray's own lock, in process context only, never
+ * under the registry lock. A handle is reserved (it loads as NULL) until
+ * its record is stored.
  */
 static DEFINE_XARRAY_ALLOC1(GpioRequestMgr_handles);
-/* The counter: the handle that the next request tries first. */
+/* The handle that the next request tries first; under the XArray's lock. */
 static u32 GpioRequestMgr_nextHandle = 1;
 
-static void GpioRequestMgr_retireLater(struct work_struct *work);
-static DECLARE_WORK(GpioRequestMgr_retireWork, GpioRequestMgr_retireLater);
-
 /**
- * GpioMapNum() - global line number of a pin
- * @group: GPIO group, 0 to 4
- * @num: line within the group, 0 to 31
+ * GpioRequestMgr_init() - make the store ready for its first claim
  *
- * Logs the refusal of a pin out of range.
- *
- * Return: the global line number (0 to 159), or -1 if the pin is out of range.
+ * Called once at load, before anything else here.
  */
-int GpioMapNum(u32 group, u32 num)
+void GpioRequestMgr_init(void)
 {
-	if (!GpioPin_inRange(group, num)) {
-		printk(KERN_DEFAULT "@GpioMapNum(), Invalid Gpio%d_%d, must between[%d, %d].\n",
-		       group, num, QK_GPIO_GROUP_COUNT,
-		       QK_GPIO_LINES_PER_GROUP);
-		return -1;
-	}
-	return GpioPin_line(group, num);
-}
+	unsigned int pin;
 
-/**
- * GpioRequestNode_print() - log one line describing a claim
- * @pTag: the caller's tag, printed first
- * @claim: the claim, usually a copy taken under the registry lock
- *
- * Names that callers chose are escaped, so that they cannot forge lines.
- */
-void GpioRequestNode_print(const char *pTag, const struct GpioClaim *claim)
-{
-	char process[GPIO_TEXT_ESCAPED_SIZE(TASK_COMM_LEN)];
-	char owner[GPIO_TEXT_ESCAPED_SIZE(QK_GPIO_OWNER_NAME_LEN)];
-
-	printk(KERN_DEFAULT "@%s->GpioRequestNode_print, GPIO%d_%d, process:%s, tgid:%d, pid:%d, aOwnerName:%s, DemuxCtrlMask: 0x%X, handle: 0x%lX.\n",
-	       pTag, claim->req.group, claim->req.num,
-	       GpioText_escape(process, claim->process,
-			       sizeof(claim->process), 0),
-	       claim->tgid, claim->pid,
-	       GpioText_escape(owner, claim->req.aOwnerName,
-			       sizeof(claim->req.aOwnerName), 0),
-	       claim->req.DemuxCtrlMask, (unsigned long)claim->req.handle);
-}
-
-/**
- * GpioRequestMgr_lockClaims() - serialize the making and giving back of claims
- *
- * Held by a request from its pin-mux claim to its insert. May sleep.
- */
-void GpioRequestMgr_lockClaims(void)
-{
-	mutex_lock(&GpioRequestMgr_claimLock);
-}
-
-void GpioRequestMgr_unlockClaims(void)
-{
-	mutex_unlock(&GpioRequestMgr_claimLock);
+	for (pin = 0; pin < ARRAY_SIZE(GpioRequestMgr_pins); pin++)
+		INIT_LIST_HEAD(&GpioRequestMgr_pins[pin]);
 }
 
 static struct list_head *GpioRequestMgr_pinList(u32 group, u32 num)
@@ -183,18 +103,18 @@ static void GpioRequestMgr_unlink(struct GpioRequestNode *node)
 	GpioRequestMgr_count--;
 }
 
-/* Under the registry lock: numbers a change and queues it to every watch. */
+/* Under the registry lock: numbers a change and hands it to everyone. */
 static u64 GpioRequestMgr_postLocked(enum GpioClaimEventKind kind,
 				     const struct GpioClaim *claim, bool held,
 				     u64 time)
 {
-	struct GpioClaimWatch *watch;
+	struct GpioClaimSubscriber *subscriber;
 	struct GpioClaimEvent event;
 
 	lockdep_assert_held(&GpioRequestMgr_lock);
 
 	GpioRequestMgr_seq++;
-	if (list_empty(&GpioRequestMgr_watches))
+	if (list_empty(&GpioRequestMgr_subscribers))
 		return GpioRequestMgr_seq;
 
 	event.seq = GpioRequestMgr_seq;
@@ -203,142 +123,9 @@ static u64 GpioRequestMgr_postLocked(enum GpioClaimEventKind kind,
 	event.count = 0;
 	event.kind = kind;
 	event.held = held;
-	list_for_each_entry(watch, &GpioRequestMgr_watches, link)
-		GpioClaimWatch_queue(watch, &event);
+	list_for_each_entry(subscriber, &GpioRequestMgr_subscribers, link)
+		subscriber->notify(subscriber, &event);
 	return event.seq;
-}
-
-static void GpioRequestMgr_post(enum GpioClaimEventKind kind,
-				const struct GpioClaim *claim, bool held)
-{
-	unsigned long flags;
-
-	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	GpioRequestMgr_postLocked(kind, claim, held, ktime_get_real_ns());
-	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-}
-
-/*
- * Gives back the handle, the line and the pin-mux claim of an unlinked
- * record that nobody holds, posts the change as @kind, and frees the
- * record once the lookups that may still see it are over.
- */
-static void GpioRequestMgr_retire(struct GpioRequestNode *node,
-				  enum GpioClaimEventKind kind)
-{
-	lockdep_assert_held(&GpioRequestMgr_claimLock);
-
-	trace_qk_gpio_retire(&node->claim.req, node->claim.isKernel, 0, 0);
-	xa_erase(&GpioRequestMgr_handles, node->claim.req.handle);
-	gpio_free(desc_to_gpio(node->desc));
-	GpioDemux_cancelDemux(&node->claim.req);
-	GpioRequestMgr_post(kind, &node->claim, false);
-	kfree_rcu(node, rcu);
-}
-
-/**
- * GpioRequestMgr_retireAll() - retire records that were unlinked together
- * @pDropped: the records, linked through their @link
- * @kind: the change that each retire posts
- *
- * Their claims have ended: once no line operation can still use them,
- * their lines and pin-mux claims are given back. The caller holds the
- * claims lock. May sleep.
- */
-void GpioRequestMgr_retireAll(struct list_head *pDropped,
-			      enum GpioClaimEventKind kind)
-{
-	struct GpioRequestNode *node, *next;
-
-	lockdep_assert_held(&GpioRequestMgr_claimLock);
-
-	if (list_empty(pDropped))
-		return;
-	synchronize_rcu_expedited();
-	list_for_each_entry_safe(node, next, pDropped, link) {
-		list_del(&node->link);
-		GpioRequestMgr_retire(node, kind);
-	}
-}
-
-/**
- * GpioRequestMgr_awaitRetires() - let a grace period pass for pending retires
- *
- * Called before the claims lock is taken: the wait is an expedited grace
- * period, and only when a retire is pending. May sleep.
- *
- * Return: the ticket of the last record that may now be retired, for
- * GpioRequestMgr_retireAwaited().
- */
-u64 GpioRequestMgr_awaitRetires(void)
-{
-	unsigned long flags;
-	bool pending;
-	u64 upTo;
-
-	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	pending = !list_empty(&GpioRequestMgr_retiring);
-	upTo = GpioRequestMgr_retireTickets;
-	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-
-	if (pending)
-		synchronize_rcu_expedited();
-	return upTo;
-}
-
-/**
- * GpioRequestMgr_retireAwaited() - retire what waited for a grace period
- * @upTo: the ticket that GpioRequestMgr_awaitRetires() returned
- *
- * Gives back the lines of the ended claims left to a later retire before
- * the grace period, so that a request of such a line finds it free. The
- * caller holds the claims lock. May sleep.
- */
-void GpioRequestMgr_retireAwaited(u64 upTo)
-{
-	struct GpioRequestNode *node, *next;
-	unsigned long flags;
-	LIST_HEAD(retiring);
-
-	lockdep_assert_held(&GpioRequestMgr_claimLock);
-
-	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	list_for_each_entry_safe(node, next, &GpioRequestMgr_retiring, link) {
-		if (node->retireTicket > upTo)
-			break;
-		list_move_tail(&node->link, &retiring);
-	}
-	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-
-	list_for_each_entry_safe(node, next, &retiring, link) {
-		list_del(&node->link);
-		GpioRequestMgr_retire(node, GPIO_CLAIM_RELEASED);
-	}
-}
-
-static void GpioRequestMgr_retireLater(struct work_struct __always_unused *work)
-{
-	unsigned long flags;
-	u64 upTo;
-
-	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	upTo = GpioRequestMgr_retireTickets;
-	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-	synchronize_rcu();
-
-	mutex_lock(&GpioRequestMgr_claimLock);
-	GpioRequestMgr_retireAwaited(upTo);
-	mutex_unlock(&GpioRequestMgr_claimLock);
-}
-
-/**
- * GpioRequestMgr_flushRetires() - wait for the retires left to the work item
- *
- * The caller must not hold the claims lock. May sleep.
- */
-void GpioRequestMgr_flushRetires(void)
-{
-	flush_work(&GpioRequestMgr_retireWork);
 }
 
 static void GpioRequestMgr_copy(struct GpioClaimCopy *copy,
@@ -350,10 +137,10 @@ static void GpioRequestMgr_copy(struct GpioClaimCopy *copy,
 }
 
 /*
- * Under the registry lock: takes the registry's hold of a record that
- * nobody else holds, so that no operation can hold it any more.
+ * Under the registry lock: ends a claim that nobody else holds, taking the
+ * store's hold, so that no operation can get one any more.
  */
-static bool GpioRequestMgr_takeUnheld(struct GpioRequestNode *node)
+static bool GpioRequestMgr_endUnheld(struct GpioRequestNode *node)
 {
 	lockdep_assert_held(&GpioRequestMgr_lock);
 
@@ -367,26 +154,25 @@ static bool GpioRequestMgr_takeUnheld(struct GpioRequestNode *node)
  * GpioRequestMgr_find() - look for a claim of the same pin and owner
  * @pReqInfo: the request; its owner name must end within its field
  * @pHandle: receives the handle of the claim found
+ * @conflict: receives a copy of the claim of another owner on the pin
+ * @pConflict: set when @conflict was filled
  *
- * Owner names are compared without regard to case. Claims of the same pin
- * under other owners are logged as conflicts. Takes no hold: the claim may
- * be gone as soon as this returns.
+ * Owner names are compared without regard to case. The GPIO library grants
+ * a line once, so a pin has at most one claim that has not ended: one
+ * conflict at most. Gets no hold: the claim may be gone as soon as this
+ * returns.
  *
  * Return: true if a claim was found.
  */
 bool GpioRequestMgr_find(const struct GpioRequestInfo *pReqInfo,
-			 u32 *pHandle)
+			 u32 *pHandle, struct GpioClaimCopy *conflict,
+			 bool *pConflict)
 {
-	/*
-	 * The GPIO library grants a line once, so a pin has at most one
-	 * claim that cancel has not ended: one conflict at most.
-	 */
-	struct GpioClaimCopy conflict;
 	struct GpioRequestNode *node;
-	bool conflicts = false;
 	unsigned long flags;
 	bool found = false;
 
+	*pConflict = false;
 	/* Records exist only for pins in range. */
 	if (!GpioPin_inRange(pReqInfo->group, pReqInfo->num))
 		return false;
@@ -404,25 +190,13 @@ bool GpioRequestMgr_find(const struct GpioRequestInfo *pReqInfo,
 			found = true;
 			break;
 		}
-		if (WARN_ON_ONCE(conflicts))
+		if (WARN_ON_ONCE(*pConflict))
 			continue;
-		GpioRequestMgr_copy(&conflict, node);
-		conflicts = true;
+		GpioRequestMgr_copy(conflict, node);
+		*pConflict = true;
 	}
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
-	if (conflicts) {
-		char old[GPIO_TEXT_ESCAPED_SIZE(QK_GPIO_OWNER_NAME_LEN)];
-		char new[GPIO_TEXT_ESCAPED_SIZE(QK_GPIO_OWNER_NAME_LEN)];
-
-		printk(KERN_DEFAULT "@GpioRequestMgr_find(), Conflict, Gpio%d_%d, OwnerName(Old vs New):%s vs %s\n",
-		       pReqInfo->group, pReqInfo->num,
-		       GpioText_escape(old, conflict.claim.req.aOwnerName,
-				       sizeof(conflict.claim.req.aOwnerName), 0),
-		       GpioText_escape(new, pReqInfo->aOwnerName,
-				       sizeof(pReqInfo->aOwnerName), 0));
-		GpioRequestNode_print("GpioRequestMgr_find()", &conflict.claim);
-	}
 	return found;
 }
 
@@ -430,8 +204,11 @@ bool GpioRequestMgr_find(const struct GpioRequestInfo *pReqInfo,
  * GpioRequestMgr_insert() - register a complete record at the front
  * @node: a filled record of a pin in range, in no list
  *
- * Gives the record a fresh handle, stored in @node->claim.req.handle. The
- * caller holds the claims lock. May sleep.
+ * Gives the record a fresh handle, stored in @node->claim.req.handle, and
+ * posts the claim. A lookup may find the record a moment before it is
+ * listed: of the callers that end claims, only cancel looks records up,
+ * and GpioClaim_cancel() runs under the claims lock as the request does.
+ * May sleep.
  *
  * Return: 0, or -ENOMEM if no handle could be had.
  */
@@ -440,8 +217,6 @@ int GpioRequestMgr_insert(struct GpioRequestNode *node)
 	unsigned long flags;
 	u32 handle;
 	int res;
-
-	lockdep_assert_held(&GpioRequestMgr_claimLock);
 
 	res = xa_alloc_cyclic(&GpioRequestMgr_handles, &handle, NULL,
 			      XA_LIMIT(1, U32_MAX), &GpioRequestMgr_nextHandle,
@@ -452,11 +227,7 @@ int GpioRequestMgr_insert(struct GpioRequestNode *node)
 	node->claim.req.handle = handle;
 	node->time = ktime_get_real_ns();
 	atomic_set(&node->holds, 1);
-	/*
-	 * The reserved entry needs no memory, so this cannot fail. Nothing
-	 * that ends a claim can find the record before it is listed: cancel
-	 * waits for the claims lock.
-	 */
+	/* The reserved entry needs no memory, so this cannot fail. */
 	xa_store(&GpioRequestMgr_handles, handle, node, GFP_KERNEL);
 
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
@@ -476,11 +247,10 @@ int GpioRequestMgr_insert(struct GpioRequestNode *node)
  * @handle: the claim's handle
  *
  * The caller is in an RCU read section and uses the record there only:
- * its line stays requested until a grace period after cancel ended it.
+ * its line stays requested until a grace period after its claim ended.
  * Takes no lock and no hold, and does not sleep.
  *
- * Return: the record, or NULL if no claim has this handle or cancel has
- * ended it.
+ * Return: the record, or NULL if no claim has this handle or it ended.
  */
 struct GpioRequestNode *GpioRequestMgr_lookupRcu(u32 handle)
 {
@@ -494,16 +264,16 @@ struct GpioRequestNode *GpioRequestMgr_lookupRcu(u32 handle)
 }
 
 /**
- * GpioRequestMgr_acquire() - take a hold on the claim that has a handle
+ * GpioRequestMgr_get() - get a hold on the record that has a handle
  * @handle: the claim's handle
  *
- * A held record is not freed until the hold is dropped with
- * GpioRequestMgr_release(). Claims that cancel has ended are not found.
+ * Fails only on a record being retired: the claim may have ended, which
+ * the caller checks with GpioRequestMgr_isEnded() (GpioClaim_get() does).
  * Takes no lock and does not sleep.
  *
- * Return: the record, or NULL if no claim has this handle.
+ * Return: the record, held, or NULL if no record has this handle.
  */
-struct GpioRequestNode *GpioRequestMgr_acquire(u32 handle)
+struct GpioRequestNode *GpioRequestMgr_get(u32 handle)
 {
 	struct GpioRequestNode *node;
 
@@ -512,22 +282,16 @@ struct GpioRequestNode *GpioRequestMgr_acquire(u32 handle)
 	if (node && !atomic_inc_not_zero(&node->holds))
 		node = NULL;
 	rcu_read_unlock();
-
-	/* Ended before the hold was taken: the claim is gone for us. */
-	if (node && READ_ONCE(node->ended)) {
-		GpioRequestMgr_release(node);
-		return NULL;
-	}
 	return node;
 }
 
 /**
- * GpioRequestMgr_isEnded() - tell whether cancel has ended a held claim
+ * GpioRequestMgr_isEnded() - tell whether a held claim has ended
  * @node: the held record
  *
  * Does not sleep.
  *
- * Return: true once cancel has ended the claim.
+ * Return: true once the claim has ended.
  */
 bool GpioRequestMgr_isEnded(const struct GpioRequestNode *node)
 {
@@ -535,74 +299,197 @@ bool GpioRequestMgr_isEnded(const struct GpioRequestNode *node)
 }
 
 /**
- * GpioRequestMgr_release() - drop a hold taken by GpioRequestMgr_acquire()
+ * GpioRequestMgr_put() - put a hold
  * @node: the held record
  *
- * Dropping the last hold of a claim that was cancelled meanwhile retires
- * it: the record is unlinked, and a work item gives back the line and the
- * pin-mux claim, posts the release and frees the record. Only that takes
- * the registry lock. Does not sleep.
+ * The last hold of a claim that ended meanwhile leaves the record to a
+ * retire: it is unlinked and waits among the records to retire. Only that
+ * takes the registry lock. Does not sleep.
+ *
+ * Return: true if the record now waits for a retire.
  */
-void GpioRequestMgr_release(struct GpioRequestNode *node)
+bool GpioRequestMgr_put(struct GpioRequestNode *node)
 {
 	unsigned long flags;
 
-	/* The registry's own hold goes first: the count reaches 0 only after cancel. */
+	/* The store's own hold goes first: 0 comes only after the end. */
 	if (!atomic_dec_and_test(&node->holds))
-		return;
+		return false;
 
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	GpioRequestMgr_unlink(node);
 	node->retireTicket = ++GpioRequestMgr_retireTickets;
 	list_add_tail(&node->link, &GpioRequestMgr_retiring);
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-
-	schedule_work(&GpioRequestMgr_retireWork);
+	return true;
 }
 
 /**
- * GpioRequestMgr_delete() - end the claim that has a handle
+ * GpioRequestMgr_end() - end the claim that has a handle
  * @handle: the claim's handle
+ * @pFound: set when a claim had the handle
+ * @busy: receives a copy of the claim when an operation still holds it
  *
- * The claim is no longer found. If nobody holds it, its line and pin-mux
- * claim are given back once no line operation can still use them
- * (GpioRequestMgr_retireAll()); otherwise the refusal is logged and the
- * last holder retires it. The cancel is posted after the line was given
- * back, or at once if a holder keeps it. The caller holds the claims lock
- * (GpioRequestMgr_lockClaims()).
+ * The claim is no longer found, and the store's hold is put. A claim that
+ * an operation still holds is posted as cancelled and held; the last
+ * holder leaves it to a retire.
+ *
+ * Return: the record, unlinked for the caller to retire, or NULL when no
+ * claim had @handle or a holder keeps it.
  */
-void GpioRequestMgr_delete(u32 handle)
+struct GpioRequestNode *GpioRequestMgr_end(u32 handle, bool *pFound,
+					   struct GpioClaimCopy *busy)
 {
 	struct GpioRequestNode *node;
-	struct GpioClaimCopy busy;
 	unsigned long flags;
-	LIST_HEAD(ended);
 
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	node = GpioRequestMgr_lookup(handle);
-	if (!node) {
-		spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-		return;
-	}
+	*pFound = node;
+	if (!node)
+		goto out_unlock;
 	WRITE_ONCE(node->ended, true);
-	/* The registry's hold: whoever drops the last one retires. */
 	if (!atomic_dec_and_test(&node->holds)) {
-		GpioRequestMgr_copy(&busy, node);
+		GpioRequestMgr_copy(busy, node);
 		GpioRequestMgr_postLocked(GPIO_CLAIM_CANCELLED, &node->claim,
 					  true, ktime_get_real_ns());
-		spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-		trace_qk_gpio_cancel(&busy.claim.req, busy.claim.isKernel, 1, 0);
-
-		printk(KERN_DEFAULT "at GpioRequestMgr_delete() Failed, ReqNode is Busy.\n");
-		GpioRequestNode_print("GpioRequestMgr_delete()", &busy.claim);
-		return;
+		node = NULL;
+		goto out_unlock;
 	}
 	GpioRequestMgr_unlink(node);
+out_unlock:
+	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+	return node;
+}
+
+/**
+ * GpioRequestMgr_endDeviceClaims() - end the claims that clear drops
+ * @pEnded: receives their records, unlinked for the caller to retire
+ *
+ * Ends the claims made with caller kind 0 that nobody holds.
+ *
+ * Return: the number of records unlinked.
+ */
+unsigned int GpioRequestMgr_endDeviceClaims(struct list_head *pEnded)
+{
+	struct GpioRequestNode *node, *next;
+	unsigned int ended = 0;
+	unsigned long flags;
+
+	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	list_for_each_entry_safe(node, next, &GpioRequestMgr_list, link) {
+		if (node->claim.isKernel || !GpioRequestMgr_endUnheld(node))
+			continue;
+		GpioRequestMgr_unlink(node);
+		list_add_tail(&node->link, pEnded);
+		ended++;
+	}
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
-	trace_qk_gpio_cancel(&node->claim.req, node->claim.isKernel, 0, 0);
-	list_add(&node->link, &ended);
-	GpioRequestMgr_retireAll(&ended, GPIO_CLAIM_CANCELLED);
+	return ended;
+}
+
+/**
+ * GpioRequestMgr_copyBatch() - copy a few records, newest first
+ * @pSeq: where the last batch ended: U64_MAX at first
+ * @copies: room for @room copies
+ * @room: the most records to copy
+ * @pEnded: if given, the claims that nobody holds are ended in the same
+ *	pass, their records unlinked onto this list for the caller to retire
+ *
+ * The dumps copy the registry a few records at a time, on the stack, so
+ * that they need no memory and print nothing under the lock; what is
+ * printed and what is ended agree.
+ *
+ * Return: the number of records copied, 0 at the end.
+ */
+unsigned int GpioRequestMgr_copyBatch(u64 *pSeq,
+				      struct GpioClaimCopy *copies,
+				      unsigned int room,
+				      struct list_head *pEnded)
+{
+	struct GpioRequestNode *node, *next;
+	unsigned int count = 0;
+	unsigned long flags;
+
+	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	list_for_each_entry_safe(node, next, &GpioRequestMgr_list, link) {
+		if (node->seq >= *pSeq)
+			continue;
+		*pSeq = node->seq;
+		GpioRequestMgr_copy(&copies[count], node);
+		/* What is reported busy is exactly what stays. */
+		if (pEnded) {
+			copies[count].busy = !GpioRequestMgr_endUnheld(node);
+			if (!copies[count].busy) {
+				GpioRequestMgr_unlink(node);
+				list_add_tail(&node->link, pEnded);
+			}
+		}
+		if (++count == room)
+			break;
+	}
+	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+
+	return count;
+}
+
+/**
+ * GpioRequestMgr_remove() - remove an ended claim's record for good
+ * @node: the record, unlinked; its line and pin-mux claim are back
+ * @kind: the change to post
+ *
+ * Its handle names nothing any more, the change is posted, and the record
+ * is freed once the lookups that may still see it are over. May sleep.
+ */
+void GpioRequestMgr_remove(struct GpioRequestNode *node,
+			   enum GpioClaimEventKind kind)
+{
+	unsigned long flags;
+
+	xa_erase(&GpioRequestMgr_handles, node->claim.req.handle);
+	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	GpioRequestMgr_postLocked(kind, &node->claim, false,
+				  ktime_get_real_ns());
+	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+	kfree_rcu(node, rcu);
+}
+
+/**
+ * GpioRequestMgr_retiresPending() - tell whether records wait for a retire
+ * @pUpTo: receives the ticket of the last record waiting now
+ *
+ * Return: true if any record waits.
+ */
+bool GpioRequestMgr_retiresPending(u64 *pUpTo)
+{
+	unsigned long flags;
+	bool pending;
+
+	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	pending = !list_empty(&GpioRequestMgr_retiring);
+	*pUpTo = GpioRequestMgr_retireTickets;
+	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+	return pending;
+}
+
+/**
+ * GpioRequestMgr_takeRetires() - take the records that waited long enough
+ * @upTo: the last ticket to take
+ * @pRetiring: receives the records, oldest first, for the caller to retire
+ */
+void GpioRequestMgr_takeRetires(u64 upTo, struct list_head *pRetiring)
+{
+	struct GpioRequestNode *node, *next;
+	unsigned long flags;
+
+	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	list_for_each_entry_safe(node, next, &GpioRequestMgr_retiring, link) {
+		if (node->retireTicket > upTo)
+			break;
+		list_move_tail(&node->link, pRetiring);
+	}
+	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 }
 
 /**
@@ -654,27 +541,6 @@ void GpioRequestMgr_freeSnapshot(struct GpioRequestSnapshot *snap)
 }
 
 /**
- * GpioRequestMgr_pinClaimed() - tell whether a claim stands on a pin
- * @group: GPIO group, in range
- * @num: line within the group, in range
- *
- * Return: true if a claim that cancel has not ended stands on the pin.
- */
-bool GpioRequestMgr_pinClaimed(u32 group, u32 num)
-{
-	struct GpioRequestNode *node;
-	unsigned long flags;
-	bool claimed = false;
-
-	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	list_for_each_entry(node, GpioRequestMgr_pinList(group, num), pinLink)
-		claimed |= !node->ended;
-	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-
-	return claimed;
-}
-
-/**
  * GpioRequestMgr_claimCount() - the number of records in the registry
  *
  * Return: the number, which may change as soon as it is read.
@@ -684,8 +550,8 @@ unsigned int GpioRequestMgr_claimCount(void)
 	return READ_ONCE(GpioRequestMgr_count);
 }
 
-/* Under the registry lock: queues a present record of a claim. */
-static void GpioRequestMgr_present(struct GpioClaimWatch *watch,
+/* Under the registry lock: hands a subscriber a claim present now. */
+static void GpioRequestMgr_present(struct GpioClaimSubscriber *subscriber,
 				   const struct GpioRequestNode *node,
 				   bool held)
 {
@@ -699,15 +565,15 @@ static void GpioRequestMgr_present(struct GpioClaimWatch *watch,
 
 	lockdep_assert_held(&GpioRequestMgr_lock);
 
-	GpioClaimWatch_queue(watch, &event);
+	subscriber->notify(subscriber, &event);
 }
 
 /*
- * Under the registry lock: queues, oldest first, a present record of each
- * record waiting for its retire whose claim came after @after and before
+ * Under the registry lock: hands a subscriber, oldest first, each record
+ * waiting for its retire whose claim came after @after and before
  * @before. There are seldom any.
  */
-static u64 GpioRequestMgr_presentRetiring(struct GpioClaimWatch *watch,
+static u64 GpioRequestMgr_presentRetiring(struct GpioClaimSubscriber *subscriber,
 					  u64 after, u64 before)
 {
 	struct GpioRequestNode *node, *next;
@@ -722,126 +588,55 @@ static u64 GpioRequestMgr_presentRetiring(struct GpioClaimWatch *watch,
 				next = node;
 		if (!next)
 			return after;
-		GpioRequestMgr_present(watch, next, true);
+		GpioRequestMgr_present(subscriber, next, true);
 		after = next->seq;
 	}
 }
 
 /**
- * GpioRequestMgr_watch() - queue every change to a watch from now on
- * @watch: a new watch
+ * GpioRequestMgr_subscribe() - hand every change to a subscriber from now on
+ * @subscriber: a new subscriber
  *
- * Its queue starts with a present record per claim, oldest first, and a
- * synced record: the changes before it made exactly these claims. Claims
- * cancelled while an operation held them, whose release is still to come,
- * are present with @held set. May sleep.
+ * It gets first a present record per claim, oldest first, then a synced
+ * record: the changes before it made exactly these claims. Claims that a
+ * holder keeps after their cancel, whose release is still to come, are
+ * present with @held set. A change that gives a line back is posted only
+ * once its retire is done: GpioClaim_subscribe() calls this with the
+ * retires kept out, so that the claims handed over are exactly those that
+ * the changes posted so far left.
  */
-void GpioRequestMgr_watch(struct GpioClaimWatch *watch)
+void GpioRequestMgr_subscribe(struct GpioClaimSubscriber *subscriber)
 {
 	struct GpioClaimEvent synced = { .kind = GPIO_CLAIM_SYNCED };
 	struct GpioRequestNode *node;
 	unsigned long flags;
 	u64 seq = 0;
 
-	/* Changes that gave lines back are posted by now. */
-	mutex_lock(&GpioRequestMgr_claimLock);
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	list_for_each_entry_reverse(node, &GpioRequestMgr_list, link) {
-		seq = GpioRequestMgr_presentRetiring(watch, seq, node->seq);
-		GpioRequestMgr_present(watch, node, node->ended);
+		seq = GpioRequestMgr_presentRetiring(subscriber, seq,
+						     node->seq);
+		GpioRequestMgr_present(subscriber, node, node->ended);
 		seq = node->seq;
 	}
-	GpioRequestMgr_presentRetiring(watch, seq, U64_MAX);
+	GpioRequestMgr_presentRetiring(subscriber, seq, U64_MAX);
 	synced.seq = GpioRequestMgr_seq;
-	GpioClaimWatch_queue(watch, &synced);
-	list_add_tail(&watch->link, &GpioRequestMgr_watches);
-	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-	mutex_unlock(&GpioRequestMgr_claimLock);
-}
-
-/**
- * GpioRequestMgr_unwatch() - queue no more changes to a watch
- * @watch: the watch
- */
-void GpioRequestMgr_unwatch(struct GpioClaimWatch *watch)
-{
-	unsigned long flags;
-
-	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	list_del(&watch->link);
+	subscriber->notify(subscriber, &synced);
+	list_add_tail(&subscriber->link, &GpioRequestMgr_subscribers);
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 }
 
 /**
- * GpioRequestMgr_copyBatch() - copy a few records, newest first
- * @pSeq: where the last batch ended: U64_MAX at first
- * @copies: room for @room copies
- * @room: the most records to copy
- * @pDropped: if given, the records that nobody holds are unlinked onto
- *	this list in the same pass, for the caller to retire
- *
- * The dumps copy the registry a few records at a time, on the stack, so
- * that they need no memory and print nothing under the lock; what is
- * printed and what is dropped agree.
- *
- * Return: the number of records copied, 0 at the end.
+ * GpioRequestMgr_unsubscribe() - hand a subscriber no more changes
+ * @subscriber: the subscriber
  */
-unsigned int GpioRequestMgr_copyBatch(u64 *pSeq,
-				      struct GpioClaimCopy *copies,
-				      unsigned int room,
-				      struct list_head *pDropped)
+void GpioRequestMgr_unsubscribe(struct GpioClaimSubscriber *subscriber)
 {
-	struct GpioRequestNode *node, *next;
-	unsigned int count = 0;
 	unsigned long flags;
 
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	list_for_each_entry_safe(node, next, &GpioRequestMgr_list, link) {
-		if (node->seq >= *pSeq)
-			continue;
-		*pSeq = node->seq;
-		GpioRequestMgr_copy(&copies[count], node);
-		/* What is reported busy is exactly what stays. */
-		if (pDropped) {
-			copies[count].busy = !GpioRequestMgr_takeUnheld(node);
-			if (!copies[count].busy) {
-				GpioRequestMgr_unlink(node);
-				list_add_tail(&node->link, pDropped);
-			}
-		}
-		if (++count == room)
-			break;
-	}
+	list_del(&subscriber->link);
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-
-	return count;
-}
-
-/**
- * GpioRequestMgr_dropDeviceClaims() - unlink the claims that clear drops
- * @pDropped: receives the records, for the caller to retire
- *
- * Takes the claims made with caller kind 0 that nobody holds.
- *
- * Return: the number of records unlinked.
- */
-unsigned int GpioRequestMgr_dropDeviceClaims(struct list_head *pDropped)
-{
-	struct GpioRequestNode *node, *next;
-	unsigned int cleared = 0;
-	unsigned long flags;
-
-	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	list_for_each_entry_safe(node, next, &GpioRequestMgr_list, link) {
-		if (node->claim.isKernel || !GpioRequestMgr_takeUnheld(node))
-			continue;
-		GpioRequestMgr_unlink(node);
-		list_add_tail(&node->link, pDropped);
-		cleared++;
-	}
-	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-
-	return cleared;
 }
 
 /**
@@ -856,10 +651,9 @@ void GpioRequestMgr_forgetAll(void)
 {
 	struct GpioRequestNode *node, *next;
 	unsigned long flags;
-	unsigned int pin;
 
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	/* Self-linked, so that a holder that retires one later unlinks safely. */
+	/* Self-linked, so that a holder that puts one later unlinks safely. */
 	list_for_each_entry_safe_reverse(node, next, &GpioRequestMgr_list,
 					 link) {
 		list_del_init(&node->link);
@@ -869,15 +663,9 @@ void GpioRequestMgr_forgetAll(void)
 						  &node->claim, false,
 						  ktime_get_real_ns());
 	}
-	INIT_LIST_HEAD(&GpioRequestMgr_list);
-	for (pin = 0; pin < ARRAY_SIZE(GpioRequestMgr_pins); pin++)
-		INIT_LIST_HEAD(&GpioRequestMgr_pins[pin]);
 	GpioRequestMgr_count = 0;
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
-	/*
-	 * Their handles name nothing any more; the records are left alone.
-	 * The XArray's lock is never taken under the registry lock.
-	 */
+	/* Their handles name nothing any more; the records are left alone. */
 	xa_destroy(&GpioRequestMgr_handles);
 }

@@ -1,9 +1,9 @@
 /* SPDX-License-Identifier: GPL-2.0 */
 /*
- * The registry of line claims: the records, their handles and holds, their
- * retire, the copies that the dumps, the listing and the watches are made
- * from, and the pin mapping. The registry-wide commands are in
- * qk_gpio_api_registry.c.
+ * The record store of the line claims: the records, their handles and
+ * holds, the copies that the dumps, the listing and the watches are made
+ * from, and the numbered changes that its subscribers get. The life cycle
+ * of a claim (request, cancel, retire) is in gpio_claim.c.
  */
 #ifndef QK_GPIO_REQUEST_MGR_H
 #define QK_GPIO_REQUEST_MGR_H
@@ -15,7 +15,6 @@
 #include "qk_gpio.h"
 
 struct gpio_desc;
-struct GpioClaimWatch;
 
 /**
  * struct GpioClaim - what a claim keeps of its request
@@ -26,8 +25,8 @@ struct GpioClaimWatch;
  * @process: command name of the requesting task
  * @isKernel: caller kind passed to the request
  *
- * A plain value: the registry copies it out under its lock for the dumps
- * and the listing, which are written after the lock is dropped.
+ * A plain value: the store copies it out under its lock for the dumps, the
+ * listing and the changes, which are written after the lock is dropped.
  */
 struct GpioClaim {
 	struct GpioRequestInfo req;
@@ -37,44 +36,58 @@ struct GpioClaim {
 	int isKernel;
 };
 
+/*
+ * The words for a claim's life:
+ * - a claim stands from its request until cancel, clear, teardown or
+ *   QkGpioApi_init() ends it; its record is the GpioRequestNode below;
+ * - a hold (get, put) keeps an ended claim's line requested while an
+ *   operation that may sleep still uses it; the store keeps one hold for
+ *   itself while the claim stands;
+ * - cancel ends a claim; clear and teardown end the unheld ones they find;
+ * - a retire gives an ended claim's line and pin-mux claim back, once no
+ *   line operation can still use them, and frees its record;
+ * - a change (claimed, cancelled, released, cleared, forgotten) is
+ *   numbered and handed to the subscribers.
+ */
+
 /**
- * struct GpioRequestNode - one claim in the registry
+ * struct GpioRequestNode - the record of one claim
  * @claim: the request and its caller
  * @desc: the descriptor of the claim's line, kept from the request
- * @link: position in the registry, newest first
+ * @link: position in the registry, newest first, or among the records
+ *	waiting for their retire
  * @pinLink: position among the records of the same pin, newest first
  * @seq: the number of the change that made the claim: a later record's
  *	is higher
  * @time: when the claim was made, in nanoseconds of the wall clock
- * @retireTicket: the record's place among the retires left for later
- * @holds: one for the registry while the claim stands, and one for each
+ * @retireTicket: the record's place among the records waiting for a retire
+ * @holds: one for the store while the claim stands, and one for each
  *	operation that may sleep under way; 0 once the record is being
  *	retired
- * @ended: set once by cancel; an ended claim is found by nobody
+ * @ended: set once the claim ended; an ended claim is found by nobody
  * @canSleep: the line's controller may sleep to get or set a value
  * @rcu: the record is freed a grace period after its retire
  *
  * Locking:
- * - @link, @pinLink and @seq are protected by the registry lock, and
- *   so is every write of @ended.
+ * - @link, @pinLink, @seq and @retireTicket are protected by the registry
+ *   lock, and so is every write of @ended.
  * - Line operations find a record by its handle under RCU, without the
  *   registry lock. Those that do not sleep use it inside the RCU read
- *   section and take nothing: a record's line is given back only a grace
- *   period after cancel ended it. Those that may sleep hold it with
+ *   section and get no hold: a record's line is given back only a grace
+ *   period after its claim ended. Those that may sleep get a hold with
  *   atomic_inc_not_zero() on @holds, which fails on a record being
  *   retired; they read @ended only after the hold.
- * - The registry's own hold is dropped by cancel, under the registry lock.
- *   Clear and teardown take it only while nobody else holds the record,
- *   with a cmpxchg from 1 to 0.
- * - Whoever drops @holds to 0 retires the record: it unlinks it under the
- *   registry lock, and a retire in process context, under the claims lock
- *   and a grace period after the claim ended, removes its handle, gives
- *   back its line and pin-mux claim, posts the change and frees it after
- *   another grace period. Nothing else frees a record.
+ * - The store's own hold is put by cancel, under the registry lock. Clear
+ *   and teardown take it only while nobody else holds the record, with a
+ *   cmpxchg from 1 to 0.
+ * - Whoever puts the last hold leaves the record to a retire: it unlinks
+ *   it under the registry lock, and the retire, in process context under
+ *   the claims lock, gives back its line and pin-mux claim, removes its
+ *   handle, posts the change and frees it after a grace period. Nothing
+ *   else frees a record.
  * - @claim, @desc, @time and @canSleep are written before the record is
  *   inserted and never change afterwards, so a holder reads them without
- *   any lock. @retireTicket is written under the registry lock once the
- *   record is unlinked for its retire.
+ *   any lock.
  */
 struct GpioRequestNode {
 	struct GpioClaim claim;
@@ -142,6 +155,18 @@ struct GpioClaimEvent {
 	bool held;
 };
 
+/**
+ * struct GpioClaimSubscriber - one taker of the changes
+ * @link: position among the subscribers, under the registry lock
+ * @notify: gets each change in order, under the registry lock, with local
+ *	interrupts masked: it must not sleep
+ */
+struct GpioClaimSubscriber {
+	struct list_head link;
+	void (*notify)(struct GpioClaimSubscriber *subscriber,
+		       const struct GpioClaimEvent *event);
+};
+
 /* Both coordinates are unsigned: 2^31 and above are simply out of range. */
 static inline bool GpioPin_inRange(u32 group, u32 num)
 {
@@ -154,39 +179,34 @@ static inline unsigned int GpioPin_line(u32 group, u32 num)
 	return group * QK_GPIO_LINES_PER_GROUP + num;
 }
 
-int GpioMapNum(u32 group, u32 num);
-void GpioRequestNode_print(const char *pTag, const struct GpioClaim *claim);
+void GpioRequestMgr_init(void);
+void GpioRequestMgr_forgetAll(void);
 
-void GpioRequestMgr_lockClaims(void);
-void GpioRequestMgr_unlockClaims(void);
 bool GpioRequestMgr_find(const struct GpioRequestInfo *pReqInfo,
-			 u32 *pHandle);
+			 u32 *pHandle, struct GpioClaimCopy *conflict,
+			 bool *pConflict);
 int GpioRequestMgr_insert(struct GpioRequestNode *node);
 struct GpioRequestNode *GpioRequestMgr_lookupRcu(u32 handle);
-struct GpioRequestNode *GpioRequestMgr_acquire(u32 handle);
+struct GpioRequestNode *GpioRequestMgr_get(u32 handle);
 bool GpioRequestMgr_isEnded(const struct GpioRequestNode *node);
-void GpioRequestMgr_release(struct GpioRequestNode *node);
-void GpioRequestMgr_delete(u32 handle);
-bool GpioRequestMgr_snapshot(struct GpioRequestSnapshot *snap);
-unsigned int GpioRequestMgr_copyBatch(u64 *pOrder,
+bool GpioRequestMgr_put(struct GpioRequestNode *node);
+struct GpioRequestNode *GpioRequestMgr_end(u32 handle, bool *pFound,
+					   struct GpioClaimCopy *busy);
+unsigned int GpioRequestMgr_endDeviceClaims(struct list_head *pEnded);
+unsigned int GpioRequestMgr_copyBatch(u64 *pSeq,
 				      struct GpioClaimCopy *copies,
 				      unsigned int room,
-				      struct list_head *pDropped);
-unsigned int GpioRequestMgr_dropDeviceClaims(struct list_head *pDropped);
-void GpioRequestMgr_retireAll(struct list_head *pDropped,
-			      enum GpioClaimEventKind kind);
-u64 GpioRequestMgr_awaitRetires(void);
-void GpioRequestMgr_retireAwaited(u64 upTo);
-void GpioRequestMgr_flushRetires(void);
-void GpioRequestMgr_forgetAll(void);
-void GpioRequestMgr_freeSnapshot(struct GpioRequestSnapshot *snap);
-bool GpioRequestMgr_pinClaimed(u32 group, u32 num);
-unsigned int GpioRequestMgr_claimCount(void);
-void GpioRequestMgr_watch(struct GpioClaimWatch *watch);
-void GpioRequestMgr_unwatch(struct GpioClaimWatch *watch);
+				      struct list_head *pEnded);
+void GpioRequestMgr_remove(struct GpioRequestNode *node,
+			   enum GpioClaimEventKind kind);
+bool GpioRequestMgr_retiresPending(u64 *pUpTo);
+void GpioRequestMgr_takeRetires(u64 upTo, struct list_head *pRetiring);
 
-/* Not exported: reached through the control device only. */
-int QkGpioApi_print(void);
-int QkGpioApi_clear(void);
+bool GpioRequestMgr_snapshot(struct GpioRequestSnapshot *snap);
+void GpioRequestMgr_freeSnapshot(struct GpioRequestSnapshot *snap);
+unsigned int GpioRequestMgr_claimCount(void);
+
+void GpioRequestMgr_subscribe(struct GpioClaimSubscriber *subscriber);
+void GpioRequestMgr_unsubscribe(struct GpioClaimSubscriber *subscriber);
 
 #endif /* QK_GPIO_REQUEST_MGR_H */

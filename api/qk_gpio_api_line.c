@@ -14,12 +14,14 @@
 #include <linux/rcupdate.h>
 #include <linux/bitops.h>
 #include <linux/delay.h>
+#include <linux/export.h>
 #include <linux/gpio.h>
 #include <linux/gpio/consumer.h>
 #include <linux/irqflags.h>
 #include <linux/kernel.h>
 #include <linux/printk.h>
 #include <linux/wait_bit.h>
+#include "gpio_claim.h"
 #include "gpio_request_mgr.h"
 #include "qk_gpio_trace.h"
 
@@ -46,7 +48,7 @@ static void GpioLine_notOccupied(u32 handle, const char *pOp, bool errorTag)
 }
 
 /**
- * GpioLine_hold() - take a hold on a claim
+ * GpioLine_get() - get a hold on a claim
  * @handle: the claim's handle
  * @pOp: the operation's name, as its log lines give it
  * @errorTag: whether the operation's not-occupied line carries " <Error>"
@@ -55,10 +57,10 @@ static void GpioLine_notOccupied(u32 handle, const char *pOp, bool errorTag)
  *
  * Return: the record, held, or NULL.
  */
-static struct GpioRequestNode *GpioLine_hold(u32 handle, const char *pOp,
+static struct GpioRequestNode *GpioLine_get(u32 handle, const char *pOp,
 					     bool errorTag)
 {
-	struct GpioRequestNode *node = GpioRequestMgr_acquire(handle);
+	struct GpioRequestNode *node = GpioClaim_get(handle);
 
 	if (!node)
 		GpioLine_notOccupied(handle, pOp, errorTag);
@@ -131,6 +133,7 @@ int QkGpioApi_read(u32 handle)
 	}
 	return !!res;
 }
+EXPORT_SYMBOL_GPL(QkGpioApi_read);
 
 /**
  * QkGpioApi_setDirection() - make a claimed line an input or an output
@@ -149,7 +152,7 @@ int QkGpioApi_setDirection(u32 handle, int dir, int level)
 	const char *pCall;
 	int res;
 
-	node = GpioLine_hold(handle, "QkGpioApi_setDirection", true);
+	node = GpioLine_get(handle, "QkGpioApi_setDirection", true);
 	if (!node)
 		return -1;
 
@@ -168,9 +171,10 @@ int QkGpioApi_setDirection(u32 handle, int dir, int level)
 		res = 0;
 	}
 
-	GpioRequestMgr_release(node);
+	GpioClaim_put(node);
 	return res;
 }
+EXPORT_SYMBOL_GPL(QkGpioApi_setDirection);
 
 /**
  * QkGpioApi_getDirection() - tell whether a claimed line is an output
@@ -185,14 +189,15 @@ int QkGpioApi_getDirection(u32 handle)
 	struct GpioRequestNode *node;
 	int res;
 
-	node = GpioLine_hold(handle, "QkGpioApi_getDirection", false);
+	node = GpioLine_get(handle, "QkGpioApi_getDirection", false);
 	if (!node)
 		return QK_GPIO_QUERY_FAILED;
 
 	res = GpioLine_direction(node);
-	GpioRequestMgr_release(node);
+	GpioClaim_put(node);
 	return res;
 }
+EXPORT_SYMBOL_GPL(QkGpioApi_getDirection);
 
 /* Drives the line of a claim found or held: 0, or -1 for an input. */
 static int GpioLine_write(const struct GpioRequestNode *node, int level)
@@ -235,13 +240,14 @@ int QkGpioApi_write(u32 handle, int level)
 		return res;
 	}
 
-	node = GpioLine_hold(handle, "QkGpioApi_write", true);
+	node = GpioLine_get(handle, "QkGpioApi_write", true);
 	if (!node)
 		return -1;
 	res = GpioLine_write(node, level);
-	GpioRequestMgr_release(node);
+	GpioClaim_put(node);
 	return res;
 }
+EXPORT_SYMBOL_GPL(QkGpioApi_write);
 
 /**
  * QkGpioApi_readGroup() - read a whole group; not available
@@ -256,6 +262,7 @@ int QkGpioApi_readGroup(u32 __always_unused handle)
 	printk(KERN_DEFAULT "@QkGpioApi_readGroup(), gpiolib mode not support ReadGroup\n");
 	return -1;
 }
+EXPORT_SYMBOL_GPL(QkGpioApi_readGroup);
 
 /**
  * QkGpioApi_writeGroup() - write a whole group; not available
@@ -270,6 +277,7 @@ int QkGpioApi_writeGroup(u32 __always_unused handle,
 	printk(KERN_DEFAULT "@QkGpioApi_writeGroup(), gpiolib mode not support WriteGroup\n");
 	return -1;
 }
+EXPORT_SYMBOL_GPL(QkGpioApi_writeGroup);
 
 /*
  * Two or more pulses of 1 us must not be stretched by an interrupt, or the
@@ -318,7 +326,7 @@ int QkGpioApi_writeAudioAmplifier(u32 handle, u32 count)
 
 	might_sleep();
 
-	node = GpioLine_hold(handle, "QkGpioApi_write", true);
+	node = GpioLine_get(handle, "QkGpioApi_write", true);
 	if (!node)
 		return -1;
 
@@ -329,7 +337,7 @@ int QkGpioApi_writeAudioAmplifier(u32 handle, u32 count)
 	 */
 	line = GpioLine_index(node);
 	if (wait_on_bit_lock(GpioLine_trains, line, TASK_KILLABLE))
-		goto out_release;
+		goto out_put;
 	if (GpioRequestMgr_isEnded(node)) {
 		GpioLine_notOccupied(handle, "QkGpioApi_write", true);
 		goto out_unlock;
@@ -350,7 +358,8 @@ int QkGpioApi_writeAudioAmplifier(u32 handle, u32 count)
 	res = 0;
 out_unlock:
 	clear_and_wake_up_bit(line, GpioLine_trains);
-out_release:
-	GpioRequestMgr_release(node);
+out_put:
+	GpioClaim_put(node);
 	return res;
 }
+EXPORT_SYMBOL_GPL(QkGpioApi_writeAudioAmplifier);

@@ -3,23 +3,19 @@
  * The registry-wide commands: start with an empty registry, tear it down,
  * dump it to the log, and drop the claims made through the device.
  */
-#include <linux/kernel.h>
-#include <linux/limits.h>
-#include <linux/list.h>
-#include <linux/printk.h>
+#include <linux/export.h>
+#include "gpio_claim.h"
+#include "gpio_request_dump.h"
 #include "gpio_request_mgr.h"
-
-/* The tag of the records that print and teardown dump. */
-#define QK_GPIO_DUMP_TAG	"GpioRequestMgr_destroy()"
-/* Records copied per section of the registry lock, on the stack. */
-#define QK_GPIO_DUMP_BATCH	4
+#include "qk_gpio_api_registry.h"
 
 /**
  * QkGpioApi_init() - start with an empty registry
  *
  * Records still registered are forgotten, not freed: their lines and
- * pin-mux claims stay claimed. Handles keep counting, so none of theirs
- * names a later claim. Does not sleep.
+ * pin-mux claims stay claimed, and each claim that had not ended is posted
+ * as forgotten. Handles keep counting, so none of theirs names a later
+ * claim. Does not sleep.
  *
  * Return: 0.
  */
@@ -28,30 +24,7 @@ int QkGpioApi_init(void)
 	GpioRequestMgr_forgetAll();
 	return 0;
 }
-
-/*
- * Logs every claim, newest first, a batch at a time. With @pDropped, the
- * records that nobody holds are unlinked onto it as they are copied, and
- * the held ones are reported busy.
- */
-static void QkGpio_dump(struct list_head *pDropped)
-{
-	struct GpioClaimCopy copies[QK_GPIO_DUMP_BATCH];
-	unsigned int count, i;
-	u64 seq = U64_MAX;
-
-	for (;;) {
-		count = GpioRequestMgr_copyBatch(&seq, copies,
-						 ARRAY_SIZE(copies), pDropped);
-		if (!count)
-			break;
-		for (i = 0; i < count; i++) {
-			if (pDropped && copies[i].busy)
-				printk(KERN_DEFAULT "at GpioRequestMgr_destroy() Failed, ReqNode is Busy.\n");
-			GpioRequestNode_print(QK_GPIO_DUMP_TAG, &copies[i].claim);
-		}
-	}
-}
+EXPORT_SYMBOL_GPL(QkGpioApi_init);
 
 /**
  * QkGpioApi_destroy() - tear the registry down
@@ -64,17 +37,10 @@ static void QkGpio_dump(struct list_head *pDropped)
  */
 int QkGpioApi_destroy(void)
 {
-	LIST_HEAD(dropped);
-
-	GpioRequestMgr_lockClaims();
-	QkGpio_dump(&dropped);
-	GpioRequestMgr_retireAll(&dropped, GPIO_CLAIM_CLEARED);
-	GpioRequestMgr_unlockClaims();
-
-	/* The work takes the claims lock. */
-	GpioRequestMgr_flushRetires();
+	GpioClaim_destroy();
 	return 0;
 }
+EXPORT_SYMBOL_GPL(QkGpioApi_destroy);
 
 /**
  * QkGpioApi_print() - log every claim, newest first
@@ -85,7 +51,7 @@ int QkGpioApi_destroy(void)
  */
 int QkGpioApi_print(void)
 {
-	QkGpio_dump(NULL);
+	GpioRequestNode_dumpAll(NULL);
 	return 0;
 }
 
@@ -99,11 +65,6 @@ int QkGpioApi_print(void)
  */
 int QkGpioApi_clear(void)
 {
-	LIST_HEAD(dropped);
-
-	GpioRequestMgr_lockClaims();
-	GpioRequestMgr_dropDeviceClaims(&dropped);
-	GpioRequestMgr_retireAll(&dropped, GPIO_CLAIM_CLEARED);
-	GpioRequestMgr_unlockClaims();
+	GpioClaim_clear();
 	return 0;
 }

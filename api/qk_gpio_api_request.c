@@ -3,21 +3,14 @@
  * Requesting a line claim and cancelling it, and the one-shot setters that
  * claim a line, drive it and end the claim again.
  */
-#include <linux/errno.h>
-#include <linux/gpio.h>
-#include <linux/gpio/consumer.h>
+#include <linux/export.h>
 #include <linux/kernel.h>
 #include <linux/printk.h>
-#include <linux/sched.h>
-#include <linux/slab.h>
 #include <linux/string.h>
-#include "gpio_demux.h"
-#include "gpio_request_mgr.h"
+#include "gpio_claim.h"
 #include "gpio_text.h"
 #include "qk_gpio_trace.h"
 
-/* The consumer label of every line this module requests. */
-#define QK_GPIO_LINE_LABEL	"QkGpioApi_request"
 /* Claims made by the setters carry this caller kind, so that clear leaves them. */
 #define QK_GPIO_SETTER_CALLER	1
 /*
@@ -25,91 +18,6 @@
  * stack: up to this many bytes of it.
  */
 #define GPIO_SETTER_OWNER_LOGGED	64
-
-/*
- * Makes or joins the claim of @req, a copy that nobody else can change,
- * with the claims lock held: another request of the same pin cannot come
- * between the search for a claim and the insert of a new one.
- */
-static int GpioRequest_claim(struct GpioRequestInfo *req, int isKernel)
-{
-	struct GpioRequestNode *node;
-	u32 handle;
-	int gpio;
-	int res;
-
-	if (GpioDemux_demux(req, isKernel)) {
-		printk(KERN_DEFAULT "at QkGpioApi_request() GpioDemux_demux() Failed: GPIO%d_%d!\n",
-		       req->group, req->num);
-		trace_qk_gpio_request(req, isKernel, QK_GPIO_REFUSED_PINMUX, 0);
-		return -1;
-	}
-
-	if (GpioRequestMgr_find(req, &handle)) {
-		req->handle = handle;
-		trace_qk_gpio_request(req, isKernel, QK_GPIO_SHARED, 0);
-		return 0;
-	}
-
-	gpio = GpioMapNum(req->group, req->num);
-	if (gpio < 0) {
-		trace_qk_gpio_request(req, isKernel, QK_GPIO_REFUSED_RANGE, 0);
-		return -1;
-	}
-
-	res = gpio_request(gpio, QK_GPIO_LINE_LABEL);
-	if (res) {
-		printk(KERN_DEFAULT "at QkGpioApi_request() gpio_request() Failed: GPIO%d_%d, res: %d!\n",
-		       req->group, req->num, res);
-		if (trace_qk_gpio_request_enabled())
-			trace_qk_gpio_request(req, isKernel,
-					      GpioRequestMgr_pinClaimed(req->group,
-									req->num) ?
-					      QK_GPIO_REFUSED_HELD :
-					      QK_GPIO_REFUSED_BUSY, res);
-		/*
-		 * A line refused for want of memory is nobody's: give the
-		 * pin-mux claim back as the other memory failures do. A
-		 * line refused because it is held keeps the pin-mux claim,
-		 * whose release could undo the holder's pin function.
-		 */
-		if (res == -ENOMEM)
-			GpioDemux_cancelDemux(req);
-		return -1;
-	}
-
-	node = kzalloc(sizeof(*node), GFP_KERNEL);
-	if (!node)
-		goto err_free_line;
-
-	node->claim.tgid = task_tgid_nr(current);
-	node->claim.pid = task_pid_nr(current);
-	get_task_comm(node->claim.process, current);
-	node->claim.isKernel = isKernel;
-	node->claim.req = *req;
-	node->desc = gpio_to_desc(gpio);
-	node->canSleep = gpiod_cansleep(node->desc);
-	if (GpioRequestMgr_insert(node))
-		goto err_free_node;
-	req->handle = node->claim.req.handle;
-	trace_qk_gpio_request(req, isKernel, QK_GPIO_GRANTED, 0);
-	return 0;
-
-err_free_node:
-	kfree(node);
-err_free_line:
-	printk(KERN_DEFAULT "at QkGpioApi_request() kmalloc Failed: GPIO%d_%d!\n",
-	       req->group, req->num);
-	/*
-	 * No record would name the line or the pin-mux claim, so nothing
-	 * could give them back. The line was free, so no other claim of the
-	 * pin has a pin function that the release could undo.
-	 */
-	gpio_free(gpio);
-	GpioDemux_cancelDemux(req);
-	trace_qk_gpio_request(req, isKernel, QK_GPIO_REFUSED_NOMEM, 0);
-	return -ENOMEM;
-}
 
 /**
  * QkGpioApi_request() - claim a line, or join a standing claim
@@ -131,28 +39,17 @@ err_free_line:
 int QkGpioApi_request(struct GpioRequestInfo *pReqInfo, int isKernel)
 {
 	struct GpioRequestInfo req;
-	u64 upTo;
 	int res;
 
-	might_sleep();
-
 	memcpy(&req, pReqInfo, sizeof(req));
-	/*
-	 * A claim that has just ended may still hold its line and pin-mux
-	 * claim: give them back before this request claims either, so that
-	 * it finds the line free.
-	 */
-	upTo = GpioRequestMgr_awaitRetires();
-	GpioRequestMgr_lockClaims();
-	GpioRequestMgr_retireAwaited(upTo);
-	res = GpioRequest_claim(&req, isKernel);
-	GpioRequestMgr_unlockClaims();
+	res = GpioClaim_request(&req, isKernel);
 
 	pReqInfo->aOwnerName[sizeof(pReqInfo->aOwnerName) - 1] = '\0';
 	if (!res)
 		pReqInfo->handle = req.handle;
 	return res;
 }
+EXPORT_SYMBOL_GPL(QkGpioApi_request);
 
 /**
  * QkGpioApi_cancelRequest() - end a claim
@@ -160,31 +57,15 @@ int QkGpioApi_request(struct GpioRequestInfo *pReqInfo, int isKernel)
  *
  * Ends the claim for every holder of the handle. The line and the pin-mux
  * claim are given back before this returns, or, if an operation still
- * holds the claim, once the last hold is dropped. May sleep.
+ * holds the claim, once the last hold is put. May sleep.
  *
  * Return: 0 when the claim was ended; -1 if no claim has @handle.
  */
 int QkGpioApi_cancelRequest(u32 handle)
 {
-	struct GpioRequestNode *node;
-
-	might_sleep();
-
-	GpioRequestMgr_lockClaims();
-	/* Held only to tell an unknown handle: delete sees others' holds. */
-	node = GpioRequestMgr_acquire(handle);
-	if (!node) {
-		GpioRequestMgr_unlockClaims();
-		printk(KERN_DEFAULT "at QkGpioApi_cancelRequest() Gpio is not Occupied, handle: 0x%lX!\n",
-		       (unsigned long)handle);
-		return -1;
-	}
-
-	GpioRequestMgr_release(node);
-	GpioRequestMgr_delete(handle);
-	GpioRequestMgr_unlockClaims();
-	return 0;
+	return GpioClaim_cancel(handle);
 }
+EXPORT_SYMBOL_GPL(QkGpioApi_cancelRequest);
 
 static int GpioSetLevelOnce(const char *pOwner, u32 group, u32 num,
 			    u32 mask, int level)
@@ -237,6 +118,7 @@ int QkGpioApi_setHigh(const char *pOwner, u32 group, u32 num, u32 mask)
 {
 	return GpioSetLevelOnce(pOwner, group, num, mask, 1);
 }
+EXPORT_SYMBOL_GPL(QkGpioApi_setHigh);
 
 /**
  * QkGpioApi_setLow() - drive a line low without keeping a claim
@@ -254,3 +136,4 @@ int QkGpioApi_setLow(const char *pOwner, u32 group, u32 num, u32 mask)
 {
 	return GpioSetLevelOnce(pOwner, group, num, mask, 0);
 }
+EXPORT_SYMBOL_GPL(QkGpioApi_setLow);

@@ -13,7 +13,7 @@
 
 #include <linux/string.h>
 #include <linux/tracepoint.h>
-#include "gpio_request_mgr.h"
+#include "qk_gpio.h"
 
 /* How a request ended, and why a refused one was refused. */
 #define QK_GPIO_REQUEST_OUTCOMES				\

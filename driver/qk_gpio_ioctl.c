@@ -7,8 +7,8 @@
 #include <linux/printk.h>
 #include <linux/types.h>
 #include <linux/uaccess.h>
-#include "gpio_request_mgr.h"
 #include "qk_gpio.h"
+#include "qk_gpio_api_registry.h"
 #include "qk_gpio_ioctl.h"
 
 /* Claims made through the device carry caller kind 0: clear drops them. */

@@ -137,6 +137,13 @@ int QkGpioApi_setHigh(const char *pOwner, __u32 group, __u32 num,
 		      __u32 mask);
 int QkGpioApi_setLow(const char *pOwner, __u32 group, __u32 num, __u32 mask);
 int QkGpioApi_writeGroup(__u32 handle, __u32 value);
+/*
+ * The module calls QkGpioApi_init() at load and QkGpioApi_destroy() at
+ * unload. Called with claims standing, QkGpioApi_init() forgets them:
+ * their handles name nothing any more, their lines and pin-mux claims
+ * stay claimed, since nothing gives them back any more, and watchers of
+ * the events file get a "forgotten" record for each.
+ */
 int QkGpioApi_init(void);
 int QkGpioApi_destroy(void);
 #endif /* __KERNEL__ */

@@ -41,6 +41,15 @@ void Claims::fillTo(std::size_t count,
 		throw std::runtime_error("not enough free lines for the claims");
 }
 
+std::uint32_t Claims::handleOf(std::uint32_t line) const
+{
+	const auto found = std::find(lines_.begin(), lines_.end(), line);
+	if (found == lines_.end())
+		throw std::runtime_error("no claim of line " +
+					 std::to_string(line));
+	return handles_[found - lines_.begin()];
+}
+
 void Claims::forget()
 {
 	handles_.clear();

@@ -23,6 +23,8 @@ public:
 
 	std::uint32_t oldest() const { return handles_.front(); }
 	std::uint32_t newest() const { return handles_.back(); }
+	// The handle of the claim of a line; throws when none stands.
+	std::uint32_t handleOf(std::uint32_t line) const;
 	// After the device's clear command, which dropped them all.
 	void forget();
 

@@ -96,6 +96,10 @@ void run(int rounds, int calls)
 		perCall.add("READ, 160 claims, oldest", "READ, 1 claim");
 	Figure &read160Newest =
 		perCall.add("READ, 160 claims, newest", "READ, 1 claim");
+	Figure &read160Middle = perCall.add("READ, 160 claims, GPIO1_7",
+					    "READ, 1 claim");
+	Figure &readBank4 = perCall.add("READ, 2 claims, GPIO4_31",
+					"READ, 1 claim");
 
 	bench::Figures masked;
 	Figure &train = masked.add("train of 4 (irqsoff tracer)");
@@ -121,6 +125,12 @@ void run(int rounds, int calls)
 		timeCalls(read1, calls, [&] {
 			check(device.ioctl(QK_GPIO_READ, &value), "READ");
 		});
+		{
+			GpioValueInfo bank4{claims.add(lineCount - 1), 0};
+			timeCalls(readBank4, calls, [&] {
+				check(device.ioctl(QK_GPIO_READ, &bank4), "READ");
+			});
+		}
 		timeCalls(limitRead, calls, [&] {
 			check(::ioctl(limit->get(), QKBOARD_LIMIT_READ, &limitValue),
 			      "limit READ");
@@ -215,6 +225,10 @@ void run(int rounds, int calls)
 		newest.handle = claims.newest();
 		timeCalls(read160Newest, calls, [&] {
 			check(device.ioctl(QK_GPIO_READ, &newest), "READ");
+		});
+		GpioValueInfo middle{claims.handleOf(39), 0};
+		timeCalls(read160Middle, calls, [&] {
+			check(device.ioctl(QK_GPIO_READ, &middle), "READ");
 		});
 
 		const board::StretchProbe probe;

@@ -68,6 +68,7 @@ void run()
 	qksim::KernelSim &k = qksim::sim();
 
 	QkGpioApi_init();
+	GpioRequestMgr_init();
 	k.reset();
 
 	// One record: line 0, an output.

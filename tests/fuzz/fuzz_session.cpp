@@ -53,6 +53,7 @@ FuzzSession::FuzzSession(const std::uint8_t *data, std::size_t size)
 	: input_(data, size)
 {
 	QkGpioApi_init();
+	GpioRequestMgr_init();
 	k_.reset();
 	firstHandle_ = qktest_lastHandle();
 }

@@ -110,7 +110,7 @@ TEST_F(Cancel, UnknownHandleIsRefused)
 TEST_F(Cancel, WhileHeldEndsTheClaimAndReleasesAtTheLastHold)
 {
 	const u32 handle = claim(3, 13, "audio", 0, 0x3);
-	GpioRequestNode *held = GpioRequestMgr_acquire(handle);
+	GpioRequestNode *held = GpioClaim_get(handle);
 	ASSERT_NE(held, nullptr);
 
 	EXPECT_EQ(QkGpioApi_cancelRequest(handle), 0);
@@ -142,7 +142,7 @@ TEST_F(Cancel, WhileHeldEndsTheClaimAndReleasesAtTheLastHold)
 	 * claim are given back from the work item, and only then.
 	 */
 	k.log.clear();
-	GpioRequestMgr_release(held);
+	GpioClaim_put(held);
 	EXPECT_THAT(k.gpio.calls(qksim::GpioCall::free), IsEmpty());
 	EXPECT_THAT(k.demux.cancels(), IsEmpty());
 	qktest_runRetires();
@@ -165,9 +165,9 @@ TEST_F(Cancel, WhileHeldEndsTheClaimAndReleasesAtTheLastHold)
 TEST_F(Cancel, RequestRightAfterTheLastHoldIsGranted)
 {
 	const u32 handle = claim(3, 13, "audio");
-	GpioRequestNode *held = GpioRequestMgr_acquire(handle);
+	GpioRequestNode *held = GpioClaim_get(handle);
 	ASSERT_EQ(QkGpioApi_cancelRequest(handle), 0);
-	GpioRequestMgr_release(held);
+	GpioClaim_put(held);
 	k.log.clear();
 	const std::size_t claimsBefore = k.demux.requests().size();
 
@@ -231,14 +231,14 @@ TEST_F(Cancel, LastHoldDroppedInAtomicContextDoesNotSleep)
 {
 	const u32 handle = claim(1, 5, "amp");
 	ASSERT_EQ(QkGpioApi_setDirection(handle, 1, 0), 0);
-	GpioRequestNode *held = GpioRequestMgr_acquire(handle);
+	GpioRequestNode *held = GpioClaim_get(handle);
 	ASSERT_EQ(QkGpioApi_cancelRequest(handle), 0);
 
 	unsigned long flags;
 	local_irq_save(flags);
 	EXPECT_EQ(QkGpioApi_write(handle, 1), -1);
 	EXPECT_EQ(QkGpioApi_read(handle), 2);
-	GpioRequestMgr_release(held);
+	GpioClaim_put(held);
 	local_irq_restore(flags);
 
 	EXPECT_EQ(k.gpio.line(37).holder, moduleLabel);
@@ -252,9 +252,9 @@ TEST_F(Cancel, LastHoldDroppedInAtomicContextDoesNotSleep)
 TEST_F(Cancel, TeardownRunsPendingRetires)
 {
 	const u32 handle = claim(1, 6, "amp");
-	GpioRequestNode *held = GpioRequestMgr_acquire(handle);
+	GpioRequestNode *held = GpioClaim_get(handle);
 	ASSERT_EQ(QkGpioApi_cancelRequest(handle), 0);
-	GpioRequestMgr_release(held);
+	GpioClaim_put(held);
 	ASSERT_EQ(k.gpio.line(38).holder, moduleLabel);
 
 	EXPECT_EQ(QkGpioApi_destroy(), 0);

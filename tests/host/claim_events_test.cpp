@@ -126,7 +126,7 @@ TEST_F(ClaimEvents, StartWithTheClaimsStandingThenSynced)
 	const u32 led = claim(0, 1, "led", 1);
 	const u32 gone = claim(0, 2, "gone");
 	ASSERT_EQ(QkGpioApi_cancelRequest(gone), 0);
-	GpioRequestNode *held = GpioRequestMgr_acquire(amp);
+	GpioRequestNode *held = GpioClaim_get(amp);
 	ASSERT_EQ(QkGpioApi_cancelRequest(amp), 0);
 
 	const std::vector<std::string> standing = {
@@ -142,7 +142,7 @@ TEST_F(ClaimEvents, StartWithTheClaimsStandingThenSynced)
 	 * The cancelled claim's release is still to come, also while it
 	 * waits for its retire; then it is gone.
 	 */
-	GpioRequestMgr_release(held);
+	GpioClaim_put(held);
 	Watch later;
 	EXPECT_THAT(lines(later), ElementsAreArray(standing));
 	qktest_runRetires();
@@ -166,9 +166,9 @@ TEST_F(ClaimEvents, GetEveryChangeInOrder)
 	GpioRequestInfo refused = requestInfo(3, 13, "other");
 	EXPECT_EQ(QkGpioApi_request(&refused, 0), -1);
 	EXPECT_EQ(QkGpioApi_cancelRequest(0x7777), -1);
-	GpioRequestNode *held = GpioRequestMgr_acquire(amp);
+	GpioRequestNode *held = GpioClaim_get(amp);
 	ASSERT_EQ(QkGpioApi_cancelRequest(amp), 0);
-	GpioRequestMgr_release(held);
+	GpioClaim_put(held);
 	qktest_runRetires();
 	const u32 led = claim(0, 1, "led");
 	ASSERT_EQ(QkGpioApi_cancelRequest(led), 0);

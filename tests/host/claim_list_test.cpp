@@ -64,12 +64,12 @@ TEST_F(ClaimList, EscapesCallerText)
 TEST_F(ClaimList, MarksAClaimThatCancelEndedWhileHeld)
 {
 	const u32 handle = claim(2, 0, "amp");
-	GpioRequestNode *held = GpioRequestMgr_acquire(handle);
+	GpioRequestNode *held = GpioClaim_get(handle);
 	ASSERT_EQ(QkGpioApi_cancelRequest(handle), 0);
 
 	EXPECT_NE(listing().find(" ended=1\n"), std::string::npos);
 
-	GpioRequestMgr_release(held);
+	GpioClaim_put(held);
 	qktest_runRetires();
 	EXPECT_EQ(listing(), "");
 }

@@ -51,7 +51,7 @@ TEST_F(Handle, StaleHandleDoesNotNameALaterClaimAtTheSameAddress)
 	ASSERT_EQ(k.heap.allocations().back().block, block);
 
 	EXPECT_NE(later, stale);
-	EXPECT_EQ(GpioRequestMgr_acquire(stale), nullptr);
+	EXPECT_EQ(GpioClaim_get(stale), nullptr);
 	EXPECT_EQ(QkGpioApi_cancelRequest(stale), -1);
 	EXPECT_EQ(QkGpioApi_write(stale, 1), -1);
 	EXPECT_NE(record(later), nullptr);
@@ -66,7 +66,7 @@ TEST_F(Handle, HandlesOfForgottenRecordsNameNothingLater)
 	const u32 later = claim(4, 5, "audio");
 
 	EXPECT_NE(later, forgotten);
-	EXPECT_EQ(GpioRequestMgr_acquire(forgotten), nullptr);
+	EXPECT_EQ(GpioClaim_get(forgotten), nullptr);
 	EXPECT_THAT(log(), IsEmpty());
 }
 

@@ -336,7 +336,7 @@ TEST_F(Ioctl, CancelReadsOnlyTheFourByteHandle)
 	ASSERT_THAT(copies, SizeIs(1));
 	EXPECT_EQ(copies[0].length, 4u);
 	EXPECT_EQ(copies[0].notCopied, 0u);
-	EXPECT_EQ(GpioRequestMgr_acquire(handle), nullptr);
+	EXPECT_EQ(GpioClaim_get(handle), nullptr);
 	EXPECT_EQ(ioctl(QK_GPIO_CANCEL_REQUEST, arg), -1);
 }
 
@@ -369,7 +369,7 @@ TEST_F(Ioctl, PrintAndClearNeverTouchTheArgument)
 						{ 0, 1, "dev", 0, device })));
 
 	EXPECT_EQ(ioctl(QK_GPIO_CLEAR, nowhere), 0);
-	EXPECT_EQ(GpioRequestMgr_acquire(device), nullptr);
+	EXPECT_EQ(GpioClaim_get(device), nullptr);
 	EXPECT_NE(record(kernel), nullptr);
 	EXPECT_THAT(k.user.copies(), IsEmpty());
 }

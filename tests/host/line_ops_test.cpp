@@ -65,7 +65,7 @@ TEST_P(LineOpsUnknownHandle, LogsNotOccupiedAndFails)
 	const Operation &op = GetParam();
 	const u32 cancelled = claim(0, 0, "gone");
 	ASSERT_EQ(QkGpioApi_cancelRequest(cancelled), 0);
-	GpioRequestNode *bystander = GpioRequestMgr_acquire(handle);
+	GpioRequestNode *bystander = GpioClaim_get(handle);
 	const auto callsBefore = k.gpio.calls().size();
 
 	for (u32 unknown : { 0u, 0x5A5A5A5Au, cancelled }) {
@@ -77,7 +77,7 @@ TEST_P(LineOpsUnknownHandle, LogsNotOccupiedAndFails)
 	EXPECT_EQ(busyCount(bystander), 1);
 	EXPECT_EQ(k.gpio.calls().size(), callsBefore);
 	EXPECT_THAT(k.clock.delays(), IsEmpty());
-	GpioRequestMgr_release(bystander);
+	GpioClaim_put(bystander);
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, LineOpsUnknownHandle,
@@ -287,13 +287,13 @@ TEST_P(LineOpsHold, BusyCountAfterEqualsBefore)
 	const HoldCase &given = GetParam();
 	if (given.arrange)
 		given.arrange(k, handle);
-	GpioRequestNode *node = GpioRequestMgr_acquire(handle);
+	GpioRequestNode *node = GpioClaim_get(handle);
 	ASSERT_NE(node, nullptr);
 
 	EXPECT_EQ(given.call(handle), given.result);
 
 	EXPECT_EQ(busyCount(node), 1);
-	GpioRequestMgr_release(node);
+	GpioClaim_put(node);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, LineOpsHold, ::testing::ValuesIn(holdCases),
@@ -412,10 +412,10 @@ TEST_F(LineOps, TakeNoRegistryLockUnlessTheyRetireTheClaim)
 	EXPECT_EQ(QkGpioApi_read(0x7777), 2);
 	EXPECT_EQ(spinLocks(), before);
 
-	GpioRequestNode *held = GpioRequestMgr_acquire(handle);
+	GpioRequestNode *held = GpioClaim_get(handle);
 	ASSERT_EQ(QkGpioApi_cancelRequest(handle), 0);
 	const auto afterCancel = spinLocks();
-	GpioRequestMgr_release(held);
+	GpioClaim_put(held);
 	EXPECT_EQ(spinLocks(), afterCancel + 1);
 }
 

@@ -9,7 +9,24 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
-class Registry : public SimTest {};
+class Registry : public SimTest {
+protected:
+	/* GpioRequestMgr_find(); the copy of a conflicting claim, if any. */
+	bool find(const GpioRequestInfo &info, u32 *pFound,
+		  GpioClaimCopy *pConflict = nullptr, bool *pConflicts = nullptr)
+	{
+		GpioClaimCopy conflict{};
+		bool conflicts = false;
+		const bool found = GpioRequestMgr_find(&info, pFound, &conflict,
+						       &conflicts);
+
+		if (pConflict)
+			*pConflict = conflict;
+		if (pConflicts)
+			*pConflicts = conflicts;
+		return found;
+	}
+};
 
 TEST_F(Registry, EmptyRegistryDoesNothing)
 {
@@ -20,10 +37,13 @@ TEST_F(Registry, EmptyRegistryDoesNothing)
 	EXPECT_EQ(QkGpioApi_clear(), 0);
 	EXPECT_EQ(QkGpioApi_destroy(), 0);
 	EXPECT_EQ(QkGpioApi_init(), 0);
-	EXPECT_EQ(GpioRequestMgr_acquire(0), nullptr);
-	EXPECT_EQ(GpioRequestMgr_acquire(1), nullptr);
-	GpioRequestMgr_delete(1);
-	EXPECT_FALSE(GpioRequestMgr_find(&info, &handle));
+	EXPECT_EQ(GpioClaim_get(0), nullptr);
+	EXPECT_EQ(GpioClaim_get(1), nullptr);
+	bool ended = true;
+	GpioClaimCopy busy;
+	EXPECT_EQ(GpioRequestMgr_end(1, &ended, &busy), nullptr);
+	EXPECT_FALSE(ended);
+	EXPECT_FALSE(find(info, &handle));
 	EXPECT_EQ(handle, 0x1234u);
 
 	EXPECT_THAT(log(), IsEmpty());
@@ -37,7 +57,7 @@ TEST_F(Registry, FindMatchesTheOwnerWithoutRegardToCase)
 	GpioRequestInfo info = requestInfo(3, 13, "AUDIO", 0x2);
 	u32 found = 0;
 
-	ASSERT_TRUE(GpioRequestMgr_find(&info, &found));
+	ASSERT_TRUE(find(info, &found));
 	EXPECT_EQ(found, audio);
 	EXPECT_THAT(log(), IsEmpty());
 	EXPECT_EQ(busyCount(record(audio)), 0);
@@ -46,18 +66,19 @@ TEST_F(Registry, FindMatchesTheOwnerWithoutRegardToCase)
 					 { 3, 13, "audio", 0x1, audio })));
 }
 
-TEST_F(Registry, FindLogsAnOwnerConflictAndMatchesNothing)
+TEST_F(Registry, FindGivesAnOwnerConflictAndMatchesNothing)
 {
 	const u32 audio = claim(3, 13, "audio", 0, 0x1);
 	GpioRequestInfo info = requestInfo(3, 13, "video");
+	GpioClaimCopy conflict{};
+	bool conflicts = false;
 	u32 found = 0;
 
-	EXPECT_FALSE(GpioRequestMgr_find(&info, &found));
-	EXPECT_THAT(log(),
-		    ElementsAre("@GpioRequestMgr_find(), Conflict, Gpio3_13, "
-				"OwnerName(Old vs New):audio vs video\n",
-				dumpLine("GpioRequestMgr_find()",
-					 { 3, 13, "audio", 0x1, audio })));
+	EXPECT_FALSE(find(info, &found, &conflict, &conflicts));
+	EXPECT_TRUE(conflicts);
+	EXPECT_EQ(conflict.claim.req.handle, audio);
+	EXPECT_STREQ(conflict.claim.req.aOwnerName, "audio");
+	EXPECT_THAT(log(), IsEmpty()) << "the request logs it";
 }
 
 TEST_F(Registry, FindPassesOverOtherPinsSilently)
@@ -67,8 +88,8 @@ TEST_F(Registry, FindPassesOverOtherPinsSilently)
 	GpioRequestInfo otherGroup = requestInfo(2, 13, "video");
 	u32 found = 0;
 
-	EXPECT_FALSE(GpioRequestMgr_find(&samePinOtherLine, &found));
-	EXPECT_FALSE(GpioRequestMgr_find(&otherGroup, &found));
+	EXPECT_FALSE(find(samePinOtherLine, &found));
+	EXPECT_FALSE(find(otherGroup, &found));
 	EXPECT_THAT(log(), IsEmpty());
 }
 
@@ -78,7 +99,7 @@ TEST_F(Registry, EmptyOwnerNamesMatchEachOther)
 	GpioRequestInfo info = requestInfo(2, 5, "");
 	u32 found = 0;
 
-	ASSERT_TRUE(GpioRequestMgr_find(&info, &found));
+	ASSERT_TRUE(find(info, &found));
 	EXPECT_EQ(found, anonymous);
 	EXPECT_THAT(log(), IsEmpty());
 }
@@ -87,14 +108,14 @@ TEST_F(Registry, AcquireTakesAHoldAndReleaseDropsIt)
 {
 	const u32 handle = claim(1, 1, "audio");
 
-	GpioRequestNode *first = GpioRequestMgr_acquire(handle);
+	GpioRequestNode *first = GpioClaim_get(handle);
 	ASSERT_NE(first, nullptr);
-	GpioRequestNode *second = GpioRequestMgr_acquire(handle);
+	GpioRequestNode *second = GpioClaim_get(handle);
 	EXPECT_EQ(second, first);
 	EXPECT_EQ(busyCount(first), 2);
 
-	GpioRequestMgr_release(second);
-	GpioRequestMgr_release(first);
+	GpioClaim_put(second);
+	GpioClaim_put(first);
 	EXPECT_EQ(busyCount(first), 0);
 	EXPECT_EQ(k.heap.liveCount(), 1u);
 	EXPECT_THAT(log(), IsEmpty());
@@ -121,7 +142,7 @@ TEST_F(Registry, TeardownFreesUnheldRecordsAndReportsHeldOnes)
 	const u32 a = claim(0, 1, "a");
 	const u32 b = claim(0, 2, "b");
 	const u32 c = claim(0, 3, "c");
-	GpioRequestNode *held = GpioRequestMgr_acquire(b);
+	GpioRequestNode *held = GpioClaim_get(b);
 	ASSERT_NE(held, nullptr);
 
 	EXPECT_EQ(QkGpioApi_destroy(), 0);
@@ -140,11 +161,11 @@ TEST_F(Registry, TeardownFreesUnheldRecordsAndReportsHeldOnes)
 	ASSERT_THAT(released, SizeIs(2));
 	EXPECT_EQ(released[0].pinName(), "GPIO0_A3");
 	EXPECT_EQ(released[1].pinName(), "GPIO0_A1");
-	EXPECT_EQ(GpioRequestMgr_acquire(a), nullptr);
-	EXPECT_EQ(GpioRequestMgr_acquire(c), nullptr);
+	EXPECT_EQ(GpioClaim_get(a), nullptr);
+	EXPECT_EQ(GpioClaim_get(c), nullptr);
 
 	/* The held record survives its hold and the registry stays usable. */
-	GpioRequestMgr_release(held);
+	GpioClaim_put(held);
 	EXPECT_EQ(record(b), held);
 	EXPECT_NE(claim(0, 1, "a2"), 0u);
 }
@@ -156,13 +177,13 @@ TEST_F(Registry, ClearDropsUnheldDeviceClaimsOnly)
 	const u32 setter = claim(1, 1, "setter", 1);
 	const u32 other = claim(1, 2, "other", 7);
 	const u32 heldDevice = claim(1, 3, "held", 0);
-	GpioRequestNode *held = GpioRequestMgr_acquire(heldDevice);
+	GpioRequestNode *held = GpioClaim_get(heldDevice);
 	ASSERT_NE(held, nullptr);
 
 	EXPECT_EQ(QkGpioApi_clear(), 0);
 
 	EXPECT_THAT(log(), IsEmpty());
-	EXPECT_EQ(GpioRequestMgr_acquire(device), nullptr);
+	EXPECT_EQ(GpioClaim_get(device), nullptr);
 	EXPECT_NE(record(setter), nullptr);
 	EXPECT_NE(record(other), nullptr);
 	EXPECT_EQ(record(heldDevice), held);
@@ -172,7 +193,7 @@ TEST_F(Registry, ClearDropsUnheldDeviceClaimsOnly)
 	ASSERT_THAT(released, SizeIs(1));
 	EXPECT_EQ(released[0].pinName(), "GPIO1_A0");
 	EXPECT_EQ(released[0].ownerName(), "dev");
-	GpioRequestMgr_release(held);
+	GpioClaim_put(held);
 
 	/* A cleared pin can be claimed again. */
 	claim(1, 0, "dev");
@@ -185,8 +206,8 @@ TEST_F(Registry, InitForgetsRecordsWithoutFreeingThem)
 
 	EXPECT_EQ(QkGpioApi_init(), 0);
 
-	EXPECT_EQ(GpioRequestMgr_acquire(a), nullptr);
-	EXPECT_EQ(GpioRequestMgr_acquire(b), nullptr);
+	EXPECT_EQ(GpioClaim_get(a), nullptr);
+	EXPECT_EQ(GpioClaim_get(b), nullptr);
 	EXPECT_THAT(registryDump(), IsEmpty());
 	EXPECT_EQ(k.heap.liveCount(), 2u);
 	EXPECT_THAT(k.gpio.requestedLines(), ElementsAre(64u, 65u));
@@ -210,13 +231,13 @@ TEST_F(Registry, RecordLinesAreWrittenOutsideTheLock)
 	const u32 b = claim(0, 2, "b");
 	GpioRequestInfo other = requestInfo(0, 1, "other");
 	EXPECT_EQ(QkGpioApi_request(&other, 0), -1);
-	GpioRequestNode *heldA = GpioRequestMgr_acquire(a);
+	GpioRequestNode *heldA = GpioClaim_get(a);
 	EXPECT_EQ(QkGpioApi_cancelRequest(a), 0);
 	EXPECT_EQ(QkGpioApi_print(), 0);
-	GpioRequestNode *heldB = GpioRequestMgr_acquire(b);
+	GpioRequestNode *heldB = GpioClaim_get(b);
 	EXPECT_EQ(QkGpioApi_destroy(), 0);
-	GpioRequestMgr_release(heldB);
-	GpioRequestMgr_release(heldA);
+	GpioClaim_put(heldB);
+	GpioClaim_put(heldA);
 
 	/* Conflict and dump, refusal; busy and dump; two dumps; two busy ones. */
 	const auto entries = k.log.entries();
@@ -235,7 +256,7 @@ TEST_F(Registry, DumpsWithoutMemoryForACopyLoseNoLine)
 {
 	const u32 a = claim(1, 1, "a");
 	const u32 b = claim(1, 2, "b");
-	GpioRequestNode *held = GpioRequestMgr_acquire(a);
+	GpioRequestNode *held = GpioClaim_get(a);
 	const std::vector<std::string> printed = {
 		dumpLine("GpioRequestMgr_destroy()", { 1, 2, "b", 0, b }),
 		dumpLine("GpioRequestMgr_destroy()", { 1, 1, "a", 0, a }),
@@ -256,7 +277,7 @@ TEST_F(Registry, DumpsWithoutMemoryForACopyLoseNoLine)
 		EXPECT_FALSE(entry.context.lockHeld) << entry.text;
 	}
 	EXPECT_THAT(k.gpio.requestedLines(), ElementsAre(33u));
-	GpioRequestMgr_release(held);
+	GpioClaim_put(held);
 }
 
 } // namespace

@@ -127,9 +127,9 @@ TEST_F(SerializedRequests, RequestDuringACancelWaitsForThePinMuxRelease)
 TEST_F(SerializedRequests, RequestDuringARetireWaitsForThePinMuxRelease)
 {
 	const u32 old = claim(3, 13, "audio");
-	GpioRequestNode *held = GpioRequestMgr_acquire(old);
+	GpioRequestNode *held = GpioClaim_get(old);
 	ASSERT_EQ(QkGpioApi_cancelRequest(old), 0);
-	GpioRequestMgr_release(held);
+	GpioClaim_put(held);
 	k.log.clear();
 
 	GpioRequestInfo next = requestInfo(3, 13, "radio");

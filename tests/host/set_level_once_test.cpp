@@ -145,7 +145,7 @@ TEST_P(SetLevelOnce, EndsAClaimOfTheSameOwner)
 	EXPECT_EQ(setter.set("AUDIO", 3, 13, 0x2), 0);
 
 	EXPECT_EQ(k.gpio.line(109).level(), setter.level);
-	EXPECT_EQ(GpioRequestMgr_acquire(device), nullptr);
+	EXPECT_EQ(GpioClaim_get(device), nullptr);
 	EXPECT_FALSE(k.gpio.line(109).holder);
 	const auto released = k.demux.cancels();
 	ASSERT_THAT(released, SizeIs(1));

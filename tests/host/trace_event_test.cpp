@@ -103,11 +103,11 @@ TEST_F(TraceEvents, AClaimsLifeFromRequestToRetire)
 	EXPECT_THAT(events(), ElementsAre(event("qk_gpio_train", handle,
 						"GPIO3_13", "amp", 0, 3)));
 
-	GpioRequestNode *held = GpioRequestMgr_acquire(handle);
+	GpioRequestNode *held = GpioClaim_get(handle);
 	ASSERT_EQ(QkGpioApi_cancelRequest(handle), 0);
 	EXPECT_THAT(events(), ElementsAre(event("qk_gpio_cancel", handle,
 						"GPIO3_13", "amp", 0, 1)));
-	GpioRequestMgr_release(held);
+	GpioClaim_put(held);
 	qktest_runRetires();
 	EXPECT_THAT(events(), ElementsAre(event("qk_gpio_retire", handle,
 						"GPIO3_13", "amp", 0, 0)));

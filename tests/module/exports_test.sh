@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The built module exports exactly the thirteen functions of qk_gpio.h, all
-# GPL-only and in no symbol namespace, declared in the order of the
-# interface table: __ksymtab_strings keeps the order of the declarations.
+# GPL-only and in no symbol namespace. Each export stands under its
+# function, so the order is the files' and not checked.
 set -euo pipefail
 
 ko=${1:?usage: exports_test.sh QkGpio.ko}
@@ -35,6 +35,7 @@ for ((i = 0; i < ${#fields[@]}; i += 2)); do
 		fail "${fields[i]} is in namespace ${fields[i + 1]}"
 done
 
-[ "${names[*]}" = "${expected[*]}" ] ||
+sorted() { printf '%s\n' "$@" | LC_ALL=C sort; }
+[ "$(sorted "${names[@]}")" = "$(sorted "${expected[@]}")" ] ||
 	fail "exports: ${names[*]}; expected: ${expected[*]}"
-echo "exports_test: ${#names[@]} GPL-only exports in order"
+echo "exports_test: the ${#names[@]} GPL-only exports"

@@ -363,6 +363,14 @@ void mutex_unlock(struct mutex *lock)
 	pthread_mutex_unlock(&lock->lock);
 }
 
+void qksim_lockdep_assert_mutex_not_held(const struct mutex *lock,
+					 const char *file, int line)
+{
+	if (lock->held && pthread_equal(lock->holder, pthread_self()))
+		sim().violations.add(std::string("mutex held at ") + file +
+				     ":" + std::to_string(line));
+}
+
 void qksim_lockdep_assert_mutex_held(const struct mutex *lock,
 				     const char *file, int line)
 {
@@ -470,6 +478,16 @@ void *xa_store(struct xarray *xa, unsigned long index, void *entry, gfp_t)
 void *xa_erase(struct xarray *xa, unsigned long index)
 {
 	return sim().xarrays.erase(xa, index);
+}
+
+void xa_lock(struct xarray *)
+{
+	sim().xarrays.lock();
+}
+
+void xa_unlock(struct xarray *)
+{
+	sim().xarrays.unlock();
 }
 
 void xa_destroy(struct xarray *xa)

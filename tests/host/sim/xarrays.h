@@ -23,6 +23,9 @@ public:
 			u32 *next);
 	/* The next allocation fails with -ENOMEM. */
 	void failNextAlloc();
+	/* The arrays' lock, which the allocation takes: xa_lock(). */
+	void lock() { mutex_.lock(); }
+	void unlock() { mutex_.unlock(); }
 	/* Entries belong to the module and stay; injected failures go. */
 	void reset();
 

@@ -6,8 +6,11 @@
  * headers are read with C linkage here, and only here.
  */
 extern "C" {
+#include "gpio_claim.h"
 #include "gpio_claim_events.h"
 #include "gpio_claim_list.h"
+#include "gpio_request_dump.h"
+#include "qk_gpio_api_registry.h"
 #include "gpio_demux.h"
 #include "gpio_request_mgr.h"
 #include "qk_demux.h"

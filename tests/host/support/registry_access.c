@@ -5,29 +5,27 @@
  * the retires that holders left to the work item, run on demand.
  */
 #include "gpio_request_mgr.c"
+#include "gpio_claim.h"
 #include "registry_access.h"
 
 void qktest_setLastHandle(u32 handle)
 {
-	unsigned long flags;
-
-	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	xa_lock(&GpioRequestMgr_handles);
 	GpioRequestMgr_nextHandle = handle + 1;
-	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+	xa_unlock(&GpioRequestMgr_handles);
 }
 
 u32 qktest_lastHandle(void)
 {
-	unsigned long flags;
 	u32 handle;
 
-	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	xa_lock(&GpioRequestMgr_handles);
 	handle = GpioRequestMgr_nextHandle - 1;
-	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+	xa_unlock(&GpioRequestMgr_handles);
 	return handle;
 }
 
 void qktest_runRetires(void)
 {
-	GpioRequestMgr_flushRetires();
+	GpioClaim_flushRetires();
 }

@@ -45,6 +45,7 @@ void SimTest::SetUp()
 {
 	/* Forget the last test's records while their memory is still live. */
 	QkGpioApi_init();
+	GpioRequestMgr_init();
 	k.reset();
 }
 
@@ -71,10 +72,10 @@ u32 SimTest::claim(u32 group, u32 num, std::string_view owner, int isKernel,
 
 GpioRequestNode *SimTest::record(u32 handle)
 {
-	GpioRequestNode *node = GpioRequestMgr_acquire(handle);
+	GpioRequestNode *node = GpioClaim_get(handle);
 
 	if (node)
-		GpioRequestMgr_release(node);
+		GpioClaim_put(node);
 	return node;
 }
 

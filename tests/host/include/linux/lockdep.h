@@ -15,6 +15,8 @@ void qksim_lockdep_assert_held(const spinlock_t *lock, const char *file,
 			       int line);
 void qksim_lockdep_assert_mutex_held(const struct mutex *lock,
 				     const char *file, int line);
+void qksim_lockdep_assert_mutex_not_held(const struct mutex *lock,
+					 const char *file, int line);
 
 #ifdef __cplusplus
 }
@@ -29,5 +31,8 @@ void qksim_lockdep_assert_mutex_held(const struct mutex *lock,
 		 struct mutex *: qksim_lockdep_assert_mutex_held, \
 		 default: qksim_lockdep_assert_held)(lock, __FILE__, __LINE__)
 #endif
+
+#define lockdep_assert_not_held(lock) \
+	qksim_lockdep_assert_mutex_not_held(lock, __FILE__, __LINE__)
 
 #endif /* QKSIM_LINUX_LOCKDEP_H */

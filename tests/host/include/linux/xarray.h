@@ -33,6 +33,8 @@ void *xa_store(struct xarray *xa, unsigned long index, void *entry,
 	       gfp_t gfp);
 void *xa_erase(struct xarray *xa, unsigned long index);
 void xa_destroy(struct xarray *xa);
+void xa_lock(struct xarray *xa);
+void xa_unlock(struct xarray *xa);
 int xa_alloc_cyclic(struct xarray *xa, u32 *id, void *entry,
 		    struct xa_limit limit, u32 *next, gfp_t gfp);
 
