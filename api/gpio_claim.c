@@ -418,15 +418,14 @@ void GpioClaim_destroy(void)
 }
 
 /**
- * GpioClaim_subscribe() - hand every change to a subscriber from now on
- * @subscriber: a new subscriber
+ * GpioClaim_present() - hand a subscriber the claims as they stand
+ * @subscriber: the taker
  *
- * It gets the claims standing first (GpioRequestMgr_subscribe()). May
- * sleep.
+ * As GpioRequestMgr_present(), with the retires kept out. May sleep.
  */
-void GpioClaim_subscribe(struct GpioClaimSubscriber *subscriber)
+void GpioClaim_present(struct GpioClaimSubscriber *subscriber)
 {
 	mutex_lock(&GpioClaim_lock);
-	GpioRequestMgr_subscribe(subscriber);
+	GpioRequestMgr_present(subscriber);
 	mutex_unlock(&GpioClaim_lock);
 }

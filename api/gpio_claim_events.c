@@ -1,18 +1,19 @@
 // SPDX-License-Identifier: GPL-2.0
 /*
- * Watches of the claims: the queue of changes of one open events file.
+ * The events of the claims, for the readers of the events file.
  *
- * The registry numbers every change with one module-wide count and queues
- * it to every watch: a claim made, a claim cancelled (held while an
- * operation still holds it, which releases it later), released, cleared,
- * or forgotten by QkGpioApi_init(). A watch starts with a present record
- * per claim standing, oldest first, then a synced record.
- *
- * A queue holds GPIO_CLAIM_WATCH_RECORDS records; what does not fit is
- * dropped and counted, and a lost record takes the place of the records
- * dropped in a row, so a reader can tell exactly what it missed. Nothing
- * else is ever dropped, and a reader that does not read stops nobody but
- * itself.
+ * The record store numbers every change with one module-wide count and
+ * hands it here: a claim made, a claim cancelled (held while an operation
+ * still holds it, which releases it later), released, cleared, or
+ * forgotten by QkGpioApi_init(). While a reader is open, the last
+ * GPIO_CLAIM_EVENTS_KEPT changes are kept in one ring, whatever the number
+ * of readers: a change costs one record and one wake-up. A watch starts
+ * with a present record per claim standing, oldest first, then a synced
+ * record, both its own; then it reads the ring from the change after
+ * synced on. A reader that falls so far behind that the ring no longer
+ * has its next change gets one lost record that says which changes it
+ * missed, and goes on with the oldest kept. Nothing else is ever lost, and
+ * a reader that does not read stops nobody but itself.
  *
  * Records read as lines of key=value fields:
  *
@@ -26,9 +27,9 @@
  */
 #include <linux/errno.h>
 #include <linux/kernel.h>
-#include <linux/kfifo.h>
 #include <linux/lockdep.h>
 #include <linux/math64.h>
+#include <linux/mm.h>
 #include <linux/mutex.h>
 #include <linux/poll.h>
 #include <linux/slab.h>
@@ -52,76 +53,132 @@ static const char *const GpioClaimEvent_names[] = {
 };
 
 /*
- * Queues a change, or counts it lost. The record store calls it, under the
- * registry lock.
+ * Protects the ring, the number of its newest change and the count of
+ * readers. Taken under the registry lock when a change comes, which may
+ * be with interrupts masked.
  */
-static void GpioClaimWatch_queue(struct GpioClaimSubscriber *subscriber,
+static DEFINE_SPINLOCK(GpioClaimEvents_lock);
+/* Change N, while kept, is at N % GPIO_CLAIM_EVENTS_KEPT. */
+static struct GpioClaimEvent GpioClaimEvents_ring[GPIO_CLAIM_EVENTS_KEPT];
+/* The newest change kept: every change from an open reader's start on. */
+static u64 GpioClaimEvents_newest;
+static unsigned int GpioClaimEvents_readers;
+/* Readers and pollers waiting for a change. */
+static DECLARE_WAIT_QUEUE_HEAD(GpioClaimEvents_wait);
+
+/* Keeps a change while a reader is open; the record store calls it. */
+static void GpioClaimEvents_keep(struct GpioClaimSubscriber __always_unused *keeper,
 				 const struct GpioClaimEvent *event)
 {
-	struct GpioClaimWatch *watch =
-		container_of(subscriber, struct GpioClaimWatch, subscriber);
-	struct GpioClaimEvent lost = { .kind = GPIO_CLAIM_LOST };
 	unsigned long flags;
+	bool kept;
 
-	spin_lock_irqsave(&watch->lock, flags);
-	if (watch->lost) {
-		/* The lost record comes first: room for both, or neither. */
-		if (kfifo_avail(&watch->queue) < 2) {
-			watch->lost++;
-			goto out_unlock;
-		}
-		lost.seq = watch->lostFrom;
-		lost.count = watch->lost;
-		kfifo_put(&watch->queue, lost);
-		watch->lost = 0;
-	} else if (kfifo_is_full(&watch->queue)) {
-		watch->lostFrom = event->seq;
-		watch->lost = 1;
-		goto out_unlock;
+	spin_lock_irqsave(&GpioClaimEvents_lock, flags);
+	kept = GpioClaimEvents_readers;
+	if (kept) {
+		GpioClaimEvents_ring[event->seq % GPIO_CLAIM_EVENTS_KEPT] =
+			*event;
+		GpioClaimEvents_newest = event->seq;
 	}
-	kfifo_put(&watch->queue, *event);
-	wake_up_interruptible_poll(&watch->wait, EPOLLIN | EPOLLRDNORM);
-out_unlock:
-	spin_unlock_irqrestore(&watch->lock, flags);
+	spin_unlock_irqrestore(&GpioClaimEvents_lock, flags);
+
+	if (kept && wq_has_sleeper(&GpioClaimEvents_wait))
+		wake_up_interruptible_poll(&GpioClaimEvents_wait,
+					   EPOLLIN | EPOLLRDNORM);
+}
+
+static struct GpioClaimSubscriber GpioClaimEvents_keeper = {
+	.notify = GpioClaimEvents_keep,
+};
+
+/**
+ * GpioClaimEvents_init() - start taking the changes, at load
+ */
+void GpioClaimEvents_init(void)
+{
+	GpioRequestMgr_subscribe(&GpioClaimEvents_keeper);
 }
 
 /**
- * GpioClaimWatch_open() - start watching the claims
+ * GpioClaimEvents_exit() - take no more changes, at unload
+ */
+void GpioClaimEvents_exit(void)
+{
+	GpioRequestMgr_unsubscribe(&GpioClaimEvents_keeper);
+}
+
+/**
+ * GpioClaimEvents_waitQueue() - where readers wait for a change
  *
- * The memory is charged to the caller. May sleep.
+ * Return: the wait queue that every change kept wakes.
+ */
+wait_queue_head_t *GpioClaimEvents_waitQueue(void)
+{
+	return &GpioClaimEvents_wait;
+}
+
+/* Takes the claims standing at open, then the synced record, in order. */
+static void GpioClaimWatch_collect(struct GpioClaimSubscriber *collector,
+				   const struct GpioClaimEvent *event)
+{
+	struct GpioClaimWatch *watch =
+		container_of(collector, struct GpioClaimWatch, collector);
+
+	/* Every claim holds a line: there is always room. */
+	if (WARN_ON_ONCE(watch->presentCount > QK_GPIO_LINE_COUNT))
+		return;
+	watch->present[watch->presentCount++] = *event;
+	if (event->kind == GPIO_CLAIM_SYNCED)
+		watch->next = event->seq + 1;
+}
+
+/**
+ * GpioClaimWatch_open() - start reading the events
  *
- * Return: the watch, its queue starting with the claims as they stand, or
- * NULL if no memory was left.
+ * The watch starts with the claims as they stand, then every change after
+ * them. Its memory is charged to the caller. May sleep.
+ *
+ * Return: the watch, or NULL if no memory was left.
  */
 struct GpioClaimWatch *GpioClaimWatch_open(void)
 {
 	struct GpioClaimWatch *watch;
+	unsigned long flags;
 
 	watch = kzalloc(sizeof(*watch), GFP_KERNEL_ACCOUNT);
 	if (!watch)
 		return NULL;
-	if (kfifo_alloc(&watch->queue, GPIO_CLAIM_WATCH_RECORDS,
-			GFP_KERNEL_ACCOUNT)) {
+	watch->present = kvmalloc_array(QK_GPIO_LINE_COUNT + 1,
+					sizeof(*watch->present),
+					GFP_KERNEL_ACCOUNT);
+	if (!watch->present) {
 		kfree(watch);
 		return NULL;
 	}
-	spin_lock_init(&watch->lock);
-	init_waitqueue_head(&watch->wait);
 	mutex_init(&watch->readLock);
-	watch->subscriber.notify = GpioClaimWatch_queue;
+	watch->collector.notify = GpioClaimWatch_collect;
 
-	GpioClaim_subscribe(&watch->subscriber);
+	/* Counted first: the changes after the claims collected are kept. */
+	spin_lock_irqsave(&GpioClaimEvents_lock, flags);
+	GpioClaimEvents_readers++;
+	spin_unlock_irqrestore(&GpioClaimEvents_lock, flags);
+	GpioClaim_present(&watch->collector);
 	return watch;
 }
 
 /**
- * GpioClaimWatch_close() - stop watching and free the watch
+ * GpioClaimWatch_close() - stop reading and free the watch
  * @watch: the watch; nobody may read it any more
  */
 void GpioClaimWatch_close(struct GpioClaimWatch *watch)
 {
-	GpioRequestMgr_unsubscribe(&watch->subscriber);
-	kfifo_free(&watch->queue);
+	unsigned long flags;
+
+	spin_lock_irqsave(&GpioClaimEvents_lock, flags);
+	GpioClaimEvents_readers--;
+	spin_unlock_irqrestore(&GpioClaimEvents_lock, flags);
+
+	kvfree(watch->present);
 	mutex_destroy(&watch->readLock);
 	kfree(watch);
 }
@@ -137,9 +194,10 @@ bool GpioClaimWatch_ready(struct GpioClaimWatch *watch)
 	unsigned long flags;
 	bool ready;
 
-	spin_lock_irqsave(&watch->lock, flags);
-	ready = !kfifo_is_empty(&watch->queue) || watch->lost;
-	spin_unlock_irqrestore(&watch->lock, flags);
+	spin_lock_irqsave(&GpioClaimEvents_lock, flags);
+	ready = READ_ONCE(watch->presentRead) < READ_ONCE(watch->presentCount) ||
+		READ_ONCE(watch->next) <= GpioClaimEvents_newest;
+	spin_unlock_irqrestore(&GpioClaimEvents_lock, flags);
 	return ready;
 }
 
@@ -176,57 +234,78 @@ static size_t GpioClaimEvent_format(char *line,
 }
 
 /*
- * The oldest record, formatted into @watch->line; a lost count with no
- * record left to follow it becomes a lost record now.
+ * The watch's next record: its own while it has any, then the ring's; a
+ * lost record when the ring no longer has the next change. NULL when
+ * there is none yet.
  */
-static size_t GpioClaimWatch_peek(struct GpioClaimWatch *watch)
+static const struct GpioClaimEvent *
+GpioClaimWatch_peek(struct GpioClaimWatch *watch, struct GpioClaimEvent *event)
 {
-	struct GpioClaimEvent event = { .kind = GPIO_CLAIM_LOST };
 	unsigned long flags;
-	bool found;
+	u64 oldest;
 
-	spin_lock_irqsave(&watch->lock, flags);
-	if (kfifo_is_empty(&watch->queue) && watch->lost) {
-		event.seq = watch->lostFrom;
-		event.count = watch->lost;
-		kfifo_put(&watch->queue, event);
-		watch->lost = 0;
+	lockdep_assert_held(&watch->readLock);
+
+	if (watch->presentRead < watch->presentCount)
+		return &watch->present[watch->presentRead];
+
+	spin_lock_irqsave(&GpioClaimEvents_lock, flags);
+	if (watch->next > GpioClaimEvents_newest) {
+		event = NULL;
+	} else if (GpioClaimEvents_newest - watch->next >=
+		   GPIO_CLAIM_EVENTS_KEPT) {
+		oldest = GpioClaimEvents_newest - GPIO_CLAIM_EVENTS_KEPT + 1;
+		event->seq = watch->next;
+		event->count = oldest - watch->next;
+		event->kind = GPIO_CLAIM_LOST;
+	} else {
+		*event = GpioClaimEvents_ring[watch->next %
+					      GPIO_CLAIM_EVENTS_KEPT];
 	}
-	found = kfifo_peek(&watch->queue, &event);
-	spin_unlock_irqrestore(&watch->lock, flags);
-
-	return found ? GpioClaimEvent_format(watch->line, &event) : 0;
+	spin_unlock_irqrestore(&GpioClaimEvents_lock, flags);
+	return event;
 }
 
-static void GpioClaimWatch_skip(struct GpioClaimWatch *watch)
+/* Moves the watch past the record that GpioClaimWatch_peek() gave. */
+static void GpioClaimWatch_skip(struct GpioClaimWatch *watch,
+				const struct GpioClaimEvent *event)
 {
-	unsigned long flags;
+	lockdep_assert_held(&watch->readLock);
 
-	spin_lock_irqsave(&watch->lock, flags);
-	kfifo_skip(&watch->queue);
-	spin_unlock_irqrestore(&watch->lock, flags);
+	if (watch->presentRead < watch->presentCount) {
+		if (++watch->presentRead == watch->presentCount) {
+			kvfree(watch->present);
+			watch->present = NULL;
+		}
+		return;
+	}
+	watch->next = event->kind == GPIO_CLAIM_LOST ?
+			      event->seq + event->count : event->seq + 1;
 }
 
 /**
- * GpioClaimWatch_read() - take whole lines off a watch's queue
+ * GpioClaimWatch_read() - read whole lines of the watch's records
  * @watch: the watch
  * @buf: the reader's buffer, in user memory
  * @count: its size
  *
  * Copies as many whole lines as fit. A record whose line cannot be copied
- * stays queued. Does not wait for records. May sleep.
+ * is read again next time. Does not wait for records. May sleep.
  *
- * Return: the bytes copied; -EAGAIN if no record was queued; -EINVAL if
+ * Return: the bytes copied; -EAGAIN if no record was there; -EINVAL if
  * @count cannot hold the next line; -EFAULT if @buf cannot be written.
  */
 ssize_t GpioClaimWatch_read(struct GpioClaimWatch *watch, char __user *buf,
 			    size_t count)
 {
+	const struct GpioClaimEvent *record;
+	struct GpioClaimEvent event;
 	ssize_t copied = 0;
 	size_t len;
 
 	mutex_lock(&watch->readLock);
-	while ((len = GpioClaimWatch_peek(watch))) {
+	while ((record = GpioClaimWatch_peek(watch, &event))) {
+		len = GpioClaimEvent_format(watch->line, record);
 		if (len > count - copied) {
 			if (!copied)
 				copied = -EINVAL;
@@ -237,7 +316,7 @@ ssize_t GpioClaimWatch_read(struct GpioClaimWatch *watch, char __user *buf,
 				copied = -EFAULT;
 			break;
 		}
-		GpioClaimWatch_skip(watch);
+		GpioClaimWatch_skip(watch, record);
 		copied += len;
 	}
 	mutex_unlock(&watch->readLock);

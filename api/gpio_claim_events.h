@@ -1,47 +1,45 @@
 /* SPDX-License-Identifier: GPL-2.0 */
 /*
- * Watches of the claims: one per open events file, each with its own
- * queue of the changes that the registry posts.
+ * The events of the claims: the changes the record store hands over, kept
+ * in one ring for the readers of the events file, each of which reads
+ * them from its own place on.
  */
 #ifndef QK_GPIO_CLAIM_EVENTS_H
 #define QK_GPIO_CLAIM_EVENTS_H
 
-#include <linux/kfifo.h>
-#include <linux/list.h>
 #include <linux/mutex.h>
-#include <linux/spinlock.h>
 #include <linux/types.h>
 #include <linux/wait.h>
 #include "gpio_request_mgr.h"
 
-/* The records one watch holds before it drops what does not fit. */
-#define GPIO_CLAIM_WATCH_RECORDS	256
+/* The changes kept for the readers: a reader this far behind loses some. */
+#define GPIO_CLAIM_EVENTS_KEPT		512
 /* The longest line a record reads as. */
 #define GPIO_CLAIM_EVENT_LINE_MAX	512
 
 /**
- * struct GpioClaimWatch - the queue of changes of one open events file
- * @subscriber: how the record store hands it the changes
- * @lock: protects @queue, @lostFrom and @lost; taken under the registry
- *	lock when a change is queued
- * @queue: the records not read yet, oldest first
- * @lostFrom: the first record dropped since the queue was last full
- * @lost: how many were dropped; a lost record takes their place once
- *	there is room for it
- * @wait: readers and pollers waiting for a record
- * @readLock: one reader at a time takes records off the queue
+ * struct GpioClaimWatch - one reader of the events, an open events file
+ * @collector: takes the claims standing at open
+ * @present: their records, then the synced record
+ * @presentCount: the records in @present
+ * @presentRead: the records of @present read so far
+ * @next: the number of the next change to read
+ * @readLock: one reader at a time reads the watch; protects all of it
  * @line: the line being read, formatted
  */
 struct GpioClaimWatch {
-	struct GpioClaimSubscriber subscriber;
-	spinlock_t lock;
-	DECLARE_KFIFO_PTR(queue, struct GpioClaimEvent);
-	u64 lostFrom;
-	u32 lost;
-	wait_queue_head_t wait;
+	struct GpioClaimSubscriber collector;
+	struct GpioClaimEvent *present;
+	unsigned int presentCount;
+	unsigned int presentRead;
+	u64 next;
 	struct mutex readLock;
 	char line[GPIO_CLAIM_EVENT_LINE_MAX];
 };
+
+void GpioClaimEvents_init(void);
+void GpioClaimEvents_exit(void);
+wait_queue_head_t *GpioClaimEvents_waitQueue(void);
 
 struct GpioClaimWatch *GpioClaimWatch_open(void);
 void GpioClaimWatch_close(struct GpioClaimWatch *watch);

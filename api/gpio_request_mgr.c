@@ -551,9 +551,9 @@ unsigned int GpioRequestMgr_claimCount(void)
 }
 
 /* Under the registry lock: hands a subscriber a claim present now. */
-static void GpioRequestMgr_present(struct GpioClaimSubscriber *subscriber,
-				   const struct GpioRequestNode *node,
-				   bool held)
+static void GpioRequestMgr_presentOne(struct GpioClaimSubscriber *subscriber,
+				      const struct GpioRequestNode *node,
+				      bool held)
 {
 	struct GpioClaimEvent event = {
 		.seq = node->seq,
@@ -588,24 +588,24 @@ static u64 GpioRequestMgr_presentRetiring(struct GpioClaimSubscriber *subscriber
 				next = node;
 		if (!next)
 			return after;
-		GpioRequestMgr_present(subscriber, next, true);
+		GpioRequestMgr_presentOne(subscriber, next, true);
 		after = next->seq;
 	}
 }
 
 /**
- * GpioRequestMgr_subscribe() - hand every change to a subscriber from now on
- * @subscriber: a new subscriber
+ * GpioRequestMgr_present() - hand a subscriber the claims as they stand
+ * @subscriber: the taker; only its @notify is used
  *
- * It gets first a present record per claim, oldest first, then a synced
- * record: the changes before it made exactly these claims. Claims that a
- * holder keeps after their cancel, whose release is still to come, are
- * present with @held set. A change that gives a line back is posted only
- * once its retire is done: GpioClaim_subscribe() calls this with the
- * retires kept out, so that the claims handed over are exactly those that
- * the changes posted so far left.
+ * It gets a present record per claim, oldest first, then a synced record:
+ * the changes up to it made exactly these claims. Claims that a holder
+ * keeps after their cancel, whose release is still to come, are present
+ * with @held set. A change that gives a line back is posted only once its
+ * retire is done: GpioClaim_present() calls this with the retires kept
+ * out, so that the claims handed over are exactly those that the changes
+ * posted so far left.
  */
-void GpioRequestMgr_subscribe(struct GpioClaimSubscriber *subscriber)
+void GpioRequestMgr_present(struct GpioClaimSubscriber *subscriber)
 {
 	struct GpioClaimEvent synced = { .kind = GPIO_CLAIM_SYNCED };
 	struct GpioRequestNode *node;
@@ -616,12 +616,24 @@ void GpioRequestMgr_subscribe(struct GpioClaimSubscriber *subscriber)
 	list_for_each_entry_reverse(node, &GpioRequestMgr_list, link) {
 		seq = GpioRequestMgr_presentRetiring(subscriber, seq,
 						     node->seq);
-		GpioRequestMgr_present(subscriber, node, node->ended);
+		GpioRequestMgr_presentOne(subscriber, node, node->ended);
 		seq = node->seq;
 	}
 	GpioRequestMgr_presentRetiring(subscriber, seq, U64_MAX);
 	synced.seq = GpioRequestMgr_seq;
 	subscriber->notify(subscriber, &synced);
+	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+}
+
+/**
+ * GpioRequestMgr_subscribe() - hand every change to a subscriber from now on
+ * @subscriber: a new subscriber
+ */
+void GpioRequestMgr_subscribe(struct GpioClaimSubscriber *subscriber)
+{
+	unsigned long flags;
+
+	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	list_add_tail(&subscriber->link, &GpioRequestMgr_subscribers);
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 }

@@ -158,7 +158,8 @@ struct GpioClaimEvent {
 /**
  * struct GpioClaimSubscriber - one taker of the changes
  * @link: position among the subscribers, under the registry lock
- * @notify: gets each change in order, under the registry lock, with local
+ * @notify: gets each change in order (or the claims standing, from
+ *	GpioRequestMgr_present()), under the registry lock, with local
  *	interrupts masked: it must not sleep
  */
 struct GpioClaimSubscriber {
@@ -206,6 +207,7 @@ bool GpioRequestMgr_snapshot(struct GpioRequestSnapshot *snap);
 void GpioRequestMgr_freeSnapshot(struct GpioRequestSnapshot *snap);
 unsigned int GpioRequestMgr_claimCount(void);
 
+void GpioRequestMgr_present(struct GpioClaimSubscriber *subscriber);
 void GpioRequestMgr_subscribe(struct GpioClaimSubscriber *subscriber);
 void GpioRequestMgr_unsubscribe(struct GpioClaimSubscriber *subscriber);
 

@@ -67,7 +67,7 @@ static ssize_t qk_gpio_events_read(struct file *file, char __user *buf,
 		res = GpioClaimWatch_read(watch, buf, count);
 		if (res != -EAGAIN || (file->f_flags & O_NONBLOCK))
 			return res;
-		if (wait_event_interruptible(watch->wait,
+		if (wait_event_interruptible(*GpioClaimEvents_waitQueue(),
 					     GpioClaimWatch_ready(watch)))
 			return -ERESTARTSYS;
 	}
@@ -77,7 +77,7 @@ static __poll_t qk_gpio_events_poll(struct file *file, poll_table *wait)
 {
 	struct GpioClaimWatch *watch = file->private_data;
 
-	poll_wait(file, &watch->wait, wait);
+	poll_wait(file, GpioClaimEvents_waitQueue(), wait);
 	return GpioClaimWatch_ready(watch) ? EPOLLIN | EPOLLRDNORM : 0;
 }
 
@@ -112,9 +112,10 @@ int qk_gpio_proc_init(void)
 			 &qk_gpio_claims_ops) ||
 	    !proc_create("events", 0444, qk_gpio_proc_dir,
 			 &qk_gpio_events_ops)) {
-		qk_gpio_proc_exit();
+		proc_remove(qk_gpio_proc_dir);
 		return -ENOMEM;
 	}
+	GpioClaimEvents_init();
 	return 0;
 }
 
@@ -123,4 +124,5 @@ void qk_gpio_proc_exit(void)
 {
 	proc_remove(qk_gpio_proc_dir);
 	qk_gpio_proc_dir = NULL;
+	GpioClaimEvents_exit();
 }

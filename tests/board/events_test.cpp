@@ -1,7 +1,7 @@
 // /proc/driver/qk_gpio/events on a real kernel: the claims standing at
 // open, then every change that processes and kernel callers make, in
-// order and numbered without gaps; poll(), a full queue, and a request
-// right after a held cancel.
+// order and numbered without gaps; poll(), a reader far behind, and a
+// request right after a held cancel.
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -273,16 +273,17 @@ TEST_F(Events, ABlockingReadWaitsForTheNextChange)
 				       hex(handle) + " .*\n"));
 }
 
-// A reader that does not read loses what does not fit, learns exactly
-// what it lost, and stops nobody else.
-TEST_F(Events, AFullQueueGivesOneLostRecord)
+// A reader that does not read, once the changes it has not read are no
+// longer kept, learns exactly which it lost, and stops nobody else.
+TEST_F(Events, AReaderFarBehindGetsOneLostRecord)
 {
 	EventsFile slow;
 	const std::uint64_t base = slow.synced();
 	EventsFile other;
 	other.lines();
 
-	const int pairs = 150;
+	constexpr int kept = 512;
+	const int pairs = 300;
 	std::vector<std::string> read;
 	for (int i = 0; i < pairs; ++i) {
 		device_.cancel(claim(audioPin, "audio"));
@@ -291,12 +292,13 @@ TEST_F(Events, AFullQueueGivesOneLostRecord)
 	}
 
 	const auto lines = slow.lines();
-	ASSERT_THAT(lines, SizeIs(257));
-	EXPECT_EQ(EventsFile::seqOf(lines[255]), base + 256);
-	EXPECT_EQ(lines[256],
+	ASSERT_THAT(lines, SizeIs(kept + 1));
+	EXPECT_EQ(lines[0],
 		  format("seq=%llu event=lost count=%d",
-			 static_cast<unsigned long long>(base + 257),
-			 2 * pairs - 256));
+			 static_cast<unsigned long long>(base + 1),
+			 2 * pairs - kept));
+	EXPECT_EQ(EventsFile::seqOf(lines[1]), base + 1 + 2 * pairs - kept);
+	EXPECT_EQ(EventsFile::seqOf(lines.back()), base + 2 * pairs);
 	ASSERT_THAT(read, SizeIs(2 * pairs)) << "read as it came: all of it";
 	for (std::size_t i = 0; i < read.size(); ++i)
 		EXPECT_EQ(EventsFile::seqOf(read[i]), base + 1 + i);

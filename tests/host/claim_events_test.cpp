@@ -241,63 +241,73 @@ TEST_F(ClaimEvents, TellWhatInitForgets)
 }
 
 /*
- * A full queue drops what does not fit, and one lost record says which
- * records are gone; the records after it come as room is made.
+ * A reader so far behind that the changes it has not read are no longer
+ * kept gets one lost record that says which are gone, then the oldest
+ * kept; one that keeps up loses nothing meanwhile.
  */
-TEST_F(ClaimEvents, AFullQueueSaysWhatItLost)
+TEST_F(ClaimEvents, AReaderFarBehindLearnsWhatItLost)
 {
-	Watch watch;
-	const u64 base = syncedSeq(watch);
+	Watch slow;
+	const u64 base = syncedSeq(slow);
+	Watch keepingUp;
+	lines(keepingUp);
 	const u32 amp = claim(3, 13, "amp");
-	for (u32 i = 0; i < GPIO_CLAIM_WATCH_RECORDS + 9; i++) {
+	std::vector<std::string> read = lines(keepingUp);
+	const u32 pairs = GPIO_CLAIM_EVENTS_KEPT / 2 + 9;
+	for (u32 i = 0; i < pairs; i++) {
 		GpioRequestInfo again = requestInfo(0, 1, "led");
 		ASSERT_EQ(QkGpioApi_request(&again, 0), 0);
 		ASSERT_EQ(QkGpioApi_cancelRequest(again.handle), 0);
+		for (auto &line : lines(keepingUp))
+			read.push_back(std::move(line));
 	}
-	/* 1 claim and 265 pairs: 256 records kept, 275 lost. */
-	EXPECT_EQ(readOnce(watch, oneLine),
-		  claimLine(base + 1, "claimed", amp, "GPIO3_13", "amp") + "\n");
+	/* 1 claim and 265 pairs: the last 512 kept, the first 19 lost. */
+	const u64 changes = 1 + 2 * pairs;
+	const u64 lost = changes - GPIO_CLAIM_EVENTS_KEPT;
 
-	const auto rest = lines(watch);
-	ASSERT_THAT(rest, SizeIs(256));
-	EXPECT_THAT(rest[254], ::testing::StartsWith(strprintf(
-				       "seq=%llu event=claimed ",
+	const auto behind = lines(slow);
+	ASSERT_THAT(behind, SizeIs(GPIO_CLAIM_EVENTS_KEPT + 1));
+	EXPECT_EQ(behind[0], strprintf("seq=%llu event=lost count=%llu",
+				       static_cast<unsigned long long>(base + 1),
+				       static_cast<unsigned long long>(lost)));
+	EXPECT_THAT(behind[1], ::testing::StartsWith(strprintf(
+				       "seq=%llu event=",
 				       static_cast<unsigned long long>(
-					       base + 256))));
-	EXPECT_EQ(rest[255], strprintf("seq=%llu event=lost count=275",
-				       static_cast<unsigned long long>(
-					       base + 257)));
+					       base + 1 + lost))));
+	EXPECT_EQ(behind.back(), read.back());
+	ASSERT_THAT(read, SizeIs(changes));
+	EXPECT_EQ(read[0], claimLine(base + 1, "claimed", amp, "GPIO3_13",
+				     "amp"));
 
-	/* Room again: the next change comes after the lost record. */
+	/* Caught up: the next change comes as any other. */
 	ASSERT_EQ(QkGpioApi_cancelRequest(amp), 0);
-	EXPECT_THAT(lines(watch), ElementsAre(claimLine(base + 532, "cancelled",
-							amp, "GPIO3_13",
-							"amp")));
+	EXPECT_THAT(lines(slow), ElementsAre(claimLine(base + changes + 1,
+						       "cancelled", amp,
+						       "GPIO3_13", "amp")));
 }
 
-/*
- * The lost record needs a place of its own: while the queue has room for
- * one record only, the next change is lost too.
- */
-TEST_F(ClaimEvents, TheLostRecordComesBeforeTheNextChange)
+/* A reader's own records, the claims standing at open, are never lost. */
+TEST_F(ClaimEvents, TheClaimsStandingAtOpenAreNeverLost)
 {
+	u64 base;
+	{
+		Watch probe;
+		base = syncedSeq(probe);
+	}
+	const u32 amp = claim(3, 13, "amp");
 	Watch watch;
-	const u64 base = syncedSeq(watch);
-	for (u32 i = 0; i < GPIO_CLAIM_WATCH_RECORDS + 1; i++)
+	for (u32 i = 0; i < GPIO_CLAIM_EVENTS_KEPT; i++)
 		ASSERT_EQ(QkGpioApi_cancelRequest(claim(0, 1, "led")), 0);
-	/* 256 kept, 258 lost; one read frees one place. */
-	ASSERT_THAT(readOnce(watch, oneLine), ::testing::StartsWith("seq="));
-	claim(0, 2, "a");
-	ASSERT_THAT(readOnce(watch, oneLine), ::testing::StartsWith("seq="));
-	const u32 b = claim(3, 13, "b");
 
-	const auto rest = lines(watch);
-	ASSERT_THAT(rest, SizeIs(256));
-	EXPECT_EQ(rest[254], strprintf("seq=%llu event=lost count=259",
-				       static_cast<unsigned long long>(
-					       base + 257)));
-	EXPECT_EQ(rest[255], claimLine(base + 516, "claimed", b, "GPIO3_13",
-				       "b"));
+	const auto queued = lines(watch);
+	ASSERT_THAT(queued, SizeIs(3 + GPIO_CLAIM_EVENTS_KEPT));
+	EXPECT_EQ(queued[0],
+		  claimLine(base + 1, "present", amp, "GPIO3_13", "amp"));
+	EXPECT_EQ(queued[1], strprintf("seq=%llu event=synced",
+				       static_cast<unsigned long long>(base + 1)));
+	EXPECT_EQ(queued[2], strprintf("seq=%llu event=lost count=%d",
+				       static_cast<unsigned long long>(base + 2),
+				       GPIO_CLAIM_EVENTS_KEPT));
 }
 
 TEST_F(ClaimEvents, ReadOnlyWholeLines)
@@ -339,21 +349,21 @@ TEST_F(ClaimEvents, AFaultyBufferLosesNothing)
 							"amp")));
 }
 
-/* A waiter is woken for each record queued, and only then. */
+/* Waiters are woken for each change, and only then. */
 TEST_F(ClaimEvents, WakeTheirWaitersForEachRecord)
 {
 	Watch watch;
 	lines(watch);
-	const unsigned int before = watch.get()->wait.wakeups;
+	const unsigned int before = GpioClaimEvents_waitQueue()->wakeups;
 	EXPECT_FALSE(GpioClaimWatch_ready(watch.get()));
 
 	GpioRequestInfo refused = requestInfo(7, 0, "amp");
 	EXPECT_EQ(QkGpioApi_request(&refused, 0), -1);
 	QkGpioApi_print();
-	EXPECT_EQ(watch.get()->wait.wakeups, before);
+	EXPECT_EQ(GpioClaimEvents_waitQueue()->wakeups, before);
 
 	claim(3, 13, "amp");
-	EXPECT_EQ(watch.get()->wait.wakeups, before + 1);
+	EXPECT_EQ(GpioClaimEvents_waitQueue()->wakeups, before + 1);
 	EXPECT_TRUE(GpioClaimWatch_ready(watch.get()));
 }
 
@@ -390,6 +400,8 @@ TEST_F(ClaimEvents, OpenFailsCleanlyWithoutMemory)
 		EXPECT_EQ(GpioClaimWatch_open(), nullptr) << "allocation " << nth;
 		EXPECT_EQ(k.heap.liveCount(), 0u);
 	}
+	const Watch works;
+	EXPECT_NE(works.get(), nullptr);
 }
 
 } // namespace

@@ -26,7 +26,6 @@
 #include <linux/tracepoint.h>
 #include <linux/rcupdate.h>
 #include <linux/xarray.h>
-#include <linux/kfifo.h>
 #include <linux/seq_file.h>
 #include <linux/timekeeping.h>
 #include <linux/wait.h>
@@ -521,7 +520,7 @@ void qksim_trace(const char *event, const struct GpioRequestInfo *req,
 	sim().note(Service::trace, text);
 }
 
-/* Wait queues, the wall clock, seq_file text and fifos. */
+/* Wait queues, the wall clock and seq_file text. */
 
 void init_waitqueue_head(wait_queue_head_t *wq)
 {
@@ -559,28 +558,6 @@ void seq_puts(struct seq_file *m, const char *text)
 	}
 	std::memcpy(m->buf + m->count, text, length);
 	m->count += length;
-}
-
-int qksim_kfifo_alloc(struct qksim_kfifo *fifo, unsigned int size,
-		      unsigned int esize, gfp_t gfp)
-{
-	unsigned int rounded = 1;
-
-	while (rounded < size)
-		rounded <<= 1;
-	fifo->data = static_cast<unsigned char *>(
-		kmalloc_array(rounded, esize, gfp));
-	fifo->in = 0;
-	fifo->out = 0;
-	fifo->mask = fifo->data ? rounded - 1 : 0;
-	fifo->esize = esize;
-	return fifo->data ? 0 : -ENOMEM;
-}
-
-void qksim_kfifo_free(struct qksim_kfifo *fifo)
-{
-	kfree(fifo->data);
-	fifo->data = nullptr;
 }
 
 /* The current task. */

@@ -43,7 +43,11 @@ std::string dumpLine(std::string_view tag, const DumpedClaim &claim)
 
 void SimTest::SetUp()
 {
+	/* As the module's load does, once. */
+	static const bool eventsKept = (GpioClaimEvents_init(), true);
+
 	/* Forget the last test's records while their memory is still live. */
+	(void)eventsKept;
 	QkGpioApi_init();
 	GpioRequestMgr_init();
 	k.reset();
