@@ -122,17 +122,16 @@ static void GpioClaim_retireEnded(struct list_head *pEnded,
 
 /*
  * Lets a grace period pass for the records waiting for a retire, if there
- * are any: the ticket of the last that may then be retired.
+ * are any; @pUpTo receives the ticket of the last that may then be retired.
  */
-static u64 GpioClaim_awaitRetires(void)
+static bool GpioClaim_awaitRetires(u64 *pUpTo)
 {
-	u64 upTo;
-
 	lockdep_assert_not_held(&GpioClaim_lock);
 
-	if (GpioRequestMgr_retiresPending(&upTo))
-		synchronize_rcu_expedited();
-	return upTo;
+	if (!GpioRequestMgr_retiresPending(pUpTo))
+		return false;
+	synchronize_rcu_expedited();
+	return true;
 }
 
 /* Retires the records that waited up to @upTo: their releases. */
@@ -154,7 +153,8 @@ static void GpioClaim_retireLater(struct work_struct __always_unused *work)
 {
 	u64 upTo;
 
-	GpioRequestMgr_retiresPending(&upTo);
+	if (!GpioRequestMgr_retiresPending(&upTo))
+		return;
 	synchronize_rcu();
 
 	mutex_lock(&GpioClaim_lock);
@@ -329,14 +329,16 @@ err_free_line:
  */
 int GpioClaim_request(struct GpioRequestInfo *req, int isKernel)
 {
+	bool pending;
 	u64 upTo;
 	int res;
 
 	might_sleep();
 
-	upTo = GpioClaim_awaitRetires();
+	pending = GpioClaim_awaitRetires(&upTo);
 	mutex_lock(&GpioClaim_lock);
-	GpioClaim_retireAwaited(upTo);
+	if (pending)
+		GpioClaim_retireAwaited(upTo);
 	res = GpioClaim_make(req, isKernel);
 	mutex_unlock(&GpioClaim_lock);
 	return res;

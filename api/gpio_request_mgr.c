@@ -457,7 +457,10 @@ void GpioRequestMgr_remove(struct GpioRequestNode *node,
 
 /**
  * GpioRequestMgr_retiresPending() - tell whether records wait for a retire
- * @pUpTo: receives the ticket of the last record waiting now
+ * @pUpTo: receives the ticket of the last record waiting now, if any
+ *
+ * Looks without the lock first: a record put there at the same moment may
+ * be missed, as one put there a moment later would be.
  *
  * Return: true if any record waits.
  */
@@ -466,6 +469,8 @@ bool GpioRequestMgr_retiresPending(u64 *pUpTo)
 	unsigned long flags;
 	bool pending;
 
+	if (list_empty_careful(&GpioRequestMgr_retiring))
+		return false;
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	pending = !list_empty(&GpioRequestMgr_retiring);
 	*pUpTo = GpioRequestMgr_retireTickets;

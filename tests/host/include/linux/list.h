@@ -79,6 +79,13 @@ static inline int list_empty(const struct list_head *head)
 	return head->next == head;
 }
 
+static inline int list_empty_careful(const struct list_head *head)
+{
+	struct list_head *next = __atomic_load_n(&head->next, __ATOMIC_ACQUIRE);
+
+	return next == head && next == head->prev;
+}
+
 static inline int list_is_last(const struct list_head *entry,
 			       const struct list_head *head)
 {
