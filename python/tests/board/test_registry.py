@@ -154,20 +154,21 @@ class Watching(RegistryTest):
              (synced.seq + 4, "cancelled", listed(led))])
         self.assertEqual(rest, [])
 
-    def test_a_full_queue_gives_one_lost_record_in_place_of_the_rest(self):
+    def test_a_reader_far_behind_gets_one_lost_record_for_what_is_gone(self):
+        kept = 512
+        pairs = 300
         with self.device.watch(timeout=0.5) as events:
-            for _ in range(200):
+            for _ in range(pairs):
                 self.device.claim("GPIO3_B5", "audio").cancel()
             records = list(events)
-        lost = [event for event in records if event.event == "lost"]
-        self.assertEqual(len(lost), 1)
-        self.assertEqual(records[-1], lost[0])
-        first = records[0].seq
-        # Every change from the first record on: the queue's, then the
-        # lost ones counted.
-        self.assertEqual([event.seq for event in records[:-1]],
-                         list(range(first, lost[0].seq)))
-        self.assertEqual(lost[0].seq + lost[0].count, first + 1 + 400)
+        synced, lost, rest = records[0], records[1], records[2:]
+        self.assertEqual((synced.event, lost.event), ("synced", "lost"))
+        # The oldest changes not read are gone; the last ones kept follow.
+        self.assertEqual((lost.seq, lost.count),
+                         (synced.seq + 1, 2 * pairs - kept))
+        self.assertEqual([event.seq for event in rest],
+                         list(range(lost.seq + lost.count,
+                                    synced.seq + 2 * pairs + 1)))
 
     def test_a_watch_with_a_timeout_ends_after_a_quiet_stretch(self):
         started = time.monotonic()
