@@ -71,7 +71,7 @@ class ClaimEvent:
     or "lost". claim: the ``ClaimInfo``, or None for "synced" and "lost";
     its ``ended`` is the record's ``held``. held: the claim was cancelled
     while an operation held it, and its "released" is still to come.
-    count: for "lost", how many records from ``seq`` on were dropped, else
+    count: for "lost", how many changes from ``seq`` on are gone, else
     0. time_ns: when the change happened (for "present", when its claim was
     made) in nanoseconds of the wall clock; None for "synced" and "lost".
     """

@@ -230,21 +230,20 @@ TEST_F(Watch, MonitorPrintsAKernelCallersClaimAsJson)
 			  claim);
 }
 
-TEST_F(Watch, MonitorPrintsTheRecordsTheModuleDroppedAsLost)
+TEST_F(Watch, MonitorPrintsTheOldestRecordsItReadTooLateAsLost)
 {
-	// It watches another pin: of the changes below, only what the
-	// module dropped shows, then the claim of its pin.
+	// It watches another pin: of the changes below, only what it lost
+	// shows, then the claim of its pin.
 	auto monitor = startMonitor({"GPIO2_A5", "--count", "2"});
-	monitor->signal(SIGSTOP);
-	// More changes than a queue of 256 records holds.
-	constexpr int changes = 400;
-	for (int i = 0; i < changes / 2; ++i)
+	monitor->stop();
+	// More changes than the module keeps for a reader behind: the
+	// oldest of them are gone when it reads again.
+	constexpr std::uint64_t kept = 512;
+	constexpr std::uint64_t changes = 700;
+	for (std::uint64_t i = 0; i < changes / 2; ++i)
 		device_.cancel(claim(audioPin, "audio"));
-	monitor->signal(SIGCONT);
-	// Its lost line comes once it has read what the queue kept; a change
-	// before that would find the queue still full.
-	EXPECT_TRUE(monitor->waitForLines(1, 10s));
 	const std::uint32_t marker = claim({2, 5}, "marker");
+	monitor->signal(SIGCONT);
 	const auto run = monitor->finish(10s);
 
 	EXPECT_EQ(run.status, 0) << run.err;
@@ -258,16 +257,13 @@ TEST_F(Watch, MonitorPrintsTheRecordsTheModuleDroppedAsLost)
 			   "([0-9]+) to ([0-9]+) dropped: read too late\\)")))
 		<< lines[0];
 	const std::uint64_t from = std::stoull(lost[1]);
-	const std::uint64_t count = std::stoull(lost[2]);
+	EXPECT_EQ(std::stoull(lost[2]), changes + 1 - kept);
 	EXPECT_EQ(std::stoull(lost[3]), from);
-	EXPECT_EQ(std::stoull(lost[4]), from + count - 1);
-	// The queue kept at most 256 of the changes, and dropped the rest.
-	EXPECT_GE(count, static_cast<std::uint64_t>(changes - 256));
-	EXPECT_LE(count, static_cast<std::uint64_t>(changes));
+	EXPECT_EQ(std::stoull(lost[4]), from + changes - kept);
 	EXPECT_THAT(withoutTime(lines[1]),
 		    StartsWith(format(" claimed   seq=%llu handle=0x%X ",
 				      static_cast<unsigned long long>(from +
-								      count),
+								      changes),
 				      marker)));
 }
 

@@ -355,9 +355,9 @@ const Command table[] = {
 	 "its registry), its seq number, the handle, the pin, the owner, the\n"
 	 "caller kind and the process that made the claim. With PINs, only\n"
 	 "their changes. The claims standing at the start are not shown (list\n"
-	 "shows them). When this monitor fell more than 256 records behind, the\n"
-	 "module dropped some: a lost line says which. --json prints one JSON\n"
-	 "object per line.\n",
+	 "shows them). The module keeps the newest 512 changes: when this\n"
+	 "monitor fell further behind, a lost line says which it read too late.\n"
+	 "--json prints one JSON object per line.\n",
 	 jsonOption | countOption, monitor},
 	{"print", "", "list the registry to the kernel log",
 	 "Has the module print its registry to the kernel log.\n", 0,

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 
 #include <poll.h>
@@ -111,6 +112,17 @@ void RunningProgram::signal(int number) const
 {
 	if (::kill(pid_, number) != 0)
 		throw std::system_error(errno, std::generic_category(), "kill");
+}
+
+void RunningProgram::stop() const
+{
+	signal(SIGSTOP);
+	int status = 0;
+	if (::waitpid(pid_, &status, WUNTRACED) != pid_)
+		throw std::system_error(errno, std::generic_category(),
+					"waitpid");
+	if (!WIFSTOPPED(status))
+		throw std::runtime_error("the program ended instead of stopping");
 }
 
 bool RunningProgram::waitForLines(std::size_t count,

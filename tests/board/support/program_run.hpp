@@ -30,8 +30,11 @@ public:
 
 	// Whether the program holds a file open whose path ends in suffix.
 	bool holdsOpen(const std::string &suffix) const;
-	// Sends the program the signal, e.g. SIGSTOP and SIGCONT.
+	// Sends the program the signal, e.g. SIGCONT.
 	void signal(int number) const;
+	// Stops the program with SIGSTOP; returns once it has stopped, so
+	// that nothing it reads afterwards was read before.
+	void stop() const;
 	// Waits until the program has printed count lines on its standard
 	// output, or timeout passed; whether it had.
 	bool waitForLines(std::size_t count, std::chrono::milliseconds timeout);

@@ -40,8 +40,9 @@ struct ClaimEvent {
 		// the claim stood: it is gone from the listing, and its line
 		// stays requested.
 		forgotten,
-		// The file's queue was full: the records seq to
-		// seq + count - 1 were dropped. Nothing else ever is.
+		// The reader fell too far behind: the changes seq to
+		// seq + count - 1, the oldest it had not read, are gone.
+		// Nothing else ever is.
 		lost,
 	};
 

@@ -16,10 +16,10 @@ namespace qkgpio {
 // Watches the module's claims through its events file: the claims that
 // stand when it is opened (present records, oldest first, then synced),
 // then every change, whoever makes it (processes, kernel callers, the
-// clear command), exactly as the module records them. Each watcher has a
-// queue of its own in the module, filled from the moment it was opened;
-// a watcher that falls 256 records behind gets a lost record in place of
-// those dropped. Needs no access to the device: the file is readable by
+// clear command), exactly as the module records them, from the moment it
+// was opened. The module keeps the newest 512 changes for all watchers: one
+// more than 512 behind gets a lost record for the oldest it read too late,
+// then the rest. Needs no access to the device: the file is readable by
 // anyone. Move-only.
 class ClaimWatcher {
 public:
