@@ -113,6 +113,9 @@ static void GpioClaim_retireEnded(struct list_head *pEnded,
 
 	if (list_empty(pEnded))
 		return;
+	/* Their handles go first, so that the grace period frees them too. */
+	list_for_each_entry(node, pEnded, link)
+		GpioRequestMgr_unpublish(node);
 	synchronize_rcu_expedited();
 	list_for_each_entry_safe(node, next, pEnded, link) {
 		list_del(&node->link);

@@ -215,20 +215,16 @@ bool GpioRequestMgr_find(const struct GpioRequestInfo *pReqInfo,
 int GpioRequestMgr_insert(struct GpioRequestNode *node)
 {
 	unsigned long flags;
-	u32 handle;
 	int res;
 
-	res = xa_alloc_cyclic(&GpioRequestMgr_handles, &handle, NULL,
-			      XA_LIMIT(1, U32_MAX), &GpioRequestMgr_nextHandle,
-			      GFP_KERNEL);
-	if (res < 0)
-		return -ENOMEM;
-
-	node->claim.req.handle = handle;
 	node->time = ktime_get_real_ns();
 	atomic_set(&node->holds, 1);
-	/* The reserved entry needs no memory, so this cannot fail. */
-	xa_store(&GpioRequestMgr_handles, handle, node, GFP_KERNEL);
+	/* The handle is written into the record before it can be found. */
+	res = xa_alloc_cyclic(&GpioRequestMgr_handles, &node->claim.req.handle,
+			      node, XA_LIMIT(1, U32_MAX),
+			      &GpioRequestMgr_nextHandle, GFP_KERNEL);
+	if (res < 0)
+		return -ENOMEM;
 
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	node->seq = GpioRequestMgr_postLocked(GPIO_CLAIM_CLAIMED, &node->claim,
@@ -435,24 +431,43 @@ unsigned int GpioRequestMgr_copyBatch(u64 *pSeq,
 }
 
 /**
+ * GpioRequestMgr_unpublish() - make an ended claim's handle name nothing
+ * @node: the record, unlinked, that nobody holds
+ *
+ * Lookups under way may still use the record: it is removed with
+ * GpioRequestMgr_remove() once a grace period has passed, and then freed
+ * at once. The caller holds the claims lock. May sleep.
+ */
+void GpioRequestMgr_unpublish(struct GpioRequestNode *node)
+{
+	xa_erase(&GpioRequestMgr_handles, node->claim.req.handle);
+	node->unpublished = true;
+}
+
+/**
  * GpioRequestMgr_remove() - remove an ended claim's record for good
  * @node: the record, unlinked; its line and pin-mux claim are back
  * @kind: the change to post
  *
  * Its handle names nothing any more, the change is posted, and the record
- * is freed once the lookups that may still see it are over. May sleep.
+ * is freed once the lookups that may still see it are over: at once when
+ * its handle was unpublished a grace period ago. May sleep.
  */
 void GpioRequestMgr_remove(struct GpioRequestNode *node,
 			   enum GpioClaimEventKind kind)
 {
 	unsigned long flags;
 
-	xa_erase(&GpioRequestMgr_handles, node->claim.req.handle);
+	if (!node->unpublished)
+		xa_erase(&GpioRequestMgr_handles, node->claim.req.handle);
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	GpioRequestMgr_postLocked(kind, &node->claim, false,
 				  ktime_get_real_ns());
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-	kfree_rcu(node, rcu);
+	if (node->unpublished)
+		kfree(node);
+	else
+		kfree_rcu(node, rcu);
 }
 
 /**

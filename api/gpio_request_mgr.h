@@ -66,7 +66,10 @@ struct GpioClaim {
  *	retired
  * @ended: set once the claim ended; an ended claim is found by nobody
  * @canSleep: the line's controller may sleep to get or set a value
- * @rcu: the record is freed a grace period after its retire
+ * @unpublished: its handle was taken out of the store before the grace
+ *	period that its retire waits
+ * @rcu: the record is freed a grace period after its retire, unless its
+ *	handle was unpublished before that retire's grace period
  *
  * Locking:
  * - @link, @pinLink, @seq and @retireTicket are protected by the registry
@@ -100,6 +103,7 @@ struct GpioRequestNode {
 	atomic_t holds;
 	bool ended;
 	bool canSleep;
+	bool unpublished;
 	struct rcu_head rcu;
 };
 
@@ -198,6 +202,7 @@ unsigned int GpioRequestMgr_copyBatch(u64 *pSeq,
 				      struct GpioClaimCopy *copies,
 				      unsigned int room,
 				      struct list_head *pEnded);
+void GpioRequestMgr_unpublish(struct GpioRequestNode *node);
 void GpioRequestMgr_remove(struct GpioRequestNode *node,
 			   enum GpioClaimEventKind kind);
 bool GpioRequestMgr_retiresPending(u64 *pUpTo);

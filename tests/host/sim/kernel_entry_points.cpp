@@ -315,6 +315,10 @@ void kfree(const void *block)
 	auto &kernel = sim();
 
 	kernel.note(Service::kfree);
+	if (block && kernel.xarrays.mayStillBeFound(block))
+		kernel.violations.add("kfree() of a block that a lookup may "
+				      "still find: no grace period since it "
+				      "left its XArray");
 	if (block && !kernel.heap.release(block))
 		kernel.violations.add("kfree() of a block that is not "
 				      "allocated");

@@ -37,7 +37,7 @@ public:
 	UserMemory user;
 	DemuxDouble demux;
 	Rcu rcu;
-	XArrays xarrays;
+	XArrays xarrays{rcu};
 
 	/* Journals a call of @service made by the calling task. */
 	CallContext note(Service service, std::string detail = {});

@@ -26,6 +26,8 @@ void Rcu::readUnlock()
 void Rcu::synchronize()
 {
 	std::unique_lock wait(readers_);
+	/* No reader is left that started before this moment. */
+	++gracePeriods_;
 }
 
 bool Rcu::inReadSection() const

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <shared_mutex>
 
 namespace qksim {
@@ -17,9 +19,12 @@ public:
 	void synchronize();
 	/* Whether the calling thread is inside a read section. */
 	bool inReadSection() const;
+	/* The number of grace periods so far. */
+	std::uint64_t gracePeriods() const { return gracePeriods_; }
 
 private:
 	std::shared_mutex readers_;
+	std::atomic<std::uint64_t> gracePeriods_{0};
 };
 
 } // namespace qksim

@@ -20,6 +20,12 @@ XArrays::Entries &XArrays::entries(xarray *xa)
 	return arrays_[xa->id];
 }
 
+void XArrays::left(const void *entry)
+{
+	if (entry && entry != reserved)
+		leftAt_[entry] = rcu_.gracePeriods();
+}
+
 void *XArrays::load(xarray *xa, unsigned long index)
 {
 	std::lock_guard lock(mutex_);
@@ -36,6 +42,7 @@ void *XArrays::store(xarray *xa, unsigned long index, void *entry)
 	void *&slot = entries(xa)[index];
 	void *old = slot == reserved ? nullptr : slot;
 
+	left(old);
 	slot = entry ? entry : reserved;
 	return old;
 }
@@ -50,6 +57,7 @@ void *XArrays::erase(xarray *xa, unsigned long index)
 	if (found != all.end()) {
 		old = found->second == reserved ? nullptr : found->second;
 		all.erase(found);
+		left(old);
 	}
 	return old;
 }
@@ -57,6 +65,8 @@ void *XArrays::erase(xarray *xa, unsigned long index)
 void XArrays::destroy(xarray *xa)
 {
 	std::lock_guard lock(mutex_);
+	for (const auto &[index, entry] : entries(xa))
+		left(entry);
 	entries(xa).clear();
 }
 
@@ -98,6 +108,22 @@ void XArrays::reset()
 {
 	std::lock_guard lock(mutex_);
 	failNext_ = false;
+}
+
+bool XArrays::mayStillBeFound(const void *block)
+{
+	std::lock_guard lock(mutex_);
+
+	for (const auto &[id, all] : arrays_)
+		for (const auto &[index, entry] : all)
+			if (entry == block)
+				return true;
+	const auto found = leftAt_.find(block);
+	if (found == leftAt_.end())
+		return false;
+	const bool graceSince = rcu_.gracePeriods() > found->second;
+	leftAt_.erase(found);
+	return !graceSince;
 }
 
 } // namespace qksim
