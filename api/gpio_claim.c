@@ -100,6 +100,18 @@ static void GpioClaim_retire(struct GpioRequestNode *node,
 	GpioRequestMgr_remove(node, kind);
 }
 
+/* Retires each record linked through its @link to @pRecords. */
+static void GpioClaim_retireList(struct list_head *pRecords,
+				 enum GpioClaimEventKind kind)
+{
+	struct GpioRequestNode *node, *next;
+
+	list_for_each_entry_safe(node, next, pRecords, link) {
+		list_del(&node->link);
+		GpioClaim_retire(node, kind);
+	}
+}
+
 /*
  * Retires the records of claims that just ended, linked through their
  * @link, once no line operation can still use them.
@@ -107,7 +119,7 @@ static void GpioClaim_retire(struct GpioRequestNode *node,
 static void GpioClaim_retireEnded(struct list_head *pEnded,
 				  enum GpioClaimEventKind kind)
 {
-	struct GpioRequestNode *node, *next;
+	struct GpioRequestNode *node;
 
 	lockdep_assert_held(&GpioClaim_lock);
 
@@ -117,10 +129,7 @@ static void GpioClaim_retireEnded(struct list_head *pEnded,
 	list_for_each_entry(node, pEnded, link)
 		GpioRequestMgr_unpublish(node);
 	synchronize_rcu_expedited();
-	list_for_each_entry_safe(node, next, pEnded, link) {
-		list_del(&node->link);
-		GpioClaim_retire(node, kind);
-	}
+	GpioClaim_retireList(pEnded, kind);
 }
 
 /*
@@ -140,16 +149,12 @@ static bool GpioClaim_awaitRetires(u64 *pUpTo)
 /* Retires the records that waited up to @upTo: their releases. */
 static void GpioClaim_retireAwaited(u64 upTo)
 {
-	struct GpioRequestNode *node, *next;
 	LIST_HEAD(retiring);
 
 	lockdep_assert_held(&GpioClaim_lock);
 
 	GpioRequestMgr_takeRetires(upTo, &retiring);
-	list_for_each_entry_safe(node, next, &retiring, link) {
-		list_del(&node->link);
-		GpioClaim_retire(node, GPIO_CLAIM_RELEASED);
-	}
+	GpioClaim_retireList(&retiring, GPIO_CLAIM_RELEASED);
 }
 
 static void GpioClaim_retireLater(struct work_struct __always_unused *work)

@@ -11,7 +11,6 @@
  * may sleep (the direction calls, a write on a controller that sleeps, the
  * train) holds the claim instead.
  */
-#include <linux/rcupdate.h>
 #include <linux/bitops.h>
 #include <linux/delay.h>
 #include <linux/export.h>
@@ -20,6 +19,7 @@
 #include <linux/irqflags.h>
 #include <linux/kernel.h>
 #include <linux/printk.h>
+#include <linux/rcupdate.h>
 #include <linux/wait_bit.h>
 #include "gpio_claim.h"
 #include "gpio_request_mgr.h"
@@ -219,7 +219,6 @@ static int GpioLine_write(const struct GpioRequestNode *node, int level)
  *
  * Return: 0 on success, -1 on failure, also when the line is not an output.
  */
-
 int QkGpioApi_write(u32 handle, int level)
 {
 	struct GpioRequestNode *node;
