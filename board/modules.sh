@@ -17,6 +17,9 @@
 #   board/probe/qkboard_probe.ko         the masked-stretch probe
 #   board/limit/qkboard_limit.ko         the reference device
 #   tests/board/kmod/*.ko                the board tests' modules
+#   stamp/QkGpio-1st.ko, QkGpio-11th.ko  QkGpio as built on a 1st and on
+#                                        an 11th (SOURCE_DATE_EPOCH), for
+#                                        the check of its build stamp
 #   flavour                              the flavour's name, which
 #                                        board/run.sh --board boots
 #
@@ -47,7 +50,7 @@ flock 9
 # builds stay in the copy, so make rebuilds only what changed.
 rsync -a --delete --prune-empty-dirs \
 	--exclude=/build/ --exclude=.git --exclude=/tests/host/ \
-	--exclude=/userspace/ \
+	--exclude=/userspace/ --exclude=/stamp/ \
 	--include='*/' --include=Kbuild --include='*.c' --include='*.h' \
 	--exclude='*' "$repo_dir/" "$out/"
 
@@ -70,6 +73,23 @@ build() {
 		modules >>"$log" 2>&1
 }
 
+# stamped NAME EPOCH: QkGpio built as of EPOCH, as stamp/QkGpio-NAME.ko.
+# Its stamp does not change, so each copy is built once.
+stamped() {
+	local copy=$out/stamp/$1
+
+	mkdir -p "$copy"
+	rsync -a --delete --include=/Kbuild --include=/include/ \
+		--include=/api/ --include=/demux/ --include=/driver/ \
+		--exclude='/*' --include='*/' --include='*.[ch]' \
+		--exclude='*' "$out/" "$copy/"
+	SOURCE_DATE_EPOCH=$2 make --no-print-directory -C "$kdir" ARCH=arm \
+		CROSS_COMPILE="$cross_compile" M="$copy" KCFLAGS=-Werror \
+		KBUILD_EXTRA_SYMBOLS="$out/board/qkdemux/Module.symvers" \
+		modules >>"$log" 2>&1 &&
+		cp "$copy/QkGpio.ko" "$out/stamp/QkGpio-$1.ko"
+}
+
 # QkDemux first: QkGpio links against its symbols, the test modules against
 # both.
 if ! { build board/qkdemux &&
@@ -78,7 +98,9 @@ if ! { build board/qkdemux &&
 	build tests/board/kmod . board/qkdemux &&
 	build board/selftest board/qkdemux &&
 	build board/probe &&
-	build board/limit; }; then
+	build board/limit &&
+	stamped 1st 1798794307 &&	# 2027-01-01 09:05:07 UTC
+	stamped 11th 1797033599; }; then	# 2026-12-11 23:59:59 UTC
 	say "building the $flavour modules failed; log: $log"
 	grep -E 'warning:|error:' "$log" >&2 || tail -n 20 "$log" >&2
 	exit 1

@@ -99,6 +99,31 @@ TEST_F(Lifecycle, LoadRegistersTheDeviceAndLogsTheBuildStamp)
 	EXPECT_FALSE(deviceExists());
 }
 
+// The stamp keeps __DATE__'s form on every day of the month: a day of one
+// digit is padded with a blank. The runner puts QkGpio built as of these
+// dates (SOURCE_DATE_EPOCH, in UTC) beside the module of today's build.
+TEST_F(Lifecycle, TheBuildStampHasTheFormOfDateOnEveryDay)
+{
+	const struct {
+		const char *file;
+		const char *stamp;
+	} builds[] = {
+		{"QkGpio-1st.ko", "Jan  1 2027 09:05:07"},
+		{"QkGpio-11th.ko", "Dec 11 2026 23:59:59"},
+	};
+
+	for (const auto &build : builds) {
+		SCOPED_TRACE(build.file);
+		const KernelModule stamped{build.file, "QkGpio"};
+		ASSERT_EQ(stamped.load(), 0);
+		EXPECT_THAT(log_.collect(),
+			    ElementsAre(std::string("@qk_gpio_drv_init()[Compiled: ") +
+					build.stamp + "] <OK>!"));
+		EXPECT_EQ(stamped.unload(), 0);
+		log_.collect();
+	}
+}
+
 TEST_F(Lifecycle, LoadFailsWhenTheDeviceNameIsTaken)
 {
 	ASSERT_EQ(duplicate_.load(), 0);
