@@ -5,16 +5,14 @@
  * and so do clear and teardown for the claims nobody holds; a retire gives
  * an ended claim's line and pin-mux claim back and removes its record.
  *
- * Line operations that do not sleep use a record under RCU without a
- * hold, so a retire comes a grace period after the claim ended. Cancel,
- * clear and teardown wait for it and retire what they end before they
- * return: where RCU is of the single-processor kind without preemption
- * (the board's target) a grace period passes at once, elsewhere an
- * expedited one is short. A work item retires a record whose last hold an
- * operation put, since operations may not sleep, unless a request of a
- * line comes first: it waits for the grace period, without the claims
- * lock, and retires what is pending itself, so that it finds the line
- * free.
+ * Line operations that do not sleep use a record without a hold, counted
+ * as readers (gpio_readers.c), so a retire first waits for the readers
+ * that may still use the record: none, or one a few instructions from its
+ * end. Cancel, clear and teardown retire what they end before they
+ * return, so that the line is free when they do. A work item retires a
+ * record whose last hold an operation put, since operations may not
+ * sleep, unless a request comes first: it retires what is pending itself,
+ * so that it finds the line free.
  */
 #include <linux/errno.h>
 #include <linux/gpio.h>
@@ -24,12 +22,12 @@
 #include <linux/lockdep.h>
 #include <linux/mutex.h>
 #include <linux/printk.h>
-#include <linux/rcupdate.h>
 #include <linux/sched.h>
 #include <linux/slab.h>
 #include <linux/workqueue.h>
 #include "gpio_claim.h"
 #include "gpio_demux.h"
+#include "gpio_readers.h"
 #include "gpio_request_dump.h"
 #include "gpio_request_mgr.h"
 #include "gpio_text.h"
@@ -56,8 +54,8 @@
  * claim's pin function is never undone by the release of an old claim of
  * the same pin. A new subscriber takes it to start from the claims as the
  * changes posted so far left them. Taken before the registry lock, never
- * under it. The retire work takes it: nobody may wait for that work, nor
- * for a grace period, while holding it.
+ * under it. The retire work takes it: nobody may wait for that work while
+ * holding it. The wait for the readers is done under it: they take no lock.
  */
 static DEFINE_MUTEX(GpioClaim_lock);
 
@@ -125,48 +123,32 @@ static void GpioClaim_retireEnded(struct list_head *pEnded,
 
 	if (list_empty(pEnded))
 		return;
-	/* Their handles go first, so that the grace period frees them too. */
 	list_for_each_entry(node, pEnded, link)
 		GpioRequestMgr_unpublish(node);
-	synchronize_rcu_expedited();
+	GpioReaders_wait();
 	GpioClaim_retireList(pEnded, kind);
 }
 
 /*
- * Lets a grace period pass for the records waiting for a retire, if there
- * are any; @pUpTo receives the ticket of the last that may then be retired.
+ * Retires the records whose last hold an operation put after their claim
+ * ended: their releases.
  */
-static bool GpioClaim_awaitRetires(u64 *pUpTo)
-{
-	lockdep_assert_not_held(&GpioClaim_lock);
-
-	if (!GpioRequestMgr_retiresPending(pUpTo))
-		return false;
-	synchronize_rcu_expedited();
-	return true;
-}
-
-/* Retires the records that waited up to @upTo: their releases. */
-static void GpioClaim_retireAwaited(u64 upTo)
+static void GpioClaim_retirePending(void)
 {
 	LIST_HEAD(retiring);
 
 	lockdep_assert_held(&GpioClaim_lock);
 
-	GpioRequestMgr_takeRetires(upTo, &retiring);
+	if (!GpioRequestMgr_takeRetires(&retiring))
+		return;
+	GpioReaders_wait();
 	GpioClaim_retireList(&retiring, GPIO_CLAIM_RELEASED);
 }
 
 static void GpioClaim_retireLater(struct work_struct __always_unused *work)
 {
-	u64 upTo;
-
-	if (!GpioRequestMgr_retiresPending(&upTo))
-		return;
-	synchronize_rcu();
-
 	mutex_lock(&GpioClaim_lock);
-	GpioClaim_retireAwaited(upTo);
+	GpioClaim_retirePending();
 	mutex_unlock(&GpioClaim_lock);
 }
 
@@ -337,16 +319,12 @@ err_free_line:
  */
 int GpioClaim_request(struct GpioRequestInfo *req, int isKernel)
 {
-	bool pending;
-	u64 upTo;
 	int res;
 
 	might_sleep();
 
-	pending = GpioClaim_awaitRetires(&upTo);
 	mutex_lock(&GpioClaim_lock);
-	if (pending)
-		GpioClaim_retireAwaited(upTo);
+	GpioClaim_retirePending();
 	res = GpioClaim_make(req, isKernel);
 	mutex_unlock(&GpioClaim_lock);
 	return res;

@@ -31,7 +31,7 @@
 
 /*
  * The registry lock. Protects the registry list, the pin lists, the link,
- * seq, retireTicket and ended fields of every record, the records waiting
+ * seq and ended fields of every record, the records waiting
  * for a retire, the count of records, the count of changes and the
  * subscribers below. It masks local interrupts, so nothing that may sleep
  * runs under it. Line operations do not take it, except to unlink a
@@ -43,8 +43,6 @@ static struct list_head GpioRequestMgr_pins[QK_GPIO_LINE_COUNT];
 static unsigned int GpioRequestMgr_count;
 /* Records whose last hold was put after their claim ended, oldest first. */
 static LIST_HEAD(GpioRequestMgr_retiring);
-/* The records ever put there: each record's @retireTicket. */
-static u64 GpioRequestMgr_retireTickets;
 /* The number of the last change; the first change after load is 1. */
 static u64 GpioRequestMgr_seq;
 static LIST_HEAD(GpioRequestMgr_subscribers);
@@ -242,9 +240,10 @@ int GpioRequestMgr_insert(struct GpioRequestNode *node)
  * GpioRequestMgr_lookupRcu() - find the claim that has a handle, under RCU
  * @handle: the claim's handle
  *
- * The caller is in an RCU read section and uses the record there only:
- * its line stays requested until a grace period after its claim ended.
- * Takes no lock and no hold, and does not sleep.
+ * The caller counted itself a reader with GpioReaders_enter() and uses
+ * the record only until it leaves: its line stays requested until every
+ * reader that may have found it has left. Takes no lock and no hold, and
+ * does not sleep.
  *
  * Return: the record, or NULL if no claim has this handle or it ended.
  */
@@ -314,7 +313,6 @@ bool GpioRequestMgr_put(struct GpioRequestNode *node)
 
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	GpioRequestMgr_unlink(node);
-	node->retireTicket = ++GpioRequestMgr_retireTickets;
 	list_add_tail(&node->link, &GpioRequestMgr_retiring);
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 	return true;
@@ -434,9 +432,9 @@ unsigned int GpioRequestMgr_copyBatch(u64 *pSeq,
  * GpioRequestMgr_unpublish() - make an ended claim's handle name nothing
  * @node: the record, unlinked, that nobody holds
  *
- * Lookups under way may still use the record: it is removed with
- * GpioRequestMgr_remove() once a grace period has passed, and then freed
- * at once. The caller holds the claims lock. May sleep.
+ * Readers under way may still use the record: it is removed with
+ * GpioRequestMgr_remove() once they have left. The caller holds the claims
+ * lock. May sleep.
  */
 void GpioRequestMgr_unpublish(struct GpioRequestNode *node)
 {
@@ -450,8 +448,8 @@ void GpioRequestMgr_unpublish(struct GpioRequestNode *node)
  * @kind: the change to post
  *
  * Its handle names nothing any more, the change is posted, and the record
- * is freed once the lookups that may still see it are over: at once when
- * its handle was unpublished a grace period ago. May sleep.
+ * is freed after a grace period, for the lookups of holds and readers that
+ * may still have found it; nobody waits for that. May sleep.
  */
 void GpioRequestMgr_remove(struct GpioRequestNode *node,
 			   enum GpioClaimEventKind kind)
@@ -464,52 +462,30 @@ void GpioRequestMgr_remove(struct GpioRequestNode *node,
 	GpioRequestMgr_postLocked(kind, &node->claim, false,
 				  ktime_get_real_ns());
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-	if (node->unpublished)
-		kfree(node);
-	else
-		kfree_rcu(node, rcu);
+	kfree_rcu(node, rcu);
 }
 
 /**
- * GpioRequestMgr_retiresPending() - tell whether records wait for a retire
- * @pUpTo: receives the ticket of the last record waiting now, if any
+ * GpioRequestMgr_takeRetires() - take the records waiting for a retire
+ * @pRetiring: an empty list; receives them, oldest first, for the caller
+ *	to retire
  *
- * Looks without the lock first: a record put there at the same moment may
- * be missed, as one put there a moment later would be.
+ * Looks without the lock first, so that none waiting, the usual case,
+ * costs no lock section: a record put there at the same moment may be
+ * missed, as one put there a moment later would be.
  *
- * Return: true if any record waits.
+ * Return: true if any record was taken.
  */
-bool GpioRequestMgr_retiresPending(u64 *pUpTo)
+bool GpioRequestMgr_takeRetires(struct list_head *pRetiring)
 {
 	unsigned long flags;
-	bool pending;
 
 	if (list_empty_careful(&GpioRequestMgr_retiring))
 		return false;
 	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	pending = !list_empty(&GpioRequestMgr_retiring);
-	*pUpTo = GpioRequestMgr_retireTickets;
+	list_splice_init(&GpioRequestMgr_retiring, pRetiring);
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-	return pending;
-}
-
-/**
- * GpioRequestMgr_takeRetires() - take the records that waited long enough
- * @upTo: the last ticket to take
- * @pRetiring: receives the records, oldest first, for the caller to retire
- */
-void GpioRequestMgr_takeRetires(u64 upTo, struct list_head *pRetiring)
-{
-	struct GpioRequestNode *node, *next;
-	unsigned long flags;
-
-	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	list_for_each_entry_safe(node, next, &GpioRequestMgr_retiring, link) {
-		if (node->retireTicket > upTo)
-			break;
-		list_move_tail(&node->link, pRetiring);
-	}
-	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+	return !list_empty(pRetiring);
 }
 
 /**

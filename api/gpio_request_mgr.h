@@ -60,24 +60,23 @@ struct GpioClaim {
  * @seq: the number of the change that made the claim: a later record's
  *	is higher
  * @time: when the claim was made, in nanoseconds of the wall clock
- * @retireTicket: the record's place among the records waiting for a retire
  * @holds: one for the store while the claim stands, and one for each
  *	operation that may sleep under way; 0 once the record is being
  *	retired
  * @ended: set once the claim ended; an ended claim is found by nobody
  * @canSleep: the line's controller may sleep to get or set a value
- * @unpublished: its handle was taken out of the store before the grace
- *	period that its retire waits
- * @rcu: the record is freed a grace period after its retire, unless its
- *	handle was unpublished before that retire's grace period
+ * @unpublished: its handle was taken out of the store before its retire
+ *	waited for the readers
+ * @rcu: the record is freed a grace period after its retire
  *
  * Locking:
- * - @link, @pinLink, @seq and @retireTicket are protected by the registry
- *   lock, and so is every write of @ended.
+ * - @link, @pinLink and @seq are protected by the registry lock, and so
+ *   is every write of @ended.
  * - Line operations find a record by its handle under RCU, without the
- *   registry lock. Those that do not sleep use it inside the RCU read
- *   section and get no hold: a record's line is given back only a grace
- *   period after its claim ended. Those that may sleep get a hold with
+ *   registry lock. Those that do not sleep count themselves readers
+ *   (gpio_readers.c), use it until they leave and get no hold: a record's
+ *   line is given back only once the readers that may have found it have
+ *   left. Those that may sleep get a hold with
  *   atomic_inc_not_zero() on @holds, which fails on a record being
  *   retired; they read @ended only after the hold.
  * - The store's own hold is put by cancel, under the registry lock. Clear
@@ -99,7 +98,6 @@ struct GpioRequestNode {
 	struct list_head pinLink;
 	u64 seq;
 	u64 time;
-	u64 retireTicket;
 	atomic_t holds;
 	bool ended;
 	bool canSleep;
@@ -205,8 +203,7 @@ unsigned int GpioRequestMgr_copyBatch(u64 *pSeq,
 void GpioRequestMgr_unpublish(struct GpioRequestNode *node);
 void GpioRequestMgr_remove(struct GpioRequestNode *node,
 			   enum GpioClaimEventKind kind);
-bool GpioRequestMgr_retiresPending(u64 *pUpTo);
-void GpioRequestMgr_takeRetires(u64 upTo, struct list_head *pRetiring);
+bool GpioRequestMgr_takeRetires(struct list_head *pRetiring);
 
 bool GpioRequestMgr_snapshot(struct GpioRequestSnapshot *snap);
 void GpioRequestMgr_freeSnapshot(struct GpioRequestSnapshot *snap);

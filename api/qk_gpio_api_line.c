@@ -6,10 +6,10 @@
  * that the claim keeps. Levels are raw: no active-low inversion.
  *
  * Read, and write on a controller that does not sleep, find the claim and
- * use it inside one RCU read section, taking no lock and no hold: a line
- * is given back only a grace period after cancel ended its claim. What
- * may sleep (the direction calls, a write on a controller that sleeps, the
- * train) holds the claim instead.
+ * use it as counted readers (gpio_readers.c), taking no lock and no hold:
+ * a line is given back only once the readers that may have found its
+ * claim have left. What may sleep (the direction calls, a write on a
+ * controller that sleeps, the train) holds the claim instead.
  */
 #include <linux/bitops.h>
 #include <linux/delay.h>
@@ -19,9 +19,9 @@
 #include <linux/irqflags.h>
 #include <linux/kernel.h>
 #include <linux/printk.h>
-#include <linux/rcupdate.h>
 #include <linux/wait_bit.h>
 #include "gpio_claim.h"
+#include "gpio_readers.h"
 #include "gpio_request_mgr.h"
 #include "qk_gpio_trace.h"
 
@@ -111,16 +111,17 @@ int QkGpioApi_read(u32 handle)
 {
 	struct GpioRequestNode *node;
 	u32 group = 0, num = 0;
+	unsigned int reader;
 	int res;
 
-	rcu_read_lock();
+	reader = GpioReaders_enter();
 	node = GpioRequestMgr_lookupRcu(handle);
 	if (node) {
 		res = gpiod_get_raw_value(node->desc);
 		group = node->claim.req.group;
 		num = node->claim.req.num;
 	}
-	rcu_read_unlock();
+	GpioReaders_leave(reader);
 
 	if (!node) {
 		GpioLine_notOccupied(handle, "QkGpioApi_read", true);
@@ -223,16 +224,17 @@ int QkGpioApi_write(u32 handle, int level)
 {
 	struct GpioRequestNode *node;
 	bool canSleep = false;
+	unsigned int reader;
 	int res = -1;
 
-	rcu_read_lock();
+	reader = GpioReaders_enter();
 	node = GpioRequestMgr_lookupRcu(handle);
 	if (node) {
 		canSleep = node->canSleep;
 		if (!canSleep)
 			res = GpioLine_write(node, level);
 	}
-	rcu_read_unlock();
+	GpioReaders_leave(reader);
 	if (!canSleep) {
 		if (!node)
 			GpioLine_notOccupied(handle, "QkGpioApi_write", true);

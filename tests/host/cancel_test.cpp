@@ -188,6 +188,34 @@ TEST_F(Cancel, RequestRightAfterTheLastHoldIsGranted)
 	EXPECT_EQ(QkGpioApi_cancelRequest(again.handle), 0);
 }
 
+/*
+ * Ending claims and giving their lines back waits for the readers under
+ * way, not for a grace period: cancel, clear and the request that retires
+ * a claim a holder released wait for none.
+ */
+TEST_F(Cancel, WaitsForNoGracePeriod)
+{
+	const std::uint64_t waitsBefore = k.rcu.waits();
+
+	const u32 audio = claim(3, 13, "audio");
+	makeOutput(audio, 1);
+	EXPECT_EQ(QkGpioApi_read(audio), 1);
+	EXPECT_EQ(QkGpioApi_write(audio, 0), 0);
+	ASSERT_EQ(QkGpioApi_cancelRequest(audio), 0);
+	claim(1, 8, "video");
+	QkGpioApi_clear();
+	const u32 amp = claim(4, 1, "amp");
+	GpioRequestNode *held = GpioClaim_get(amp);
+	ASSERT_EQ(QkGpioApi_cancelRequest(amp), 0);
+	GpioClaim_put(held);
+	claim(4, 1, "radio");
+
+	EXPECT_EQ(k.rcu.waits(), waitsBefore);
+	EXPECT_THAT(k.gpio.calls(qksim::GpioCall::free), SizeIs(3));
+	EXPECT_THAT(k.demux.cancels(), SizeIs(3));
+	EXPECT_EQ(k.gpio.line(129).holder, moduleLabel);
+}
+
 /* A cancel racing with the release of the same claim finds it ended. */
 /*
  * A second cancel that comes while the first gives the line back waits for

@@ -454,7 +454,7 @@ int rcu_read_lock_held(void)
 void synchronize_rcu(void)
 {
 	sim().mightSleep("synchronize_rcu()");
-	sim().rcu.synchronize();
+	sim().rcu.wait();
 }
 
 void synchronize_rcu_expedited(void)

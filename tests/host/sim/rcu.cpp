@@ -30,6 +30,12 @@ void Rcu::synchronize()
 	++gracePeriods_;
 }
 
+void Rcu::wait()
+{
+	synchronize();
+	++waits_;
+}
+
 bool Rcu::inReadSection() const
 {
 	return readDepth > 0;

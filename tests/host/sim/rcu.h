@@ -17,14 +17,19 @@ public:
 	void readLock();
 	void readUnlock();
 	void synchronize();
+	/* A grace period that a caller waits for (synchronize_rcu()). */
+	void wait();
 	/* Whether the calling thread is inside a read section. */
 	bool inReadSection() const;
 	/* The number of grace periods so far. */
 	std::uint64_t gracePeriods() const { return gracePeriods_; }
+	/* The number of them that a caller waited for. */
+	std::uint64_t waits() const { return waits_; }
 
 private:
 	std::shared_mutex readers_;
 	std::atomic<std::uint64_t> gracePeriods_{0};
+	std::atomic<std::uint64_t> waits_{0};
 };
 
 } // namespace qksim

@@ -7,6 +7,7 @@
 #include <linux/build_bug.h>
 #include <linux/compiler.h>
 #include <linux/container_of.h>
+#include <linux/kconfig.h>
 #include <linux/limits.h>
 #include <linux/minmax.h>
 #include <linux/printk.h>
