@@ -284,13 +284,19 @@ EXPORT_SYMBOL_GPL(QkGpioApi_writeGroup);
  * Two or more pulses of 1 us must not be stretched by an interrupt, or the
  * amplifier counts them wrong: they go out with local interrupts masked.
  * Nothing in here sleeps, allocates or logs.
+ *
+ * On PREEMPT_RT they go out with interrupts on: a controller's spinlock_t
+ * is a sleeping lock there, which may not be taken with interrupts masked,
+ * and interrupt handlers run in threads, so that only a task of a higher
+ * priority than the caller's can stretch a pulse.
  */
 static void GpioLine_sendPulses(const struct GpioRequestNode *node, u32 count)
 {
-	unsigned long flags;
+	unsigned long flags = 0;
 	u32 i;
 
-	local_irq_save(flags);
+	if (!IS_ENABLED(CONFIG_PREEMPT_RT))
+		local_irq_save(flags);
 	udelay(QK_AMP_EDGE_US);
 	for (i = 1; i < count; i++) {
 		gpiod_set_raw_value(node->desc, 1);
@@ -299,7 +305,8 @@ static void GpioLine_sendPulses(const struct GpioRequestNode *node, u32 count)
 		udelay(QK_AMP_EDGE_US);
 	}
 	gpiod_set_raw_value(node->desc, 1);
-	local_irq_restore(flags);
+	if (!IS_ENABLED(CONFIG_PREEMPT_RT))
+		local_irq_restore(flags);
 }
 
 /**
