@@ -652,8 +652,10 @@ void GpioRequestMgr_unsubscribe(struct GpioClaimSubscriber *subscriber)
  *
  * Records still registered are forgotten, not freed: their lines and
  * pin-mux claims stay claimed, and their handles name nothing any more.
- * Each claim that had not ended is posted as forgotten. The handle counter
- * goes on. Does not sleep.
+ * Each claim that had not ended is ended and posted as forgotten, in one
+ * section of the registry lock, so that no lookup finds it from then on
+ * and no cancel gives its line back. The handle counter goes on. Does not
+ * sleep.
  */
 void GpioRequestMgr_forgetAll(void)
 {
@@ -666,10 +668,12 @@ void GpioRequestMgr_forgetAll(void)
 					 link) {
 		list_del_init(&node->link);
 		list_del_init(&node->pinLink);
-		if (!node->ended)
-			GpioRequestMgr_postLocked(GPIO_CLAIM_FORGOTTEN,
-						  &node->claim, false,
-						  ktime_get_real_ns());
+		if (node->ended)
+			continue;
+		/* The store's hold stays: no retire ever gives it back. */
+		WRITE_ONCE(node->ended, true);
+		GpioRequestMgr_postLocked(GPIO_CLAIM_FORGOTTEN, &node->claim,
+					  false, ktime_get_real_ns());
 	}
 	GpioRequestMgr_count = 0;
 	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);

@@ -142,7 +142,9 @@ int QkGpioApi_writeGroup(__u32 handle, __u32 value);
  * unload. Called with claims standing, QkGpioApi_init() forgets them:
  * their handles name nothing any more, their lines and pin-mux claims
  * stay claimed, since nothing gives them back any more, and watchers of
- * the events file get a "forgotten" record for each.
+ * the events file get a "forgotten" record for each. QkGpioApi_init()
+ * must not run at the same time as any other call of this module, nor
+ * from an interrupt.
  */
 int QkGpioApi_init(void);
 int QkGpioApi_destroy(void);

@@ -203,16 +203,24 @@ TEST_F(Registry, InitForgetsRecordsWithoutFreeingThem)
 {
 	const u32 a = claim(2, 0, "a");
 	const u32 b = claim(2, 1, "b");
+	const u32 c = claim(2, 2, "c");
+	GpioRequestNode *held = GpioClaim_get(c);
 
 	EXPECT_EQ(QkGpioApi_init(), 0);
 
 	EXPECT_EQ(GpioClaim_get(a), nullptr);
 	EXPECT_EQ(GpioClaim_get(b), nullptr);
 	EXPECT_THAT(registryDump(), IsEmpty());
-	EXPECT_EQ(k.heap.liveCount(), 2u);
-	EXPECT_THAT(k.gpio.requestedLines(), ElementsAre(64u, 65u));
-	EXPECT_THAT(k.demux.cancels(), IsEmpty());
 	EXPECT_THAT(log(), IsEmpty());
+	/* Nothing gives a forgotten claim's line back: no cancel, no holder. */
+	for (const u32 handle : {a, b, c})
+		EXPECT_EQ(QkGpioApi_cancelRequest(handle), -1);
+	GpioClaim_put(held);
+	GpioClaim_flushRetires();
+	EXPECT_EQ(k.heap.liveCount(), 3u);
+	EXPECT_THAT(k.gpio.requestedLines(), ElementsAre(64u, 65u, 66u));
+	EXPECT_THAT(k.gpio.calls(qksim::GpioCall::free), IsEmpty());
+	EXPECT_THAT(k.demux.cancels(), IsEmpty());
 }
 
 } // namespace
