@@ -9,10 +9,10 @@
 namespace qkgpio {
 
 Claim::Claim(Device device, std::uint32_t handle, Pin pin, std::string owner,
-	     OnDestruction onDestruction) noexcept
+	     OnDestruction onDestruction, bool joined) noexcept
 	: device_(std::move(device)), handle_(handle), pin_(pin),
 	  owner_(std::move(owner)), onDestruction_(onDestruction),
-	  active_(true)
+	  joined_(joined), active_(true)
 {
 }
 
@@ -24,7 +24,7 @@ Claim::~Claim()
 Claim::Claim(Claim &&other) noexcept
 	: device_(std::move(other.device_)), handle_(other.handle_),
 	  pin_(other.pin_), owner_(std::move(other.owner_)),
-	  onDestruction_(other.onDestruction_),
+	  onDestruction_(other.onDestruction_), joined_(other.joined_),
 	  active_(std::exchange(other.active_, false))
 {
 }
@@ -38,6 +38,7 @@ Claim &Claim::operator=(Claim &&other) noexcept
 		pin_ = other.pin_;
 		owner_ = std::move(other.owner_);
 		onDestruction_ = other.onDestruction_;
+		joined_ = other.joined_;
 		active_ = std::exchange(other.active_, false);
 	}
 	return *this;
@@ -51,9 +52,8 @@ std::uint32_t Claim::detach() noexcept
 
 void Claim::cancel()
 {
-	const Device &owner = device();
+	device().cancel(handle_);
 	active_ = false;
-	owner.cancel(handle_);
 }
 
 void Claim::end() noexcept
@@ -61,7 +61,7 @@ void Claim::end() noexcept
 	if (!active_)
 		return;
 	active_ = false;
-	if (onDestruction_ != OnDestruction::cancel)
+	if (onDestruction_ != OnDestruction::cancel || joined_)
 		return;
 	std::uint32_t handle = handle_;
 	// A destructor must not throw; a claim already ended by another

@@ -27,14 +27,6 @@ constexpr std::array<std::pair<std::string_view, Kind>, 8> kindNames{{
 	{"lost", Kind::lost},
 }};
 
-std::optional<Kind> kindNamed(std::string_view name)
-{
-	for (const auto &[text, kind] : kindNames)
-		if (text == name)
-			return kind;
-	return std::nullopt;
-}
-
 // A line's key=value fields, in order.
 class Fields {
 public:
@@ -104,8 +96,8 @@ parseTime(std::string_view text)
 
 [[noreturn]] void refuse(std::string_view line, const std::string &why)
 {
-	throw std::runtime_error("claims events: " + why + ": " +
-				 base::escapeHexBytes(line));
+	throw std::runtime_error("the events record does not parse (" + why +
+				 "): " + base::printableText(line));
 }
 
 // The claim, held and time of a claim record.
@@ -137,6 +129,8 @@ void parseClaim(const Fields &fields, std::string_view line, ClaimEvent &event)
 
 } // namespace
 
+bool operator==(const ClaimEvent &, const ClaimEvent &) = default;
+
 bool ClaimEvent::hasClaim() const noexcept
 {
 	return kind != Kind::synced && kind != Kind::lost;
@@ -156,6 +150,14 @@ std::string_view toString(ClaimEvent::Kind kind) noexcept
 	return "unknown";
 }
 
+std::optional<Kind> parseClaimEventKind(std::string_view name) noexcept
+{
+	for (const auto &[text, kind] : kindNames)
+		if (text == name)
+			return kind;
+	return std::nullopt;
+}
+
 std::optional<ClaimEvent> parseClaimEvent(std::string_view line)
 {
 	if (line.ends_with('\n'))
@@ -167,7 +169,7 @@ std::optional<ClaimEvent> parseClaimEvent(std::string_view line)
 	const auto seq = parseNumber<std::uint64_t>(fields->at(0).second);
 	if (!seq)
 		refuse(line, "seq is not a number");
-	const auto kind = kindNamed(fields->at(1).second);
+	const auto kind = parseClaimEventKind(fields->at(1).second);
 	if (!kind)
 		return std::nullopt;
 

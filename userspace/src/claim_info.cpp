@@ -1,7 +1,6 @@
 #include "qkgpio/claim_info.hpp"
 
 #include <optional>
-#include <stdexcept>
 
 #include "claim_fields.hpp"
 #include "listing_file.hpp"
@@ -25,6 +24,21 @@ std::optional<std::string_view> field(std::string_view &line,
 	return item.substr(key.size() + 1);
 }
 
+// Whether rest is nothing but key=value fields, each with a key.
+bool onlyFields(std::string_view rest)
+{
+	while (!rest.empty()) {
+		const auto blank = rest.find(' ');
+		const std::string_view item = rest.substr(0, blank);
+		const auto equals = item.find('=');
+		if (equals == 0 || equals == std::string_view::npos)
+			return false;
+		rest = blank == std::string_view::npos ? std::string_view()
+						       : rest.substr(blank + 1);
+	}
+	return true;
+}
+
 std::optional<ClaimInfo> parseLine(std::string_view line)
 {
 	detail::ClaimFieldTexts texts;
@@ -35,7 +49,7 @@ std::optional<ClaimInfo> parseLine(std::string_view line)
 		texts.*member = *text;
 	}
 	const auto ended = field(line, "ended");
-	if (!ended || !line.empty() || (*ended != "0" && *ended != "1"))
+	if (!ended || (*ended != "0" && *ended != "1") || !onlyFields(line))
 		return std::nullopt;
 	auto claim = detail::parseClaimFields(texts);
 	if (claim)
@@ -45,30 +59,42 @@ std::optional<ClaimInfo> parseLine(std::string_view line)
 
 } // namespace
 
+bool operator==(const ClaimInfo &, const ClaimInfo &) = default;
+
 std::vector<ClaimInfo> parseClaimListing(std::string_view text)
+{
+	return parseClaimListing(text, OnSkippedLine());
+}
+
+std::vector<ClaimInfo> parseClaimListing(std::string_view text,
+					 const OnSkippedLine &onSkipped)
 {
 	std::vector<ClaimInfo> claims;
 	for (std::size_t number = 1; !text.empty(); ++number) {
 		const auto end = text.find('\n');
-		if (end == std::string_view::npos)
-			throw std::runtime_error(
-				"claims listing: line " +
-				std::to_string(number) + " has no line end");
-		const auto claim = parseLine(text.substr(0, end));
-		if (!claim)
-			throw std::runtime_error(
-				"claims listing: line " +
-				std::to_string(number) + " does not parse: " +
-				escapeBytes(text.substr(0, end)));
-		claims.push_back(*claim);
-		text.remove_prefix(end + 1);
+		const auto line = text.substr(0, end);
+		text.remove_prefix(end == std::string_view::npos ? text.size()
+								 : end + 1);
+		const auto claim = parseLine(line);
+		if (claim)
+			claims.push_back(*claim);
+		else if (onSkipped)
+			onSkipped("skipped: line " + std::to_string(number) +
+				  " of the claims listing does not parse: " +
+				  base::printableText(line));
 	}
 	return claims;
 }
 
 std::vector<ClaimInfo> readClaimListing(const std::string &path)
 {
-	return parseClaimListing(detail::readWholeFile(path));
+	return readClaimListing(path, OnSkippedLine());
+}
+
+std::vector<ClaimInfo> readClaimListing(const std::string &path,
+					const OnSkippedLine &onSkipped)
+{
+	return parseClaimListing(detail::readWholeFile(path), onSkipped);
 }
 
 std::string escapeBytes(std::string_view bytes)

@@ -27,14 +27,15 @@ struct ClaimWatcher::State {
 	std::string path;
 	base::UniqueFd file;
 	// Text read but not yet taken: a line not yet whole (from a file
-	// that is not the module's), or the lines after one that did not
-	// parse.
+	// that is not the module's).
 	std::string pending;
 	std::optional<std::uint64_t> syncedSeq;
+	// The file has ended (which the module's file never does).
+	bool ended = false;
+	OnSkippedLine onSkipped;
 
-	// Reads what has arrived; false when the file has ended (which the
-	// module's file never does).
-	bool readArrived()
+	// Reads what has arrived, and notes the end of the file.
+	void readArrived()
 	{
 		char buffer[readSize];
 		for (int reads = 0; reads < readsPerCall; ++reads) {
@@ -45,37 +46,42 @@ struct ClaimWatcher::State {
 					       static_cast<std::size_t>(size));
 				continue;
 			}
-			if (size == 0)
-				return false;
+			if (size == 0) {
+				ended = true;
+				return;
+			}
 			if (errno == EAGAIN)
-				return true;
+				return;
 			if (errno != EINTR)
 				throw std::system_error(errno,
 							std::generic_category(),
 							"cannot read " + path);
 		}
-		return true;
 	}
 
-	// Parses the whole lines of pending into events, in order, up to a
-	// line that does not parse: that one throws when it comes first, and
-	// is dropped; otherwise it stays for the next call.
+	// Parses the whole lines of pending into events, in order, and once
+	// the file has ended the rest as its last line. A line that does not
+	// parse is skipped, and onSkipped told of it.
 	void takeLines(std::vector<ClaimEvent> &events)
 	{
-		std::size_t start = 0;
-		std::size_t end;
-		while ((end = pending.find('\n', start)) != std::string::npos) {
+		std::string_view text = pending;
+		while (!text.empty()) {
+			const auto end = text.find('\n');
+			if (end == std::string_view::npos && !ended)
+				break;
+			const auto line = text.substr(0, end);
+			text.remove_prefix(end == std::string_view::npos
+						   ? text.size()
+						   : end + 1);
 			std::optional<ClaimEvent> event;
 			try {
-				event = parseClaimEvent(std::string_view(pending).substr(
-					start, end - start));
-			} catch (const std::runtime_error &) {
-				if (!events.empty())
-					break;
-				pending.erase(0, end + 1);
-				throw;
+				event = parseClaimEvent(line);
+			} catch (const std::runtime_error &error) {
+				if (onSkipped)
+					onSkipped(std::string("skipped: ") +
+						  error.what());
+				continue;
 			}
-			start = end + 1;
 			if (!event)
 				continue;
 			if (!event->hasClaim())
@@ -84,7 +90,7 @@ struct ClaimWatcher::State {
 				syncedSeq = event->seq;
 			events.push_back(std::move(*event));
 		}
-		pending.erase(0, start);
+		pending.erase(0, pending.size() - text.size());
 	}
 };
 
@@ -111,7 +117,7 @@ std::vector<ClaimEvent> ClaimWatcher::wait(std::chrono::milliseconds timeout)
 	State &watched = state();
 	std::vector<ClaimEvent> events;
 	watched.takeLines(events);
-	if (!events.empty())
+	if (!events.empty() || watched.ended)
 		return events;
 
 	const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -131,9 +137,9 @@ std::vector<ClaimEvent> ClaimWatcher::wait(std::chrono::milliseconds timeout)
 						"cannot wait for " + watched.path);
 		if (ready <= 0)
 			return events;
-		const bool open = watched.readArrived();
+		watched.readArrived();
 		watched.takeLines(events);
-		if (!events.empty() || !open)
+		if (!events.empty() || watched.ended)
 			return events;
 	}
 }
@@ -141,6 +147,16 @@ std::vector<ClaimEvent> ClaimWatcher::wait(std::chrono::milliseconds timeout)
 std::vector<ClaimEvent> ClaimWatcher::read()
 {
 	return wait(std::chrono::milliseconds(0));
+}
+
+bool ClaimWatcher::ended() const noexcept
+{
+	return state_ && state_->ended;
+}
+
+void ClaimWatcher::onSkippedLine(OnSkippedLine onSkipped)
+{
+	state().onSkipped = std::move(onSkipped);
 }
 
 bool ClaimWatcher::synced() const noexcept

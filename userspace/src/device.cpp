@@ -21,7 +21,7 @@ namespace qkgpio {
 namespace detail {
 
 DeviceFile::DeviceFile(const std::string &path)
-	: fd_(base::UniqueFd::open(path, O_RDWR))
+	: fd_(base::UniqueFd::open(path, O_RDWR)), path_(path)
 {
 }
 
@@ -35,6 +35,8 @@ using base::quoted;
 std::string commandName(unsigned long code)
 {
 	switch (code) {
+	case QK_GPIO_REQUEST:
+		return "request";
 	case QK_GPIO_CANCEL_REQUEST:
 		return "cancel";
 	case QK_GPIO_DIRECTION_GET:
@@ -45,10 +47,37 @@ std::string commandName(unsigned long code)
 		return "read";
 	case QK_GPIO_WRITE:
 		return "write";
+	case QK_GPIO_GROUP_READ:
+		return "group read";
+	case QK_GPIO_GROUP_WRITE:
+		return "group write";
+	case QK_GPIO_PRINT:
+		return "print";
+	case QK_GPIO_CLEAR:
+		return "clear";
 	case QK_GPIO_WRITE_AUDIO_AMPLIFIER:
 		return "amplifier pulse train";
 	}
 	return "command " + hex(static_cast<std::uint32_t>(code));
+}
+
+// The module answers EPERM (and, to a request, ENOMEM) and nothing else:
+// another errno comes from a file that is not the module's device (ENOTTY
+// from /dev/null) or from the system, and is no refusal.
+[[noreturn]] void failThrough(const detail::DeviceFile &file,
+			      const std::string &what, int error)
+{
+	throw std::system_error(error, std::generic_category(),
+				what + " through " + file.path());
+}
+
+// GPIO3_B5 for a pin, GPIO5_0 for numbers that name none.
+std::string pinText(std::uint32_t group, std::uint32_t num)
+{
+	const Pin pin{group, num};
+	if (pin.valid())
+		return pin.muxName();
+	return "GPIO" + std::to_string(group) + "_" + std::to_string(num);
 }
 
 const ClaimInfo *findHandle(const std::vector<ClaimInfo> &claims,
@@ -118,8 +147,18 @@ Claim Device::claim(Pin pin, std::string_view owner,
 	info.num = pin.num;
 	owner.copy(info.aOwnerName, owner.size());
 	info.DemuxCtrlMask = demuxCtrlMask;
+	// A handle that the listing showed before the request belongs to a
+	// claim that the request joined; a listing that cannot be read tells
+	// nothing, and the claim counts as joined, so that no scope ends it.
+	std::optional<std::vector<ClaimInfo>> before;
+	try {
+		before = claims();
+	} catch (const std::system_error &) {
+	}
 	const std::uint32_t handle = request(info);
-	return Claim(share(), handle, pin, std::string(owner), onDestruction);
+	const bool joined = !before || findHandle(*before, handle) != nullptr;
+	return Claim(share(), handle, pin, std::string(owner), onDestruction,
+		     joined);
 }
 
 Claim Device::adopt(std::uint32_t handle, OnDestruction onDestruction) const
@@ -129,15 +168,20 @@ Claim Device::adopt(std::uint32_t handle, OnDestruction onDestruction) const
 	if (!claim)
 		throw Error(Errc::noSuchClaim, 0,
 			    "no claim has handle " + hex(handle));
-	return Claim(share(), handle, claim->pin, claim->owner, onDestruction);
+	return Claim(share(), handle, claim->pin, claim->owner, onDestruction,
+		     false);
 }
 
 std::uint32_t Device::request(GpioRequestInfo &info) const
 {
 	const long result = ioctl(QK_GPIO_REQUEST, &info);
-	if (result < 0)
-		refuseRequest(info, static_cast<int>(-result));
-	return info.handle;
+	if (result >= 0)
+		return info.handle;
+	const int error = static_cast<int>(-result);
+	if (error != EPERM && error != ENOMEM)
+		failThrough(file(), "request of " + pinText(info.group, info.num),
+			    error);
+	refuseRequest(info, error);
 }
 
 void Device::cancel(std::uint32_t handle) const
@@ -170,13 +214,10 @@ void Device::handleCommand(unsigned long code, std::uint32_t handle,
 
 long Device::command(unsigned long code, void *argument) const
 {
-	(void)file();
+	const detail::DeviceFile &open = file();
 	const long result = ioctl(code, argument);
 	if (result < 0)
-		throw std::system_error(static_cast<int>(-result),
-					std::generic_category(),
-					"command " +
-						hex(static_cast<std::uint32_t>(code)));
+		failThrough(open, commandName(code), static_cast<int>(-result));
 	return result;
 }
 
@@ -244,8 +285,7 @@ void Device::refuseRequest(const GpioRequestInfo &info, int error) const
 	const Pin pin{info.group, info.num};
 	if (!pin.valid())
 		throw Error(Errc::refused, error,
-			    "GPIO" + std::to_string(info.group) + "_" +
-				    std::to_string(info.num) + " is not a pin");
+			    pinText(info.group, info.num) + " is not a pin");
 	const std::string name = pin.muxName();
 	if (error == ENOMEM)
 		throw Error(Errc::moduleFailure, error,
@@ -283,6 +323,10 @@ void Device::refuseRequest(const GpioRequestInfo &info, int error) const
 void Device::refuseHandle(unsigned long code, std::uint32_t handle,
 			  int error) const
 {
+	// EIO stands for the module's answer of 2.
+	if (error != EPERM && error != EIO)
+		failThrough(file(), commandName(code) + " of handle " + hex(handle),
+			    error);
 	if (code == QK_GPIO_GROUP_READ || code == QK_GPIO_GROUP_WRITE)
 		throw Error(Errc::groupAccessRefused, error,
 			    "group reads and writes are refused in gpiolib "

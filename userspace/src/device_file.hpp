@@ -13,9 +13,12 @@ public:
 	explicit DeviceFile(const std::string &path);
 
 	int fd() const noexcept { return fd_.get(); }
+	// The path it was opened by, for messages.
+	const std::string &path() const noexcept { return path_; }
 
 private:
 	base::UniqueFd fd_;
+	std::string path_;
 };
 
 } // namespace qkgpio::detail

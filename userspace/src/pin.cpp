@@ -80,6 +80,8 @@ Pin Pin::parse(std::string_view text)
 	return *pin;
 }
 
+bool operator==(const Pin &, const Pin &) = default;
+
 Pin Pin::fromGlobalLine(std::uint32_t line)
 {
 	if (line >= lineCount)

@@ -11,6 +11,7 @@ namespace {
 using qkgpio::ClaimEvent;
 using qkgpio::ClaimInfo;
 using qkgpio::parseClaimEvent;
+using qkgpio::parseClaimEventKind;
 using Kind = ClaimEvent::Kind;
 
 const std::string ledFields =
@@ -147,6 +148,35 @@ TEST(ClaimEvent, RefusesLinesThatDoNotParse)
 	for (const auto &line : cases)
 		EXPECT_THROW(parseClaimEvent(line), std::runtime_error) << line;
 	EXPECT_TRUE(parseClaimEvent(claimed));
+}
+
+TEST(ClaimEvent, KindsAreTheEventsFilesWordsBothWays)
+{
+	const std::pair<Kind, std::string_view> kinds[] = {
+		{Kind::present, "present"},   {Kind::synced, "synced"},
+		{Kind::claimed, "claimed"},   {Kind::cancelled, "cancelled"},
+		{Kind::released, "released"}, {Kind::cleared, "cleared"},
+		{Kind::forgotten, "forgotten"}, {Kind::lost, "lost"},
+	};
+	for (const auto &[kind, word] : kinds) {
+		EXPECT_EQ(toString(kind), word);
+		EXPECT_EQ(parseClaimEventKind(word), kind) << word;
+	}
+	for (const std::string_view other : {"", "Claimed", "renamed", "claimed "})
+		EXPECT_EQ(parseClaimEventKind(other), std::nullopt) << other;
+}
+
+TEST(ClaimEvent, ALineThatDoesNotParseIsQuotedReadably)
+{
+	try {
+		parseClaimEvent("seq=5 event=lost count=0 note=a\\x20b\x7f\n");
+		ADD_FAILURE() << "parsed";
+	} catch (const std::runtime_error &error) {
+		EXPECT_STREQ(error.what(),
+			     "the events record does not parse (no field count "
+			     "of 1 or more): seq=5 event=lost count=0 "
+			     "note=a\\x20b\\x7f");
+	}
 }
 
 } // namespace

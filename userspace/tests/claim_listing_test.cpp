@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -42,19 +43,21 @@ TEST(ClaimListing, UnescapesEveryByteOfAnOwner)
 	EXPECT_EQ(qkgpio::escapeBytes(owner), "a\\x20b\\x5c\\x01\\x7f\\xff");
 }
 
-TEST(ClaimListing, RefusesLinesThatDoNotParse)
+TEST(ClaimListing, SkipsLinesThatDoNotParseAndNamesThemReadably)
 {
 	const std::string good = "handle=0x1 pin=GPIO3_13 bank_pin=GPIO3_B5 "
 				 "owner=audio kind=0 process=q tgid=1 pid=1 "
 				 "mask=0x0 ended=0";
+	const std::string other = "handle=0x2 pin=GPIO2_7 bank_pin=GPIO2_A7 "
+				  "owner=led kind=0 process=q tgid=1 pid=1 "
+				  "mask=0x0 ended=1\n";
 	const auto replaced = [&](const std::string &from,
 				  const std::string &to) {
 		std::string line = good;
 		line.replace(line.find(from), from.size(), to);
-		return line + "\n";
+		return line;
 	};
 	const std::string cases[] = {
-		good,				   // no line end
 		replaced("handle=0x1", "handle=1"), // not hexadecimal
 		replaced("handle=0x1 ", ""),	   // field missing
 		replaced("pin=GPIO3_13", "pin=GPIO3_14"), // names disagree
@@ -63,13 +66,59 @@ TEST(ClaimListing, RefusesLinesThatDoNotParse)
 		replaced("owner=audio", "owner=au\\x2"), // short escape
 		replaced("owner=audio", "owner=au\\n"),
 		replaced("ended=0", "ended=2"),
-		replaced("ended=0", "ended=0 extra=1"),
+		replaced("ended=0", "ended=0 stray"),
+		replaced("ended=0", "ended=0 =1"),
+		replaced("kind=0", "kind=0 added=1"), // added before ended
 		replaced("tgid=1", "tgid=x"),
 		replaced("kind=0", "kind="),
+		"",
 	};
-	for (const auto &text : cases)
-		EXPECT_THROW(parseClaimListing(text), std::runtime_error) << text;
-	EXPECT_EQ(parseClaimListing(good + "\n").size(), 1u);
+	for (const auto &line : cases) {
+		std::vector<std::string> skipped;
+		const auto claims = parseClaimListing(
+			good + "\n" + line + "\n" + other,
+			[&](const std::string &message) {
+				skipped.push_back(message);
+			});
+		ASSERT_EQ(claims.size(), 2u) << line;
+		EXPECT_EQ(claims[0].handle, 1u);
+		EXPECT_EQ(claims[1].handle, 2u);
+		EXPECT_EQ(skipped,
+			  std::vector<std::string>{
+				  "skipped: line 2 of the claims listing does "
+				  "not parse: " + line})
+			<< line;
+		EXPECT_EQ(parseClaimListing(line + "\n" + other).size(), 1u)
+			<< "skipped without a report too";
+	}
+	// Control bytes only are escaped in the report.
+	std::vector<std::string> skipped;
+	parseClaimListing("handle=0x1 owner=a\\x20b\tc\x1b[2J\n",
+			  [&](const std::string &message) {
+				  skipped.push_back(message);
+			  });
+	EXPECT_EQ(skipped, std::vector<std::string>{
+				   "skipped: line 1 of the claims listing does "
+				   "not parse: handle=0x1 owner=a\\x20b\\x09c"
+				   "\\x1b[2J"});
+}
+
+TEST(ClaimListing, TakesFieldsAddedAtTheEndAndALastLineWithoutItsEnd)
+{
+	const std::string line = "handle=0x1 pin=GPIO3_13 bank_pin=GPIO3_B5 "
+				 "owner=audio kind=0 process=q tgid=1 pid=1 "
+				 "mask=0x0 ended=1";
+	const ClaimInfo audio{1, {3, 13}, "audio", 0, "q", 1, 1, 0, true};
+	for (const std::string &text :
+	     {line + " added=1 reason=x\\x20y\n", line + " added=\n", line}) {
+		std::vector<std::string> skipped;
+		const auto claims = parseClaimListing(
+			text, [&](const std::string &message) {
+				skipped.push_back(message);
+			});
+		EXPECT_EQ(claims, std::vector<ClaimInfo>{audio}) << text;
+		EXPECT_EQ(skipped, std::vector<std::string>{}) << text;
+	}
 }
 
 TEST(ClaimListing, ReadsAFileOfManyPagesWhole)

@@ -145,16 +145,42 @@ TEST_F(ClaimWatcherTest, WaitsForRecordsThatComeLaterAndInPieces)
 	EXPECT_GE(watcher.fd(), 0);
 }
 
-TEST_F(ClaimWatcherTest, ARecordThatDoesNotParseFailsOneCallAndIsSkipped)
+TEST_F(ClaimWatcherTest, ARecordThatDoesNotParseIsSkippedAndReported)
 {
-	ClaimWatcher watcher(file(claimRecord(6, "claimed", 3) +
-				  "seq=7 event=cancelled handle=0x3\n" +
+	const std::string bad = "seq=7 event=cancelled handle=0x3 owner=a\x01" "b";
+	ClaimWatcher watcher(file(claimRecord(6, "claimed", 3) + bad + "\n" +
 				  claimRecord(8, "claimed", 4)));
+	std::vector<std::string> skipped;
+	watcher.onSkippedLine([&](const std::string &message) {
+		skipped.push_back(message);
+	});
 	EXPECT_EQ(summary(watcher.read()),
-		  std::vector<std::string>{"6 claimed 3"});
-	EXPECT_THROW(watcher.read(), std::runtime_error);
-	EXPECT_EQ(summary(watcher.read()),
-		  std::vector<std::string>{"8 claimed 4"});
+		  (std::vector<std::string>{"6 claimed 3", "8 claimed 4"}));
+	EXPECT_EQ(skipped,
+		  std::vector<std::string>{
+			  "skipped: the events record does not parse (no field "
+			  "pin): seq=7 event=cancelled handle=0x3 "
+			  "owner=a\\x01b"});
+}
+
+TEST_F(ClaimWatcherTest, EndsWithTheFileItsLastLineIncluded)
+{
+	const auto path = fifo();
+	ClaimWatcher watcher(path);
+	{
+		const auto writer = qkgpio::base::UniqueFd::open(path, O_WRONLY);
+		write(writer.get(), claimRecord(6, "claimed", 3) +
+					    "seq=7 event=synced");
+		EXPECT_EQ(summary(watcher.wait(1000ms)),
+			  std::vector<std::string>{"6 claimed 3"});
+		EXPECT_FALSE(watcher.ended());
+	}
+	// The writer has gone: the rest is the last line, and nothing
+	// follows it, at once, however long a wait.
+	EXPECT_EQ(summary(watcher.wait(-1ms)),
+		  std::vector<std::string>{"7 synced 0"});
+	EXPECT_TRUE(watcher.ended());
+	EXPECT_TRUE(watcher.wait(-1ms).empty());
 }
 
 TEST_F(ClaimWatcherTest, FailsWithErrnoAndOnceMovedFrom)

@@ -4,14 +4,19 @@
 
 namespace qkgpio::base {
 
-std::string escapeHexBytes(std::string_view bytes)
+namespace {
+
+// bytes with each byte that keep() refuses written as \xHH (lower-case
+// digits).
+template <typename Keep>
+std::string escapeBytesUnless(std::string_view bytes, Keep keep)
 {
 	static constexpr char digits[] = "0123456789abcdef";
 	std::string text;
 	text.reserve(bytes.size());
 	for (const char c : bytes) {
 		const auto byte = static_cast<unsigned char>(c);
-		if (byte >= 0x21 && byte <= 0x7E && byte != '\\') {
+		if (keep(byte)) {
 			text.push_back(c);
 			continue;
 		}
@@ -20,6 +25,22 @@ std::string escapeHexBytes(std::string_view bytes)
 		text.push_back(digits[byte & 0xF]);
 	}
 	return text;
+}
+
+} // namespace
+
+std::string escapeHexBytes(std::string_view bytes)
+{
+	return escapeBytesUnless(bytes, [](unsigned char byte) {
+		return byte >= 0x21 && byte <= 0x7E && byte != '\\';
+	});
+}
+
+std::string printableText(std::string_view bytes)
+{
+	return escapeBytesUnless(bytes, [](unsigned char byte) {
+		return byte >= 0x20 && byte <= 0x7E;
+	});
 }
 
 std::optional<std::string> unescapeHexBytes(std::string_view text)

@@ -10,11 +10,17 @@
 
 namespace qkgpio {
 
-// A standing claim of one line, named by its handle, made by
-// Device::claim() or taken over by Device::adopt(). It shares the open
-// device, so the Device it came from may be moved or destroyed. Destroying
-// it cancels the claim only when OnDestruction::cancel was asked for (see
-// OnDestruction). Move-only; a moved-from Claim is inactive, and the
+// A standing claim of one line, named by its handle, made or joined by
+// Device::claim(), or taken over by Device::adopt(). It shares the open
+// device, so the Device it came from may be moved or destroyed.
+//
+// The end of its scope: destroying it cancels the claim only when
+// OnDestruction::cancel was asked for, and then only when the request made
+// the claim. A claim of the same pin and owner that stood before the
+// request, which the request joined (claims are shared by pin and owner),
+// stays standing for its other holders: joined() says which. detach()
+// lets go without cancelling; cancel() cancels for every holder, whatever
+// joined() says. Move-only; a moved-from Claim is inactive, and the
 // operations of an inactive Claim throw std::logic_error.
 class Claim {
 public:
@@ -29,6 +35,11 @@ public:
 	// The owner name as requested (or as listed, for an adopted claim).
 	const std::string &owner() const noexcept { return owner_; }
 	OnDestruction onDestruction() const noexcept { return onDestruction_; }
+	// Whether the claim stood before the request that gave this object
+	// (its handle was in the claims listing read just before), so that
+	// the request joined it rather than made it; also when that listing
+	// could not be read. The destructor never cancels a joined claim.
+	bool joined() const noexcept { return joined_; }
 	// False once moved from, detached or cancelled.
 	bool active() const noexcept { return active_; }
 
@@ -36,8 +47,10 @@ public:
 	// says: the claim stands past this object, which becomes inactive.
 	// Returns the handle, by which the claim can be adopted again.
 	QKGPIO_API std::uint32_t detach() noexcept;
-	// Cancels now, for every holder, and reports a failure, unlike the
-	// destructor.
+	// Cancels now, for every holder, whatever joined() says, and makes
+	// this object inactive. A failure throws, as Device::cancel() does,
+	// and leaves the object active, so that it may try again (the
+	// destructor, which may not throw, ignores its own failure).
 	QKGPIO_API void cancel();
 
 	QKGPIO_API Direction direction() const;
@@ -56,7 +69,7 @@ public:
 private:
 	friend class Device;
 	Claim(Device device, std::uint32_t handle, Pin pin, std::string owner,
-	      OnDestruction onDestruction) noexcept;
+	      OnDestruction onDestruction, bool joined) noexcept;
 	const Device &device() const;
 	void end() noexcept;
 
@@ -65,6 +78,7 @@ private:
 	Pin pin_;
 	std::string owner_;
 	OnDestruction onDestruction_;
+	bool joined_;
 	bool active_;
 };
 

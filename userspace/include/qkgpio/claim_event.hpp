@@ -70,12 +70,22 @@ struct ClaimEvent {
 	// cancelled without held, released and cleared.
 	QKGPIO_API bool freesLine() const noexcept;
 
-	friend bool operator==(const ClaimEvent &, const ClaimEvent &) = default;
+	// Field by field.
+	QKGPIO_API friend bool operator==(const ClaimEvent &,
+					  const ClaimEvent &);
+	friend bool operator!=(const ClaimEvent &a, const ClaimEvent &b)
+	{
+		return !(a == b);
+	}
 };
 
 // "present", "synced", "claimed", "cancelled", "released", "cleared",
 // "forgotten" or "lost": the names the events file uses.
 QKGPIO_API std::string_view toString(ClaimEvent::Kind kind) noexcept;
+// The kind of one of those names, in that letter case; nothing for any
+// other text (an event this library does not know).
+QKGPIO_API std::optional<ClaimEvent::Kind>
+parseClaimEventKind(std::string_view name) noexcept;
 
 // Parses one line of the events file, its line end optional:
 //   seq=6 event=claimed handle=0x2 pin=GPIO2_7 bank_pin=GPIO2_A7 owner=led
@@ -83,9 +93,10 @@ QKGPIO_API std::string_view toString(ClaimEvent::Kind kind) noexcept;
 //   time=1700000001.000000001
 //   seq=5 event=synced
 //   seq=10 event=lost count=4
-// Keys it does not know are skipped; an event it does not know gives
-// nothing (later modules may add fields and events). Throws
-// std::runtime_error when the line does not parse.
+// Keys it does not know are skipped, wherever they stand; an event it does
+// not know gives nothing (later modules may add fields and events).
+// Throws std::runtime_error when the line does not parse, quoting it with
+// control bytes as \xHH.
 QKGPIO_API std::optional<ClaimEvent> parseClaimEvent(std::string_view line);
 
 } // namespace qkgpio

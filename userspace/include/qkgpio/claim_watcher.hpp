@@ -19,8 +19,8 @@ namespace qkgpio {
 // clear command), exactly as the module records them, from the moment it
 // was opened. The module keeps the newest 512 changes for all watchers: one
 // more than 512 behind gets a lost record for the oldest it read too late,
-// then the rest. Needs no access to the device: the file is readable by
-// anyone. Move-only.
+// then the rest. Needs no Device and no access to the device: the file is
+// readable by anyone. Move-only.
 class ClaimWatcher {
 public:
 	static constexpr std::string_view defaultPath =
@@ -38,14 +38,23 @@ public:
 
 	// Waits up to timeout (a negative one: without end) for a record,
 	// then returns every record that has arrived, in order; none when
-	// the timeout passed or a signal came first. Records of events this
-	// library does not know are skipped. Throws std::system_error
-	// carrying errno when the file cannot be read, std::runtime_error
-	// for a record that does not parse (the records before it are
-	// returned first; the next call throws, and skips it).
+	// the timeout passed, a signal came first or the file has ended.
+	// Records of events this library does not know are skipped, and so
+	// are records that do not parse (see onSkippedLine()). Throws
+	// std::system_error carrying errno when the file cannot be read.
 	QKGPIO_API std::vector<ClaimEvent> wait(std::chrono::milliseconds timeout);
 	// The records that have arrived, without waiting: wait(0ms).
 	QKGPIO_API std::vector<ClaimEvent> read();
+
+	// Has onSkipped told of each record that does not parse, as wait()
+	// skips it (by default nobody is told).
+	QKGPIO_API void onSkippedLine(OnSkippedLine onSkipped);
+
+	// Whether the file has ended, so that no record will come: the
+	// module's events file never ends, a file that stands in for it
+	// (a regular file, a pipe) does. Its last line counts even without
+	// its line end.
+	QKGPIO_API bool ended() const noexcept;
 
 	// Whether the synced record has been returned, so that every record
 	// from now on is a change.

@@ -25,21 +25,28 @@ class DeviceFile;
 }
 
 // What destroying a Claim object does to the claim. Claims are shared: a
-// second request of the same pin under the same owner name gets the same
-// handle, from any process, and one cancel ends the claim for all of them.
-// So a Claim object leaves the claim standing unless its maker asked for
-// cancel at claim time.
+// request of a pin under the owner name (letter case ignored) of a claim
+// that stands joins that claim and gets its handle, from any process, and
+// one cancel ends the claim for every holder. So the end of a scope ends
+// only what its own request made: a claim of the same pin and owner that
+// stood before the request stays standing (Claim::joined()).
 enum class OnDestruction {
 	keep,	// the claim stands until someone cancels it by handle
-	cancel, // the destructor cancels the claim, for every holder
+	cancel, // the destructor cancels the claim, for every holder, if
+		// the request made it; a claim it joined stays
 };
 
 // An open file of the control device "qk_gpio". Refusals throw
 // qkgpio::Error (a std::system_error) with a code of qkgpio::category()
 // that the claims listing told apart, the errno of the failed call, and an
-// explanation; failures of the system itself (the device cannot be
-// opened, the listing cannot be read) throw std::system_error carrying
-// errno. Closing the device cancels no claim.
+// explanation; failures of the system itself throw std::system_error
+// carrying errno, in the generic category: the device cannot be opened,
+// the listing cannot be read, or the file does not answer as the module
+// does (any errno but the module's EPERM and, for a request, ENOMEM: e.g.
+// ENOTTY from a file that is not the device). Closing the device cancels
+// no claim. Reading the claims and watching them need no Device:
+// readClaimListing() and ClaimWatcher read the module's files, which
+// anyone may read.
 //
 // Two layers. The usual one is Claim: claim() makes one, adopt() takes
 // one over by its handle, and the line operations are Claim's members.
@@ -68,15 +75,21 @@ public:
 
 	QKGPIO_API int fd() const noexcept;
 
-	// QK_GPIO_REQUEST of pin for owner. Throws std::invalid_argument for
-	// an invalid pin or an owner of more than maxOwnerLength bytes.
+	// QK_GPIO_REQUEST of pin for owner. The claims listing, read just
+	// before the request, tells whether the request made the claim or
+	// joined one that stood (Claim::joined()); a listing that cannot be
+	// read tells nothing, and the claim counts as joined. Throws
+	// std::invalid_argument for an invalid pin or an owner of more than
+	// maxOwnerLength bytes.
 	[[nodiscard]] QKGPIO_API Claim claim(Pin pin, std::string_view owner,
 					     std::uint32_t demuxCtrlMask = 0,
 					     OnDestruction onDestruction =
 						     OnDestruction::keep) const;
 	// Takes over the standing claim of handle, made by anyone (another
 	// process, a kernel caller): its pin and owner come from the claims
-	// listing. Makes no request, so the claim gets no further holder.
+	// listing. Makes no request, so the claim gets no further holder; the
+	// Claim counts as made (not joined), so that OnDestruction::cancel
+	// hands the claim's end to it.
 	// Throws Error with Errc::noSuchClaim (and errnoCode() 0: no command
 	// was refused) when the listing has no claim of handle.
 	[[nodiscard]] QKGPIO_API Claim adopt(std::uint32_t handle,
@@ -90,7 +103,7 @@ public:
 	QKGPIO_API void clear() const;
 
 	// The module's claims listing, newest first, as readClaimListing()
-	// reads it from claimsListingPath.
+	// reads it from claimsListingPath (which needs no Device).
 	QKGPIO_API std::vector<ClaimInfo> claims() const;
 
 	// The low-level layer: the module's commands by handle.

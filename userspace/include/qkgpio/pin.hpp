@@ -37,7 +37,11 @@ struct QKGPIO_API Pin {
 	// "GPIO3_B5", the form of the pin-mux claims.
 	std::string muxName() const;
 
-	friend bool operator==(const Pin &, const Pin &) = default;
+	QKGPIO_API friend bool operator==(const Pin &, const Pin &);
+	friend bool operator!=(const Pin &a, const Pin &b)
+	{
+		return !(a == b);
+	}
 };
 
 } // namespace qkgpio

@@ -16,6 +16,11 @@ std::string escapeHexBytes(std::string_view bytes);
 // that does not start such an escape.
 std::optional<std::string> unescapeHexBytes(std::string_view text);
 
+// Text as it was read, for a message: every byte outside 0x20..0x7E as
+// \xHH, so that no control byte reaches a terminal; blanks, backslashes
+// and the listing's own \xHH escapes stay as they are.
+std::string printableText(std::string_view bytes);
+
 // A name for a message: in single quotes, in the \xHH form ('audio').
 std::string quoted(std::string_view name);
 
