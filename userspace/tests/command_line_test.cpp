@@ -150,22 +150,28 @@ TEST(Help, EveryCommandHasItsOwnAndTheAmplifierRangeIsStated)
 {
 	for (const auto &command : commands()) {
 		const std::string help = commandHelp(command);
-		EXPECT_EQ(help.rfind("usage: qkgpio " + std::string(command.name) +
-					     " " + std::string(command.synopsis) +
-					     "\n",
-				     0),
-			  0u)
-			<< command.name;
+		const std::string usage =
+			"usage: qkgpio " + std::string(command.name) +
+			(command.synopsis.empty()
+				 ? ""
+				 : " " + std::string(command.synopsis)) +
+			"\n\n";
+		EXPECT_EQ(help.substr(0, usage.size()), usage) << command.name;
 		EXPECT_NE(overviewHelp().find("  " + std::string(command.name) +
 					      " "),
 			  std::string::npos)
 			<< command.name;
 	}
-	const std::string amp = commandHelp(*findCommand("amp"));
-	EXPECT_NE(amp.find("0 only drives the line low"), std::string::npos);
-	EXPECT_NE(amp.find("the module sends 4"), std::string::npos);
-	EXPECT_NE(overviewHelp().find("for a COUNT above 4\nthe module sends 4"),
-		  std::string::npos);
+	EXPECT_EQ(commandHelp(*findCommand("print")).substr(0, 21),
+		  "usage: qkgpio print\n\n");
+	// Counts above 4 are taken, and send 4: both texts say so.
+	for (const std::string &help :
+	     {commandHelp(*findCommand("amp")), overviewHelp()}) {
+		EXPECT_NE(help.find("0 only drives the line low, 1 to 4 send"),
+			  std::string::npos);
+		EXPECT_NE(help.find("any larger COUNT sends 4"), std::string::npos);
+		EXPECT_EQ(help.find("0 to 4"), std::string::npos);
+	}
 	EXPECT_EQ(findCommand("frobnicate"), nullptr);
 }
 

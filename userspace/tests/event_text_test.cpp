@@ -31,7 +31,7 @@ TEST(EventText, PrintsAChangeAsALineAndAsJson)
 {
 	EXPECT_EQ(eventLine(audio),
 		  "2026-12-25T17:55:01.023456Z claimed   seq=12 handle=0x1F "
-		  "pin=GPIO3_B5 owner=a\\x20b kind=2 process=qk\"gpio tgid=71 "
+		  "pin=GPIO3_13 owner=a\\x20b kind=2 process=qk\"gpio tgid=71 "
 		  "pid=72\n");
 	ClaimEvent held = audio;
 	held.kind = Kind::cancelled;
@@ -39,7 +39,7 @@ TEST(EventText, PrintsAChangeAsALineAndAsJson)
 	held.claim.ended = true;
 	EXPECT_EQ(eventLine(held),
 		  "2026-12-25T17:55:01.023456Z cancelled seq=12 handle=0x1F "
-		  "pin=GPIO3_B5 owner=a\\x20b kind=2 process=qk\"gpio tgid=71 "
+		  "pin=GPIO3_13 owner=a\\x20b kind=2 process=qk\"gpio tgid=71 "
 		  "pid=72 held=1\n");
 	EXPECT_EQ(eventJson(audio),
 		  "{\"time\": \"2026-12-25T17:55:01.023456Z\", \"seq\": 12, "

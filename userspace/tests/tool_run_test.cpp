@@ -1,5 +1,7 @@
 // The qkgpio program of this build, run without the module: what it
-// refuses as usage before it opens the device, and what it does not.
+// refuses as usage before it opens the device, and what it does not; and
+// a file that is not the device (/dev/null answers every command with
+// ENOTTY), which is no refusal.
 #include <string>
 #include <vector>
 
@@ -13,15 +15,32 @@ namespace {
 struct Run {
 	int status = -1;
 	std::string err;
+	std::string out;
 };
 
-// Runs the tool with args and a device that is not there; its stderr.
-Run qkgpio(std::vector<std::string> args)
+// Reads fd to its end, and closes it.
+std::string readAll(int fd)
+{
+	std::string text;
+	char buffer[512];
+	ssize_t size;
+	while ((size = ::read(fd, buffer, sizeof(buffer))) > 0)
+		text.append(buffer, static_cast<std::size_t>(size));
+	::close(fd);
+	return text;
+}
+
+// Runs the tool with args and, after them, --device=DEVICE unless device is
+// empty (by default a device that is not there); what it printed.
+Run qkgpio(std::vector<std::string> args,
+	   const std::string &device = "/nonexistent/qk_gpio")
 {
 	args.insert(args.begin(), QKGPIO_TOOL);
-	args.push_back("--device=/nonexistent/qk_gpio");
+	if (!device.empty())
+		args.push_back("--device=" + device);
 	int err[2];
-	if (::pipe(err) != 0)
+	int out[2];
+	if (::pipe(err) != 0 || ::pipe(out) != 0)
 		return {};
 	const pid_t child = ::fork();
 	if (child == 0) {
@@ -30,18 +49,18 @@ Run qkgpio(std::vector<std::string> args)
 			argv.push_back(arg.data());
 		argv.push_back(nullptr);
 		::dup2(err[1], STDERR_FILENO);
-		::close(err[0]);
-		::close(err[1]);
+		::dup2(out[1], STDOUT_FILENO);
+		for (const int fd : {err[0], err[1], out[0], out[1]})
+			::close(fd);
 		::execv(argv[0], argv.data());
 		::_exit(127);
 	}
 	::close(err[1]);
+	::close(out[1]);
 	Run run;
-	char buffer[512];
-	ssize_t size;
-	while ((size = ::read(err[0], buffer, sizeof(buffer))) > 0)
-		run.err.append(buffer, static_cast<std::size_t>(size));
-	::close(err[0]);
+	// The tool prints little: stdout fits in the pipe while stderr is read.
+	run.err = readAll(err[0]);
+	run.out = readAll(out[0]);
 	int status = 0;
 	if (child > 0 && ::waitpid(child, &status, 0) == child &&
 	    WIFEXITED(status))
@@ -49,6 +68,7 @@ Run qkgpio(std::vector<std::string> args)
 	return run;
 }
 
+constexpr int exitOk = 0;
 constexpr int exitUsage = 2;
 constexpr int exitNoDevice = 3;
 const std::string tryHelp = "\nTry 'qkgpio --help'.\n";
@@ -108,6 +128,55 @@ TEST(ToolRun, RequestTakesTheOwnerAndTheMaskAsOptionsToo)
 		if (!c.err.empty()) {
 			EXPECT_EQ(run.err, c.err) << shown;
 		}
+	}
+}
+
+TEST(ToolRun, AFileThatIsNotTheDeviceIsNotAvailableNotARefusal)
+{
+	const std::string notTty = ": Inappropriate ioctl for device\n";
+	const std::pair<std::vector<std::string>, std::string> cases[] = {
+		{{"request", "3:13", "audio"},
+		 "request of GPIO3_B5 through /dev/null" + notTty},
+		{{"set", "GPIO2_7", "1", "--owner=led"},
+		 "request of GPIO2_A7 through /dev/null" + notTty},
+		{{"print"}, "print through /dev/null" + notTty},
+		{{"clear"}, "clear through /dev/null" + notTty},
+	};
+	for (const auto &[args, message] : cases) {
+		const auto run = qkgpio(args, "/dev/null");
+		EXPECT_EQ(run.status, exitNoDevice) << args[0];
+		EXPECT_EQ(run.err, "qkgpio: " + message) << args[0];
+	}
+}
+
+TEST(ToolRun, ADeviceOptionWithoutItsPathIsSaidSo)
+{
+	struct Case {
+		std::vector<std::string> args;
+		std::string err;
+	};
+	const Case cases[] = {
+		{{"--device", "list"},
+		 "qkgpio: option '--device' needs an argument" + tryHelp},
+		{{"-d", "print"}, "qkgpio: option '-d' needs an argument" + tryHelp},
+		{{"--device", "/dev/qk_gpio"}, "qkgpio: missing COMMAND" + tryHelp},
+		{{"--device=list"}, "qkgpio: missing COMMAND" + tryHelp},
+		{{}, "qkgpio: missing COMMAND" + tryHelp},
+	};
+	for (const auto &c : cases) {
+		const auto run = qkgpio(c.args, "");
+		EXPECT_EQ(run.status, exitUsage) << c.err;
+		EXPECT_EQ(run.err, c.err);
+	}
+}
+
+TEST(ToolRun, TheUsageLineOfACommandWithoutArgumentsEndsAtItsName)
+{
+	for (const std::string command : {"print", "clear"}) {
+		const auto run = qkgpio({command, "--help"});
+		EXPECT_EQ(run.status, exitOk);
+		EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1),
+			  "usage: qkgpio " + command + "\n");
 	}
 }
 

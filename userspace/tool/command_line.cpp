@@ -101,6 +101,9 @@ CommandLine parseCommandLine(int argc, const char *const argv[])
 			line.devicePath = optarg;
 			if (line.devicePath.empty())
 				throw UsageError("--device wants a PATH");
+			line.deviceWord.reset();
+			if (optarg == args[optind - 1] && optind >= 2)
+				line.deviceWord = givenName(args[optind - 2]);
 			break;
 		case 'h':
 			line.help = true;

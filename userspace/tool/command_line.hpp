@@ -33,6 +33,10 @@ std::string optionName(unsigned options);
 // The command line, options taken out wherever they stood.
 struct CommandLine {
 	std::string devicePath{Device::defaultPath};
+	// "--device" or "-d" when the path was the word after it (not
+	// --device=PATH), so that "qkgpio --device list", which took the
+	// command for the path, can be told from a missing command.
+	std::optional<std::string> deviceWord;
 	bool help = false;
 	bool version = false;
 	bool json = false;

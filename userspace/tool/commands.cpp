@@ -26,21 +26,25 @@ void printHandle(std::uint32_t handle)
 }
 
 // Direction and level of a standing claim, read through its handle;
-// empty when the claim ended meanwhile.
+// empty when the claim ended meanwhile, or when the device cannot be
+// opened (info needs only the listing, which anyone may read).
 struct LineState {
 	std::string direction;
 	std::string level;
 };
 
-LineState lineState(const Device &device, const ClaimInfo &claim)
+LineState lineState(Session &session, const ClaimInfo &claim)
 {
 	if (claim.ended)
 		return {};
+	const Device *device = session.deviceIfAvailable();
+	if (!device)
+		return {};
 	try {
-		const Claim adopted = device.adopt(claim.handle);
+		const Claim adopted = device->adopt(claim.handle);
 		return {std::string(toString(adopted.direction())),
 			std::string(toString(adopted.read()))};
-	} catch (const Error &) {
+	} catch (const std::system_error &) {
 		return {};
 	}
 }
@@ -83,8 +87,8 @@ void info(Session &session, const CommandLine &line, Operands &operands)
 	if (line.json) {
 		std::vector<JsonObject> claims;
 		for (const auto &claim : held)
-			claims.push_back(heldObject(
-				claim, lineState(session.device(), claim)));
+			claims.push_back(
+				heldObject(claim, lineState(session, claim)));
 		JsonObject object;
 		object.addString("pin", pin.lineName())
 			.addString("bank_pin", pin.muxName())
@@ -105,7 +109,7 @@ void info(Session &session, const CommandLine &line, Operands &operands)
 				quoted(claim.owner) +
 				" until its operation ends\n";
 		} else {
-			const auto state = lineState(session.device(), claim);
+			const auto state = lineState(session, claim);
 			text += "held by " + quoted(claim.owner) + " (handle " +
 				hex(claim.handle) + ")\n";
 			if (!state.direction.empty())
@@ -141,51 +145,23 @@ void set(Session &session, const CommandLine &line, Operands &operands)
 		throw UsageError("set needs --owner NAME");
 	const std::string owner = ownerName(*line.owner);
 
-	const Device &device = session.device();
-	// A claim of this pin and owner that stood before is shared: it
-	// stays, as do the claims that --keep asks for.
-	std::optional<std::vector<ClaimInfo>> before;
-	try {
-		before = device.claims();
-	} catch (const std::system_error &) {
-	}
-	Claim claim = device.claim(pin, owner, line.mask.value_or(0));
-	const auto earlier = [&]() -> const ClaimInfo * {
-		if (!before)
-			return nullptr;
-		for (const auto &standing : *before)
-			if (standing.handle == claim.handle())
-				return &standing;
-		return nullptr;
-	}();
-	const bool cancelAfter = !line.keep && before && !earlier;
-	try {
-		claim.setDirection(Direction::output, level);
-	} catch (...) {
-		if (cancelAfter) {
-			try {
-				claim.cancel();
-			} catch (const std::exception &) {
-				// The first failure is the one to report.
-			}
-		}
-		throw;
-	}
+	// The library's rule for the end of a scope: a claim that this run
+	// made is cancelled, one that it joined (of this pin and owner, which
+	// stood before) stays, as do the claims that --keep asks for. A
+	// failure below cancels a claim made here as the Claim goes.
+	Claim claim = session.device().claim(
+		pin, owner, line.mask.value_or(0),
+		line.keep ? OnDestruction::keep : OnDestruction::cancel);
+	claim.setDirection(Direction::output, level);
 	if (line.keep) {
 		printHandle(claim.handle());
-	} else if (cancelAfter) {
-		claim.cancel();
-	} else if (earlier) {
+	} else if (claim.joined()) {
 		std::fprintf(stderr,
-			     "qkgpio: %s stays claimed: %s shared the claim "
-			     "%s made before\n",
-			     pin.muxName().c_str(), quoted(earlier->owner).c_str(),
-			     hex(claim.handle()).c_str());
-	} else {
-		std::fprintf(stderr,
-			     "qkgpio: %s stays claimed (handle %s): the claims "
-			     "listing cannot tell whether it was shared\n",
+			     "qkgpio: %s stays claimed: this run joined the "
+			     "claim %s that stood before\n",
 			     pin.muxName().c_str(), hex(claim.handle()).c_str());
+	} else {
+		claim.cancel();
 	}
 }
 
@@ -294,19 +270,25 @@ const Command table[] = {
 	 "Shows the module's claims listing: handle, pin, owner, caller kind\n"
 	 "(0 device, 1 one-shot setter, other values kernel callers), the\n"
 	 "process that made the claim, pin-mux mask and state (ended: cancelled\n"
-	 "while an operation still holds it). --json prints a JSON array.\n",
+	 "while an operation still holds it). --json prints a JSON array. It\n"
+	 "reads /proc/driver/qk_gpio/claims, which anyone may read, and does\n"
+	 "not open the device.\n",
 	 jsonOption, list},
 	{"info", "PIN [--json]", "who holds PIN, its direction and level",
-	 "Shows the claim of PIN, if any, and the direction and level of its\n"
-	 "line read through the claim. --json prints a JSON object.\n",
+	 "Shows the claim of PIN, if any, from the claims listing, and the\n"
+	 "direction and level of its line read through the claim when the\n"
+	 "device can be opened (without it they are left out, null in JSON).\n"
+	 "--json prints a JSON object.\n",
 	 jsonOption, info},
 	{"set", "PIN LEVEL --owner NAME [--keep] [--mask MASK]",
 	 "claim PIN, drive LEVEL, cancel unless --keep",
 	 "Claims PIN for NAME (at most 15 bytes) with pin-mux control MASK\n"
 	 "(default 0), makes it an output driving LEVEL and cancels the\n"
-	 "claim again. With --keep the claim stands and its handle is printed.\n"
-	 "A claim of PIN by NAME that stood before is shared, so it is never\n"
-	 "cancelled here.\n",
+	 "claim again, if this run made it. Claims are shared by pin and\n"
+	 "owner: a claim of PIN by NAME that stood before (the claims listing\n"
+	 "showed it just before the request) is joined, not made, and stays\n"
+	 "for its other holders; so does a claim when the listing cannot be\n"
+	 "read. With --keep the claim stands and its handle is printed.\n",
 	 ownerOption | keepOption | maskOption, set},
 	{"request", "PIN OWNER [MASK] | PIN --owner NAME [--mask MASK]",
 	 "claim PIN; print the handle",
@@ -335,9 +317,8 @@ const Command table[] = {
 	 write},
 	{"amp", "HANDLE COUNT", "send the amplifier's mode pulses",
 	 "Selects the audio amplifier's mode with a counted pulse train on the\n"
-	 "claimed output line. COUNT is 0 to 4: 0 only drives the line low,\n"
-	 "1 to 4 send that many pulses. A COUNT above 4 is passed on as it is,\n"
-	 "and the module sends 4.\n",
+	 "claimed output line: COUNT 0 only drives the line low, 1 to 4 send\n"
+	 "that many pulses, and any larger COUNT sends 4.\n",
 	 0, amp},
 	{"read-group", "HANDLE", "group read (refused in gpiolib mode)",
 	 "The module's group read; this build refuses it.\n", 0, readGroup},
@@ -427,8 +408,8 @@ std::string overviewHelp()
 	}
 	return text + "\n" + std::string(pinText) + std::string(levelText) +
 	       std::string(numberText) +
-	       "COUNT of amp is 0 to 4: 0 drives the line low; for a COUNT above 4\n"
-	       "the module sends 4.\n"
+	       "COUNT of amp: 0 only drives the line low, 1 to 4 send that many\n"
+	       "pulses, and any larger COUNT sends 4.\n"
 	       "\n"
 	       "options:\n" +
 	       optionsText(0) +
@@ -466,8 +447,10 @@ std::string commandHelp(const Command &command)
 	if (names("HANDLE") || names("MASK") || names("COUNT") ||
 	    names("VALUE") || names("N"))
 		notes += numberText;
-	return "usage: qkgpio " + std::string(command.name) + " " +
-	       std::string(command.synopsis) + "\n\n" +
+	const std::string synopsis = command.synopsis.empty()
+		? "" : " " + std::string(command.synopsis);
+	return "usage: qkgpio " + std::string(command.name) + synopsis +
+	       "\n\n" +
 	       std::string(command.details) +
 	       (notes.empty() ? "" : "\n" + notes) + "\noptions:\n" +
 	       optionsText(command.options);

@@ -42,7 +42,7 @@ std::string eventLine(const ClaimEvent &event)
 		return line + "\n";
 	const ClaimInfo &claim = event.claim;
 	line += " handle=" + base::hex(claim.handle) +
-		" pin=" + claim.pin.muxName() +
+		" pin=" + claim.pin.lineName() +
 		" owner=" + base::escapeHexBytes(claim.owner) +
 		" kind=" + std::to_string(claim.kind) +
 		" process=" + base::escapeHexBytes(claim.process) +

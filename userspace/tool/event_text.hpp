@@ -12,9 +12,9 @@ namespace qkgpio::tool {
 std::string timeText(std::chrono::system_clock::time_point time);
 
 // One record as the monitor prints it, line end included:
-//   TIME claimed   seq=6 handle=0x1 pin=GPIO3_B5 owner=audio kind=0
+//   TIME claimed   seq=6 handle=0x1 pin=GPIO3_13 owner=audio kind=0
 //        process=qkgpio tgid=71 pid=71
-// (one line), names in the listing's \xHH escaping; held=1 follows a
+// (one line), the pin and the names as the listing writes them; held=1 follows a
 // claim that an operation still held when it was cancelled. A lost record:
 //   TIME lost      seq=10 count=4 (records 10 to 13 dropped: read too late)
 std::string eventLine(const ClaimEvent &event);

@@ -35,8 +35,13 @@ int run(const CommandLine &line)
 				    std::string(qkgpio::version()).c_str());
 			return exitOk;
 		}
-		if (line.command.empty() && !line.help)
+		if (line.command.empty() && !line.help) {
+			// The command was taken for the device's path.
+			if (line.deviceWord && findCommand(line.devicePath))
+				throw UsageError("option '" + *line.deviceWord +
+						 "' needs an argument");
 			throw UsageError("missing COMMAND");
+		}
 		if (!line.operands.empty() && !command)
 			throw UsageError("unknown command '" +
 					 line.operands.front() + "'");
@@ -58,7 +63,7 @@ int run(const CommandLine &line)
 	if (const unsigned extra = line.given & ~command->options)
 		throw UsageError("'" + line.command + "' takes no option '" +
 				 optionName(extra) + "'");
-	Session session(line.devicePath);
+	Session session(ModuleFiles{line.devicePath});
 	Operands operands(line.operands);
 	command->run(session, line, operands);
 	return exitOk;
@@ -78,6 +83,10 @@ int main(int argc, char **argv)
 		return fail(exitNoDevice, error.what());
 	} catch (const qkgpio::Error &error) {
 		return fail(exitRefused, error.what());
+	} catch (const std::system_error &error) {
+		// Not a refusal: the device, its listing or its events file
+		// cannot be used (a file that is not the device answers ENOTTY).
+		return fail(exitNoDevice, error.what());
 	} catch (const std::exception &error) {
 		return fail(exitRefused, error.what());
 	}

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -46,7 +45,7 @@ void emit(const std::string &text)
 
 } // namespace
 
-void monitor(Session &, const CommandLine &line, Operands &operands)
+void monitor(Session &session, const CommandLine &line, Operands &operands)
 {
 	std::vector<Pin> pins;
 	while (!operands.empty())
@@ -62,18 +61,16 @@ void monitor(Session &, const CommandLine &line, Operands &operands)
 						 event.claim.pin) != pins.end();
 	};
 
-	std::optional<ClaimWatcher> watcher;
-	try {
-		watcher.emplace();
-	} catch (const std::system_error &error) {
-		throw DeviceUnavailable(error.what());
-	}
+	ClaimWatcher watcher = session.watch();
 	catchStopSignals();
 	std::uint64_t printed = 0;
-	while (!stopRequested && (!line.count || printed < *line.count)) {
+	// The module's events file never ends; a file that stands in for it
+	// does, and then so does the monitor.
+	while (!stopRequested && !watcher.ended() &&
+	       (!line.count || printed < *line.count)) {
 		std::vector<ClaimEvent> events;
 		try {
-			events = watcher->wait(waitSlice);
+			events = watcher.wait(waitSlice);
 		} catch (const std::system_error &error) {
 			throw DeviceUnavailable(error.what());
 		}

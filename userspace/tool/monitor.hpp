@@ -7,7 +7,8 @@ namespace qkgpio::tool {
 
 // qkgpio monitor [PIN...] [--json] [--count N]: one line per change of the
 // claims, as the module's events file records it, of the given pins only
-// if any, until Ctrl-C or N lines; a line for records the module dropped.
+// if any, until Ctrl-C, N lines or the end of the file; a line for records
+// the module dropped.
 void monitor(Session &session, const CommandLine &line, Operands &operands);
 
 } // namespace qkgpio::tool

@@ -1,19 +1,34 @@
 #include "session.hpp"
 
+#include <cstdio>
 #include <system_error>
 
 namespace qkgpio::tool {
+
+void noteSkippedLine(const std::string &message)
+{
+	std::fprintf(stderr, "qkgpio: %s\n", message.c_str());
+}
 
 const Device &Session::device()
 {
 	if (!device_) {
 		try {
-			device_.emplace(path_);
+			device_.emplace(files_.device);
 		} catch (const std::system_error &error) {
 			throw DeviceUnavailable(error.what());
 		}
 	}
 	return *device_;
+}
+
+const Device *Session::deviceIfAvailable()
+{
+	try {
+		return &device();
+	} catch (const DeviceUnavailable &) {
+		return nullptr;
+	}
 }
 
 Claim Session::adopt(std::uint32_t handle)
@@ -30,9 +45,19 @@ Claim Session::adopt(std::uint32_t handle)
 
 std::vector<ClaimInfo> Session::claims()
 {
-	const Device &open = device();
 	try {
-		return open.claims();
+		return readClaimListing(files_.listing, noteSkippedLine);
+	} catch (const std::system_error &error) {
+		throw DeviceUnavailable(error.what());
+	}
+}
+
+ClaimWatcher Session::watch()
+{
+	try {
+		ClaimWatcher watcher(files_.events);
+		watcher.onSkippedLine(noteSkippedLine);
+		return watcher;
 	} catch (const std::system_error &error) {
 		throw DeviceUnavailable(error.what());
 	}

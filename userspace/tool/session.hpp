@@ -15,22 +15,42 @@ public:
 	using std::runtime_error::runtime_error;
 };
 
-// The device of one run of the tool, opened when a command first needs it,
-// so that a command line is checked in full before.
+// Where one run of the tool finds the module: the control device, opened
+// when a command first needs it (so that a command line is checked in full
+// before), and the claims listing and the events file, which need no
+// device and which anyone may read.
+struct ModuleFiles {
+	std::string device{Device::defaultPath};
+	std::string listing{claimsListingPath};
+	std::string events{ClaimWatcher::defaultPath};
+};
+
 class Session {
 public:
-	explicit Session(std::string path) : path_(std::move(path)) {}
+	explicit Session(ModuleFiles files) : files_(std::move(files)) {}
 
+	// DeviceUnavailable when the device cannot be opened.
 	const Device &device();
-	// The claims listing; DeviceUnavailable when it cannot be read.
+	// The device if it can be opened, else nullptr.
+	const Device *deviceIfAvailable();
+	// The claims listing, without the device; a line of it that does
+	// not parse is skipped with a note on stderr. DeviceUnavailable when
+	// it cannot be read.
 	std::vector<ClaimInfo> claims();
 	// The standing claim of handle, adopted: it stays when the Claim
 	// goes. DeviceUnavailable when the listing cannot be read.
 	Claim adopt(std::uint32_t handle);
+	// The events file, opened, without the device; a record of it that
+	// does not parse is skipped with a note on stderr. DeviceUnavailable
+	// when it cannot be opened.
+	ClaimWatcher watch();
 
 private:
-	std::string path_;
+	ModuleFiles files_;
 	std::optional<Device> device_;
 };
+
+// Writes "qkgpio: MESSAGE" on stderr, of a line that a reader skipped.
+void noteSkippedLine(const std::string &message);
 
 } // namespace qkgpio::tool
