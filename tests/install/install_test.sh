@@ -15,7 +15,10 @@
 # builds against it, found with find_package and with pkg-config. The
 # native consumers run here; the armhf ones (static) run on the emulated
 # board. The consumer also builds the library from the source tree through
-# add_subdirectory.
+# add_subdirectory, and, natively, with the README's one line
+# (g++ main.cpp $(pkg-config --cflags --libs qkgpio)) and the compiler's
+# own default standard. Last, userspace/ built on its own with its tests
+# (QKGPIO_TESTS=ON) runs them under ctest.
 #
 #   tests/install/install_test.sh ARMHF_BUILD HOST_BUILD KMOD
 #
@@ -170,11 +173,31 @@ for find in cmake pkg-config; do
 	[ "$out" = "qkgpio $version" ] || fail "$program printed: $out"
 done
 
+# The README's line: the distribution's g++ with its default standard
+# (gnu++17 for Debian 12's g++ 12), and nothing but what the .pc gives.
+flags=$(PKG_CONFIG_LIBDIR=$root/lib/pkgconfig PKG_CONFIG_PATH= \
+	pkg-config --cflags --libs qkgpio) || fail "pkg-config finds no qkgpio"
+program=$work/plain-consumer
+quietly g++ -o "$program" "$here/consumer/main.cpp" $flags # words
+out=$(LD_LIBRARY_PATH=$root/lib "$program" --version) ||
+	fail "$program --version failed"
+[ "$out" = "qkgpio $version" ] || fail "$program printed: $out"
+
 consumer host-subdirectory subdirectory "$work/none" \
 	-DQKGPIO_SOURCE_DIR="$repo"
 out=$("$work/host-subdirectory/qkgpio-consumer-subdirectory" --version) ||
 	fail "the consumer built through add_subdirectory failed"
 [ "$out" = "qkgpio $version" ] || fail "it printed: $out"
+
+# userspace/ on its own with its tests: ctest in that build runs them (a
+# build without enable_testing() would find none, and pass).
+dir=$work/tests-build
+quietly cmake -S "$source/userspace" -B "$dir" -DQKGPIO_TESTS=ON
+quietly cmake --build "$dir" -j4
+count=$(ctest --test-dir "$dir" -N | sed -n 's/^Total Tests: //p')
+[ "${count:-0}" -gt 0 ] ||
+	fail "ctest finds no tests in a build of userspace/ with QKGPIO_TESTS=ON"
+quietly ctest --test-dir "$dir" --output-on-failure -j4
 
 # The recipes' armhf builds: the consumers run on the board.
 mkdir -p "$work/bin"
