@@ -447,13 +447,21 @@ std::string commandHelp(const Command &command)
 	if (names("HANDLE") || names("MASK") || names("COUNT") ||
 	    names("VALUE") || names("N"))
 		notes += numberText;
-	const std::string synopsis = command.synopsis.empty()
-		? "" : " " + std::string(command.synopsis);
-	return "usage: qkgpio " + std::string(command.name) + synopsis +
-	       "\n\n" +
-	       std::string(command.details) +
-	       (notes.empty() ? "" : "\n" + notes) + "\noptions:\n" +
-	       optionsText(command.options);
+	// Appended piecewise: GCC 12 warns falsely on a chain of + here.
+	std::string text = "usage: qkgpio ";
+	text += command.name;
+	if (!command.synopsis.empty()) {
+		text += ' ';
+		text += command.synopsis;
+	}
+	text += "\n\n";
+	text += command.details;
+	if (!notes.empty()) {
+		text += '\n';
+		text += notes;
+	}
+	text += "\noptions:\n";
+	return text + optionsText(command.options);
 }
 
 } // namespace qkgpio::tool
