@@ -1,6 +1,10 @@
 // The client library's own promises on the real device: a claim object
-// cancels only when asked to at claim time and keeps the device open itself,
-// and failures arrive as exceptions that keep errno.
+// cancels only when asked to at claim time, and only a claim that its
+// request made, and keeps the device open itself; a failed cancel can be
+// tried again; failures arrive as exceptions that keep errno; and the
+// claims are listed and watched without the device.
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -8,12 +12,16 @@
 
 #include <gmock/gmock.h>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "qkgpio/base/hex.hpp"
 #include "support/board_gpio.hpp"
 #include "support/board_test.hpp"
+#include "support/child_process.hpp"
 #include "support/gpio_holders.hpp"
 #include "support/qkdemux.hpp"
 
@@ -251,6 +259,163 @@ TEST_F(Library, ClaimsListsEveryClaimNewestFirst)
 		EXPECT_EQ(listed.owner, "owner" + std::to_string(line));
 		EXPECT_EQ(listed.mask, line);
 	}
+}
+
+TEST_F(Library, AScopeLeavesAClaimThatStoodBeforeItsRequest)
+{
+	// Another process claims the pin and leaves the claim standing.
+	ASSERT_EQ(runInChild([] {
+			  qkgpio::Device().claim(audioPin, "audio").detach();
+			  return 0;
+		  }),
+		  0);
+	const auto before = device_.claims();
+	ASSERT_EQ(before.size(), 1u);
+	const std::uint32_t standing = before.front().handle;
+	{
+		const qkgpio::Claim joined = device_.claim(
+			audioPin, "AUDIO", 0, qkgpio::OnDestruction::cancel);
+		EXPECT_EQ(joined.handle(), standing);
+		EXPECT_TRUE(joined.joined());
+		joined.setDirection(qkgpio::Direction::output,
+				    qkgpio::Level::high);
+	}
+	EXPECT_THAT(device_.claims(),
+		    ElementsAre(::testing::Field(&qkgpio::ClaimInfo::handle,
+						 standing)));
+	EXPECT_THAT(GpioHolders::linesLabelled(label), ElementsAre(109u));
+	EXPECT_EQ(device_.read(standing), qkgpio::Level::high);
+
+	// A claim that the scope's request made ends with the scope.
+	{
+		const qkgpio::Claim made = device_.claim(
+			{2, 7}, "led", 0, qkgpio::OnDestruction::cancel);
+		EXPECT_FALSE(made.joined());
+		EXPECT_THAT(GpioHolders::linesLabelled(label),
+			    ElementsAre(71u, 109u));
+	}
+	EXPECT_THAT(GpioHolders::linesLabelled(label), ElementsAre(109u));
+
+	// cancel() ends a joined claim too, for every holder.
+	qkgpio::Claim joined = device_.claim(audioPin, "audio", 0,
+					     qkgpio::OnDestruction::cancel);
+	ASSERT_TRUE(joined.joined());
+	joined.cancel();
+	EXPECT_FALSE(joined.active());
+	EXPECT_THAT(device_.claims(), IsEmpty());
+	EXPECT_THAT(GpioHolders::linesLabelled(label), IsEmpty());
+	EXPECT_THAT(kernelLines(), IsEmpty());
+}
+
+TEST_F(Library, AFailedCancelLeavesTheClaimActiveToTryAgain)
+{
+	qkgpio::Device device;
+	qkgpio::Claim claim =
+		device.claim(audioPin, "audio", 0, qkgpio::OnDestruction::cancel);
+	// The claim's open file, closed under it: the cancel cannot reach
+	// the module.
+	const int fd = device.fd();
+	const int spare = ::open("/dev/qk_gpio", O_RDWR | O_CLOEXEC);
+	ASSERT_GE(spare, 0);
+	ASSERT_EQ(::close(fd), 0);
+	try {
+		claim.cancel();
+		ADD_FAILURE() << "cancelled through a closed file";
+	} catch (const qkgpio::Error &error) {
+		ADD_FAILURE() << "a refusal: " << error.what();
+	} catch (const std::system_error &error) {
+		EXPECT_EQ(error.code(),
+			  std::error_code(EBADF, std::generic_category()));
+	}
+	EXPECT_TRUE(claim.active());
+	EXPECT_THAT(GpioHolders::linesLabelled(label), ElementsAre(109u));
+
+	// The file is there again: the same object cancels.
+	ASSERT_EQ(::dup2(spare, fd), fd);
+	::close(spare);
+	claim.cancel();
+	EXPECT_FALSE(claim.active());
+	EXPECT_THAT(device_.claims(), IsEmpty());
+	EXPECT_THAT(GpioHolders::linesLabelled(label), IsEmpty());
+}
+
+TEST_F(Library, AClaimAlreadyEndedIsLeftAloneByTheDestructor)
+{
+	{
+		const qkgpio::Claim claim = device_.claim(
+			audioPin, "audio", 0, qkgpio::OnDestruction::cancel);
+		device_.clear();
+		EXPECT_THROW(claim.read(), qkgpio::Error);
+	}
+	EXPECT_THAT(device_.claims(), IsEmpty());
+}
+
+// Exits with 0 when the listing and the events file serve a user who may
+// not open the device; with the step that failed otherwise.
+int listAndWatchUnprivileged(std::uint32_t handle, int ready)
+{
+	if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
+	    ::setuid(65534) != 0)
+		return 1;
+	try {
+		qkgpio::Device device;
+		return 2;
+	} catch (const std::system_error &error) {
+		if (error.code() != std::errc::permission_denied)
+			return 3;
+	}
+	const auto claims = qkgpio::readClaimListing();
+	if (claims.size() != 1 || claims.front().handle != handle ||
+	    claims.front().owner != "audio")
+		return 4;
+	qkgpio::ClaimWatcher watcher;
+	std::vector<qkgpio::ClaimEvent> events;
+	const auto deadline =
+		std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	bool told = false;
+	while (std::chrono::steady_clock::now() < deadline &&
+	       (events.empty() ||
+		events.back().kind != qkgpio::ClaimEvent::Kind::cancelled)) {
+		for (auto &event : watcher.wait(std::chrono::milliseconds(100)))
+			events.push_back(event);
+		if (!told && watcher.synced()) {
+			// Root cancels once the standing claim has been seen.
+			told = ::write(ready, "r", 1) == 1;
+		}
+	}
+	using Kind = qkgpio::ClaimEvent::Kind;
+	if (events.size() != 3 || events[0].kind != Kind::present ||
+	    events[0].claim.handle != handle || events[1].kind != Kind::synced ||
+	    events[2].kind != Kind::cancelled ||
+	    events[2].claim.handle != handle)
+		return 5;
+	return 0;
+}
+
+TEST_F(Library, AUserWhoMayNotOpenTheDeviceListsAndWatches)
+{
+	const std::uint32_t handle = claim(audioPin, "audio");
+	int ready[2];
+	ASSERT_EQ(::pipe(ready), 0);
+	const pid_t child = ::fork();
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		int status = 255;
+		try {
+			status = listAndWatchUnprivileged(handle, ready[1]);
+		} catch (...) {
+		}
+		::_exit(status);
+	}
+	::close(ready[1]);
+	char byte = 0;
+	if (::read(ready[0], &byte, 1) == 1)
+		device_.cancel(handle);
+	::close(ready[0]);
+	int status = 0;
+	ASSERT_EQ(::waitpid(child, &status, 0), child);
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_EQ(WEXITSTATUS(status), 0) << "the step that failed";
 }
 
 } // namespace

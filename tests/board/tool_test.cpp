@@ -1,11 +1,24 @@
 // The qkgpio tool on the board: its commands, output, refusals explained
-// from the claims listing, and exit status.
+// from the claims listing, and exit status; listing and watching by a user
+// who may not open the device.
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <thread>
+
 #include <gmock/gmock.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "qkgpio/base/hex.hpp"
 #include "support/board_gpio.hpp"
 #include "support/board_test.hpp"
 #include "support/gpio_holders.hpp"
+#include "support/pipe.hpp"
 #include "support/program_run.hpp"
 #include "support/qkdemux.hpp"
 #include "support/text.hpp"
@@ -221,12 +234,12 @@ TEST_F(Tool, SetDrivesThePinAndCancelsUnlessKept)
 	EXPECT_EQ(claim.owner, "led");
 	EXPECT_EQ(claim.mask, 0x4u);
 
-	// The same pin and owner share the kept claim, which stays.
+	// The same pin and owner join the kept claim, which stays.
 	const auto shared = qkgpio({"set", "GPIO2_A7", "on", "--owner", "LED"});
 	EXPECT_EQ(shared.status, 0) << shared.err;
-	EXPECT_EQ(shared.err, "qkgpio: GPIO2_A7 stays claimed: 'led' shared "
-			      "the claim " + hex(claim.handle) +
-				      " made before\n");
+	EXPECT_EQ(shared.err, "qkgpio: GPIO2_A7 stays claimed: this run "
+			      "joined the claim " + hex(claim.handle) +
+				      " that stood before\n");
 	EXPECT_EQ(BoardGpio::line(71).level, 1);
 	EXPECT_THAT(GpioHolders::linesLabelled(label), ElementsAre(71u));
 }
@@ -273,7 +286,7 @@ TEST_F(Tool, ExitStatusTellsRefusalFromUsage)
 	struct Case {
 		std::vector<std::string> args;
 		int status;
-		const char *message;
+		std::string message;
 	};
 	const Case cases[] = {
 		{{"request", "3:13", "radio"}, exitRefused,
@@ -297,8 +310,11 @@ TEST_F(Tool, ExitStatusTellsRefusalFromUsage)
 		{{}, exitUsage, "missing COMMAND"},
 		{{"--device", "/dev/no-such-device", "print"}, exitNoDevice,
 		 "No such file"},
-		{{"list", "--device=/dev/no-such-device"}, exitNoDevice,
+		{{"read", handle, "--device=/dev/no-such-device"}, exitNoDevice,
 		 "No such file"},
+		{{"--device=/dev/null", "write", handle, "1"}, exitNoDevice,
+		 "write of handle " + handle +
+			 " through /dev/null: Inappropriate ioctl for device"},
 	};
 	for (const Case &c : cases) {
 		const auto run = qkgpio(c.args);
@@ -327,14 +343,124 @@ TEST_F(Tool, TellsItsVersionAndHelpWithoutTheDevice)
 	const auto help = qkgpio({"--help", "--device=/dev/none"});
 	EXPECT_EQ(help.status, 0);
 	EXPECT_THAT(help.out, StartsWith("usage: qkgpio [--device=PATH]"));
-	EXPECT_THAT(help.out, HasSubstr("0 drives the line low; for a COUNT above 4\n"
-					"the module sends 4"));
+	EXPECT_THAT(help.out, HasSubstr("1 to 4 send that many\n"
+					"pulses, and any larger COUNT sends 4"));
 	for (const char *command : {"list", "info", "set", "amp", "cancel"}) {
 		const auto run = qkgpio({command, "--help", "-d", "/dev/none"});
 		EXPECT_EQ(run.status, 0) << command;
 		EXPECT_THAT(run.out, StartsWith(std::string("usage: qkgpio ") +
 						command + " "));
 	}
+}
+
+// Runs the tool as the user nobody (uid and gid 65534, no other group),
+// who may not open the device (mode 0600, root's): its output, and the
+// exit status. With waitFor, once the tool holds a file open whose path
+// ends so, meanwhile() runs (as root) before its output is collected.
+ProgramRun runAsNobody(const std::vector<std::string> &args,
+		       const std::string &waitFor = "",
+		       const std::function<void()> &meanwhile = {})
+{
+	Pipe ready = makePipe();
+	Pipe result = makePipe();
+	const pid_t child = ::fork();
+	if (child == 0) {
+		std::string text = "unprivileged: ";
+		if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
+		    ::setuid(65534) != 0) {
+			text += std::strerror(errno);
+		} else if (::open("/dev/qk_gpio", O_RDWR) >= 0 || errno != EACCES) {
+			text += "the device opens, or fails otherwise";
+		} else {
+			text.clear();
+			RunningProgram program(args);
+			for (int i = 0; !waitFor.empty() && i < 500 &&
+					!program.holdsOpen(waitFor);
+			     ++i)
+				std::this_thread::sleep_for(
+					std::chrono::milliseconds(10));
+			(void)!::write(ready.write.get(), "r", 1);
+			const ProgramRun run =
+				program.finish(std::chrono::seconds(10));
+			text = std::to_string(run.status) + "\n" + run.out +
+			       "\x1f" + run.err;
+		}
+		(void)!::write(result.write.get(), text.data(), text.size());
+		::_exit(0);
+	}
+	ready.write.reset();
+	result.write.reset();
+	char byte;
+	if (::read(ready.read.get(), &byte, 1) == 1 && meanwhile)
+		meanwhile();
+	std::string text;
+	char buffer[4096];
+	ssize_t size;
+	while ((size = ::read(result.read.get(), buffer, sizeof(buffer))) > 0)
+		text.append(buffer, static_cast<std::size_t>(size));
+	::waitpid(child, nullptr, 0);
+	ProgramRun run;
+	const auto status = text.find('\n');
+	const auto err = text.find('\x1f');
+	if (status == std::string::npos || err == std::string::npos) {
+		run.err = text;
+		return run;
+	}
+	run.status = std::stoi(text.substr(0, status));
+	run.out = text.substr(status + 1, err - status - 1);
+	run.err = text.substr(err + 1);
+	return run;
+}
+
+TEST_F(Tool, AUserWhoMayNotOpenTheDeviceListsAndWatches)
+{
+	const std::string handle = requestAudio();
+	ASSERT_EQ(qkgpio({"set-direction", handle, "out", "high"}).status, 0);
+	const auto audio = onlyClaim();
+
+	const auto list = runAsNobody({tool, "list"});
+	EXPECT_EQ(list.status, 0) << list.err;
+	EXPECT_EQ(list.err, "");
+	EXPECT_THAT(split(list.out),
+		    ElementsAre(StartsWith("HANDLE  PIN"),
+				MatchesRegex(handle + " +GPIO3_13 +GPIO3_B5 +audio "
+						      "+0 +qkgpio .* active")));
+	// Without the device, info shows the holder but not the line.
+	const auto info = runAsNobody({tool, "info", "GPIO3_B5"});
+	EXPECT_EQ(info.status, 0) << info.err;
+	EXPECT_EQ(info.out,
+		  format("GPIO3_B5 (GPIO3_13, global line 109): held by 'audio' "
+			 "(handle %s)\n"
+			 "  made by:   qkgpio (tgid %d, pid %d), kind 0, mask "
+			 "0x1\n",
+			 handle.c_str(), audio.tgid, audio.pid));
+	// A device that is not there is not needed either.
+	const auto elsewhere =
+		runAsNobody({tool, "list", "--json", "--device=/dev/none"});
+	EXPECT_EQ(elsewhere.status, 0) << elsewhere.err;
+	EXPECT_THAT(elsewhere.out, HasSubstr("\"owner\": \"audio\""));
+
+	const auto monitor = runAsNobody(
+		{tool, "monitor", "--count", "2"}, "/qk_gpio/events", [&] {
+			EXPECT_EQ(qkgpio({"cancel", handle}).status, 0);
+			EXPECT_EQ(qkgpio({"request", "GPIO2_A7", "led"}).status,
+				  0);
+		});
+	EXPECT_EQ(monitor.status, 0) << monitor.err;
+	EXPECT_EQ(monitor.err, "");
+	const auto lines = split(monitor.out);
+	ASSERT_EQ(lines.size(), 2u) << monitor.out;
+	EXPECT_THAT(lines[0], HasSubstr(" cancelled seq="));
+	EXPECT_THAT(lines[0], HasSubstr(" handle=" + handle +
+					" pin=GPIO3_13 owner=audio "));
+	EXPECT_THAT(lines[1], HasSubstr(" claimed   seq="));
+	EXPECT_THAT(lines[1], HasSubstr(" pin=GPIO2_7 owner=led "));
+
+	// The commands that drive a line need the device, and say so.
+	const auto read = runAsNobody({tool, "read", handle});
+	EXPECT_EQ(read.status, exitNoDevice);
+	EXPECT_THAT(read.err, HasSubstr("cannot open /dev/qk_gpio: "
+					"Permission denied"));
 }
 
 } // namespace

@@ -191,7 +191,7 @@ TEST_F(Watch, MonitorPrintsEveryChangeOfItsPinsTheShortestIncluded)
 	const std::uint64_t first = seqOf(lines[0]);
 	for (std::size_t i = 0; i < lines.size(); ++i)
 		EXPECT_EQ(withoutTime(lines[i]),
-			  format(" %-9s seq=%llu handle=0x%X pin=GPIO3_B5 "
+			  format(" %-9s seq=%llu handle=0x%X pin=GPIO3_13 "
 				 "owner=audio kind=0 process=%s tgid=%d pid=%d",
 				 i % 2 ? "cancelled" : "claimed",
 				 static_cast<unsigned long long>(first + i),
