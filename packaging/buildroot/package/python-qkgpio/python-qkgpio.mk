@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 ################################################################################
 #
 # python-qkgpio
@@ -8,7 +9,8 @@
 PYTHON_QKGPIO_VERSION = $(shell head -n 1 $(BR2_EXTERNAL_QKGPIO_PATH)/../../VERSION)
 PYTHON_QKGPIO_SITE = $(BR2_EXTERNAL_QKGPIO_PATH)/../..
 PYTHON_QKGPIO_SITE_METHOD = local
-PYTHON_QKGPIO_LICENSE = GPL-2.0
+PYTHON_QKGPIO_LICENSE = MIT
+PYTHON_QKGPIO_LICENSE_FILES = LICENSE
 # The package is python/, with setuptools; VERSION stays beside it.
 PYTHON_QKGPIO_SUBDIR = python
 PYTHON_QKGPIO_SETUP_TYPE = setuptools

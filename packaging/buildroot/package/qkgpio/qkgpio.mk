@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 ################################################################################
 #
 # qkgpio
@@ -8,7 +9,8 @@
 QKGPIO_VERSION = $(shell head -n 1 $(BR2_EXTERNAL_QKGPIO_PATH)/../../VERSION)
 QKGPIO_SITE = $(BR2_EXTERNAL_QKGPIO_PATH)/../..
 QKGPIO_SITE_METHOD = local
-QKGPIO_LICENSE = GPL-2.0
+QKGPIO_LICENSE = GPL-2.0 (module), MIT (library, tool)
+QKGPIO_LICENSE_FILES = LICENSE
 QKGPIO_DEPENDENCIES = qkdemux
 
 # The module: make -C $(LINUX_DIR) M=$(@D) modules, and modules_install,

@@ -1,6 +1,8 @@
+# SPDX-License-Identifier: MIT
 SUMMARY = "QkGpio kernel module: GPIO line arbitration between kernel modules and user space"
+# The parts and their licences: the file LICENSE at the top.
 LICENSE = "GPL-2.0-only"
-LIC_FILES_CHKSUM = "file://Kbuild;beginline=1;endline=1;md5=daad6f7f7a0a286391cd7773ccf79340"
+LIC_FILES_CHKSUM = "file://LICENSE;md5=06b328a805a7ccbb21024e72dc0d870a"
 
 # Where the board's build finds QkGpio's sources: set QKGPIO_SRC_URI, and
 # SRCREV to the commit to build, in the distro or local.conf. No default

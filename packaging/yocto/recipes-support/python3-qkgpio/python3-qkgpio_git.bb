@@ -1,6 +1,8 @@
+# SPDX-License-Identifier: MIT
 SUMMARY = "QkGpio from Python: the package qkgpio, pure Python on the standard library"
-LICENSE = "GPL-2.0-only"
-LIC_FILES_CHKSUM = "file://Kbuild;beginline=1;endline=1;md5=daad6f7f7a0a286391cd7773ccf79340"
+# The parts and their licences: the file LICENSE at the top.
+LICENSE = "MIT"
+LIC_FILES_CHKSUM = "file://LICENSE;md5=06b328a805a7ccbb21024e72dc0d870a"
 
 # As for qkgpio-module: set QKGPIO_SRC_URI and SRCREV.
 QKGPIO_SRC_URI ??= "git://git.invalid/qkgpio.git;protocol=https;branch=main"
