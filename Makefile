@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0
 # QkGpio top-level build.
 #
 # For a board's own kernel (what Yocto, Buildroot and DKMS run):

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Configures the armhf build of the repository (build/armhf: the board's
 # init, programs and tests, static, with cmake/armhf-toolchain.cmake) and
 # builds TARGETs of it (default: all). The one configure step of that

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Readies Debian 11's own armhf kernel, 5.10.0-32-armmp, for the board and
 # for builds of modules against it, once, and prints the path of its tree
 # (usable as KDIR) as the only line on stdout. board/kernel.sh debian runs

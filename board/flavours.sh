@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The board's kernel flavours and the board's own modules, sourced by the
 # board's scripts so that each is named once.
 #

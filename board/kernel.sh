@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds one flavour of the emulated board's kernel once and prints the path
 # of its build tree (usable as KDIR for external modules) as the only line on
 # stdout.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds every kernel module the board loads for one kernel flavour and
 # prints the directory that holds them as the only line on stdout.
 #

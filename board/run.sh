@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Boots the emulated board under QEMU, runs one program on it and exits with
 # that program's status.
 #

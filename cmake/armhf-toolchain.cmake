@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build of the board's user space: static armhf binaries.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR arm)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The project's version comes from the file VERSION at the top of the tree,
 # its one place: the top-level project(), the library's qkgpio::version(),
 # its SOVERSION (the major number), its package files and the tool's

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Unpacks Debian's busybox-static for armhf into DIR (DIR/bin/busybox), for
 # the board's shell. The package comes through apt, which checks it against
 # the signed archive; it is unpacked, not installed, so the host keeps its

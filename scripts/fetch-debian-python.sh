@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fetches Debian 12's Python for armhf once, as a root tree for the board's
 # image, and prints the tree's path as the only line on stdout.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fetches packages of Debian 11 once, unpacks them together into
 # CACHE_DIR/NAME/ and prints that directory as the only line on stdout.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fetches Debian 11's linux-source-5.10 once (scripts/fetch-debian11.sh)
 # and prints the path of its source tarball as the only line on stdout.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "irqsoff_tracer.hpp"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qkgpio-bench: what QkGpio's calls cost on the board, against the least
 // work each could do (the reference device qkboard_limit.ko) and against the
 // GPIO character device. Prints one table; asserts nothing.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the board benchmark on the emulated board and prints its table.
 #
 #   bench/board/run.sh [--kernel FLAVOUR] [--parallel] [ROUNDS [CALLS]]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Counts the instructions of QkGpio's hot paths on the simulated kernel
 # with callgrind and prints them per call, one line per operation. Only the
 # module's own code counts (its sources, and the kernel headers' inline

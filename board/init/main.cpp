@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qkboard-init: PID 1 of the emulated board. It mounts the kernel's file
 // systems, loads the modules it is told to, runs one program, reports its
 // exit status on the console and powers the board off.

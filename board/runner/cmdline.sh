@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Prints the kernel command line of a board run: the console, the debug
 # options the tests rely on, and what the init is to do (qk.*).
 #

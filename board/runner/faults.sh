@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Scans a board's console for the kernel's fault reports and prints the
 # lines that show one, with their line numbers ("N:text").
 #

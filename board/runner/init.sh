@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the board's default PID 1, the armhf build of board/init
 # (board/armhf.sh), and prints its path. The build is a no-op when nothing
 # changed; runs started together build it once.

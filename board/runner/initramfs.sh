@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Assembles the board's initramfs: the init as /init, programs and data in
 # /bin, modules in /lib/modules, and whole trees at the root.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Prints the objects of a board's kmemleak report that the board's own
 # modules leaked, each with its backtrace.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Boots the emulated board under QEMU, one board at a time on this machine,
 # and exits when QEMU does.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qkboard-selftest: runs on the emulated board and checks what the board's
 // users rely on: the GPIO controller's lines and debugfs, QkDemux's log and
 // refusals, and the runner's handling of arguments, status and faults.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks the emulated board itself: boots it a few times with
 # qkboard_gpio.ko, QkDemux.ko and the selftest module, and checks what the
 # runner reports for a clean run, for a program's exit status and for each

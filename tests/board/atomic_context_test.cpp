@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Read, write and the direction calls never sleep: a kernel thread calls
 // them with interrupts masked on CPU 0 while another, on the last CPU,
 // cancels their claim and requests it again. The last hold of a cancelled

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A cancel that arrives while a pulse train sleeps with its hold on the
 // record: the train finishes on the line, and the line and the pin-mux
 // claim are given back once, when the train's hold drops.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // /proc/driver/qk_gpio/claims on a real kernel: its mode, its lines, a
 // listing of 160 claims read the way a program reads a file, and readers
 // that read at once, in pieces, or hold many files open.

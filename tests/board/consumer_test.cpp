@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The consumer project, built against staged installs of QkGpio and run
 // here by tests/install/install_test.sh: each build of the library as a
 // recipe makes it, found with find_package and with pkg-config, works on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Commands whose records cannot be copied: NULL, an unmapped page, a
 // read-only page for the copy-backs, and records that run into a hole.
 #include <cstring>

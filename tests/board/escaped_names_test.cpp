@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names that callers give reach the log escaped, so that a newline or an
 // escape byte in them cannot forge or garble kernel log lines; QkDemux
 // still receives the raw bytes.

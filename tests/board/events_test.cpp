@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // /proc/driver/qk_gpio/events on a real kernel: the claims standing at
 // open, then every change that processes and kernel callers make, in
 // order and numbered without gaps; poll(), a reader far behind, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every allocation of each path failed in turn, with the kernel's fault
 // injection by count (/proc/thread-self/fail-nth): the 1st, the 2nd, ...
 // until the call succeeds. Each failure must end the call with its

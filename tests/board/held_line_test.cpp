@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A line that another consumer holds through the GPIO character device.
 #include <gmock/gmock.h>
 

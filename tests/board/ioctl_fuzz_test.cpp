@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Random ioctls: codes over the whole 32-bit space and around the type 'G',
 // records at NULL, unmapped, read-only and kernel addresses or running into
 // a hole, and plain records with random contents. Every answer must be one

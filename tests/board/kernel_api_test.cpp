@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exported functions as another kernel module calls them, through the
 // test module qkgpio_kapi: the one-shot setters, the caller kinds, and
 // handles shared between kernel and user space.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The client library's own promises on the real device: a claim object
 // cancels only when asked to at claim time, and only a claim that its
 // request made, and keeps the device open itself; a failed cancel can be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading and unloading QkGpio on the board. The runner puts the modules in
 // /lib/modules without loading QkGpio; each test starts with QkDemux loaded
 // and QkGpio not.

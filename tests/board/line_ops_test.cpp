@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Direction, read, write, the group commands, print and clear through the
 // device, checked against the board's GPIO controller.
 #include <algorithm>

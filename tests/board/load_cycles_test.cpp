@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Load, claims from several processes, unload with no file open, reload:
 // many times over. Every unload gives back every line and every pin-mux
 // claim; the runner's kmemleak scan afterwards finds no leak.

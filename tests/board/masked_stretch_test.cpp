@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The longest stretch with interrupts masked during QK_GPIO_PRINT and
 // during unload, as the probe module sees it on CPU 0, with 160 claims and
 // with 1: the dumps are written to the console outside the registry lock,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A request whose record allocation fails: ENOMEM, the kmalloc line, the
 // line and the pin-mux claim given back.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // QK_GPIO_WRITE_AUDIO_AMPLIFIER: the edges of the pulse train and the
 // interrupt masking around them, read from gpiolib's trace events.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Timing faults that only two processors show, driven by kernel threads of
 // the test module qkgpio_race: two requests of one pin and owner at the
 // same instant, a record that its caller rewrites while the request

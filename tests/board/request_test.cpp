@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // QK_GPIO_REQUEST and QK_GPIO_CANCEL_REQUEST through the device: what the
 // caller gets back, what the kernel logs, what gpiolib and QkDemux see.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one-shot setters report a line they could not drive: -1, the failing
 // operations' lines, and the claim cancelled all the same.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One registry for every open file and process: handles work through any
 // open of the device, and closing a file or ending a process cancels
 // nothing.

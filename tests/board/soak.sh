@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The long forms of the board's bounded load runs, on the debug and the smp
 # kernel: the stress and the masked-operations run for SECONDS each, the
 # ioctl fuzzer for SECONDS x 10,000 calls from a fresh seed (printed),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Processes, threads and a kernel thread using the module at once, with
 // QkDemux refusing a share of claims and failslab failing a share of record
 // allocations. The runner fails the run on any kernel report and on a leak.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The qkgpio tool on the board: its commands, output, refusals explained
 // from the claims listing, and exit status; listing and watching by a user
 // who may not open the device.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module's trace events on a real kernel: enabled through tracefs,
 // each appears in the trace with its fields.
 #include <sstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two processes send pulse trains on one shared claim at once: each train
 // reaches the line whole, a low of at least 2 ms and then its own edges,
 // never mixed with the other's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Codes that are not exactly one of the eleven commands fail silently.
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Watching the claims through the module's events file: qkgpio::ClaimWatcher
 // gives the standing claims, where they end and then every change in order,
 // and qkgpio monitor prints every change that other processes and kernel

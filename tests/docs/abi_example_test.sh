@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The ABI document's C example, run on the board, prints exactly the output
 # that docs/abi.md shows for it.
 #

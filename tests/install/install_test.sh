@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # QkGpio's user space as it is shipped: userspace/ built on its own, on a
 # copy of the sources, the way each recipe configures, builds and installs
 # it, and an application built against each install.
@@ -178,7 +179,8 @@ done
 flags=$(PKG_CONFIG_LIBDIR=$root/lib/pkgconfig PKG_CONFIG_PATH= \
 	pkg-config --cflags --libs qkgpio) || fail "pkg-config finds no qkgpio"
 program=$work/plain-consumer
-quietly g++ -o "$program" "$here/consumer/main.cpp" $flags # words
+# $flags unquoted: it is several words.
+quietly g++ -o "$program" "$here/consumer/main.cpp" $flags
 out=$(LD_LIBRARY_PATH=$root/lib "$program" --version) ||
 	fail "$program --version failed"
 [ "$out" = "qkgpio $version" ] || fail "$program printed: $out"

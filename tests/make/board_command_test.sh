@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # make board CMD=...: the command line runs in the board's shell with
 # QkGpio loaded and qkgpio on the PATH; its output is make's stdout, and a
 # failing command fails make with its status. The pieces are those that

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The built module exports exactly the thirteen functions of qk_gpio.h, all
 # GPL-only and in no symbol namespace. Each export stands under its
 # function, so the order is the files' and not checked.

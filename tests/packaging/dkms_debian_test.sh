@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Debian's dkms installs the module for Debian 11's own armhf kernel,
 # 5.10.0-32-armmp, against that kernel's headers package (board/kernel.sh
 # debian), as a Debian armhf user's `dkms install` does, cross-built from

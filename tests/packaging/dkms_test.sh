@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Debian's dkms adds and cross-builds the module from dkms.conf against the
 # board's kernel tree. Its trees are temporary ones, so the host's
 # /var/lib/dkms, /usr/src and /lib/modules stay as they are.

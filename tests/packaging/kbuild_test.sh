@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds and installs the module against the board's kernel tree the ways
 # integrators call it: Yocto's module class, Buildroot's kernel-module
 # package, and make by hand. Checks what lands in the staged tree, the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Python package's wheel offline, as docs/packaging.md says,
 # installs it and `pip install --no-build-isolation ./python` into staging
 # roots, and imports the package from there: its version is the project's,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Helpers of the packaging tests, sourced: copies of the module's and the
 # stand-in QkDemux's sources, as a recipe or DKMS would unpack them, so
 # that the tests build outside the work tree and nothing of it is used.

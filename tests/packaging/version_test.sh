@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # One version: the file VERSION at the top of the tree. CMake reads it
 # (cmake/qkgpio_version.cmake), and so do the Buildroot packages; the files
 # that cannot read it must say the same: dkms.conf's PACKAGE_VERSION, the

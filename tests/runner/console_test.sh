@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The board runner's console scanners against recorded consoles: each
 # fixture consoles/NAME.txt gives exactly the lines of NAME.faults from
 # board/runner/faults.sh and of NAME.leaks from board/runner/leaks.sh, or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qkgpio-demo: a short session with QkGpio on the board, all through the
 // control device. It claims the audio amplifier's control line, selects
 // amplifier mode 3 with a pulse train, and shows what the kernel logged and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qkgpio/claim_event.hpp"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "claim_fields.hpp"
 
 #include <stdexcept>

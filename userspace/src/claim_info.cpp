@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qkgpio/claim_info.hpp"
 
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qkgpio/claim_watcher.hpp"
 
 #include <algorithm>

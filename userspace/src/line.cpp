@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qkgpio/line.hpp"
 
 namespace qkgpio {

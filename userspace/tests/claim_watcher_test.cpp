@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ClaimWatcher on files that stand in for the module's events file: a
 // regular file for records that are there at once, a FIFO for records
 // that come later, in pieces.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every public header, compiled as C++17: an application that includes
 // them need not be C++20. What C++17 lacks, the headers declare for
 // themselves (operator!= beside each operator==).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Device on a file that is not the control device: /dev/null opens, and
 // answers every command with ENOTTY. That is a failure of the system,
 // std::system_error in the generic category, and never a refusal

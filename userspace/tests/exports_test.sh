@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # libqkgpio.so exports its public API and nothing else: no symbol of the
 # base (qkgpio::base::), of the library's insides (qkgpio::detail::, its
 # unnamed namespaces) or of the standard library's templates. Given a

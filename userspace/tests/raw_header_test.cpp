@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checked as this file compiles: the library's header hands its includers
 // none of the kernel header's records and macros, and qkgpio/raw.hpp gives
 // them for the low-level layer (its static_asserts hold the library's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool's list, info and monitor on files that stand in for the module's
 // claims listing and events file, with a control device that is not there:
 // they read those files, which anyone may read, and need no device. Lines

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The qkgpio program of this build, run without the module: what it
 // refuses as usage before it opens the device, and what it does not; and
 // a file that is not the device (/dev/null answers every command with

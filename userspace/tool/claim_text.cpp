@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "claim_text.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qkgpio: claims and drives GPIO lines through the QkGpio control device.
 // Output goes through stdio only, so that the static binary stays small.
 #include <cstdio>

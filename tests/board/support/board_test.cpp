@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "board_test.hpp"
 
 #include <sys/syscall.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cdev_line.hpp"
 
 #include <cerrno>

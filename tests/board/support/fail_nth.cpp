@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fail_nth.hpp"
 
 #include <fcntl.h>

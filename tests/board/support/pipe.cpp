@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pipe.hpp"
 
 #include <cerrno>

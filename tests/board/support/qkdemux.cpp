@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qkdemux.hpp"
 
 #include <cstdio>

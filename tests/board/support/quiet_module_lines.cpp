@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quiet_module_lines.hpp"
 
 #include <sstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stress_threads.hpp"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stretch_probe.hpp"
 
 #include <string>

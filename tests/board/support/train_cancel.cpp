@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "train_cancel.hpp"
 
 #include <atomic>

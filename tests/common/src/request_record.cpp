@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0
 #include "qkgpio/test/request_record.hpp"
 
 #include <algorithm>

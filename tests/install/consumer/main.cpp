@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small application on the installed library: prints the library's
 // version, then (unless given --version) claims a line, drives it, finds
 // its claim in the listing and lets the claim object cancel it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qkgpio/base/hex_bytes.hpp"
 
 #include "qkgpio/base/number.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qkgpio/base/unique_fd.hpp"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // libqkgpio.so is built with hidden visibility: what QKGPIO_API marks is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The QkGpio client library: include this header. qkgpio/raw.hpp adds the

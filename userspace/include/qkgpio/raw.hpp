@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The module's raw ABI, for Device's low-level layer (Device::ioctl() and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qkgpio/observe/gpio_trace.hpp"
 
 #include <cerrno>

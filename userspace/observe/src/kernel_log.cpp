@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qkgpio/observe/kernel_log.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qkgpio/observe/timing_diagram.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0
 #pragma once
 
 // Records and log lines that the host and the board tests both expect.

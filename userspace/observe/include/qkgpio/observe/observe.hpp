@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What a program on the board sees of QkGpio besides the device: the kernel
