@@ -418,7 +418,9 @@ std::string overviewHelp()
 	       "exit status: 0 done (monitor: also when ended by Ctrl-C), 1\n"
 	       "refused (by the module, or no claim has the HANDLE), 2 bad usage\n"
 	       "or invalid input (an owner over 15 bytes included), 3 the\n"
-	       "device, its claims listing or its events file not available\n";
+	       "device, its claims listing or its events file not available, or\n"
+	       "a device that does not answer as QkGpio's (a file that is not\n"
+	       "the device answers \"Inappropriate ioctl for device\")\n";
 }
 
 std::string commandHelp(const Command &command)
