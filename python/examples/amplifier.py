@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Selects the audio amplifier's mode 3 on GPIO3_B5 and shows what the
 registry says meanwhile: the claim, a second owner refused, the listing,
 and the events of the claim's life."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """QkGpio from Python: claim and drive the board's GPIO lines.
 
 QkGpio arbitrates the board's 160 GPIO lines (5 groups of 32) between
@@ -15,32 +16,42 @@ Example::
             amp.set_direction(qkgpio.Direction.OUTPUT, qkgpio.Level.LOW)
             amp.send_amplifier_pulses(3)
             print(amp.read())                # high
-        for claim in device.claims():
-            print(claim.handle, claim.pin.name, claim.owner)
+    for claim in qkgpio.claims():
+        print(claim.handle, claim.pin, claim.owner)
 
-Pins are ``Pin(group, num)`` or text: "3:13", "GPIO3_13", "GPIO3_B5" or
-the global line "109". A refusal raises ``Refused`` (a PermissionError)
-that says what stood in the way; other failures raise ``OSError``.
+Pins are ``Pin(group, num)``, text ("3:13", "GPIO3_13", "GPIO3_B5",
+"109") or a global line number (109). The end of a ``with`` block cancels
+a claim that the request made, and leaves standing one that it joined.
+``claims()`` and ``watch()`` read the module's listing and events, which
+anyone may read, without the device; ``watch()`` gives an
+``EventStream`` that ``select`` and asyncio can wait on.
+
+A refusal raises ``Refused`` (a PermissionError) that says what stood in
+the way; other failures raise ``OSError``. ``qkgpio.testing`` has a fake
+device with the module's rules, for testing scripts without a board.
 Standard library only; Python 3.9 and later.
 """
 
 from ._claim import Claim
-from ._claims import ClaimEvent, ClaimInfo
+from ._claims import ClaimEvent, ClaimInfo, EventKind, claims
 from ._device import Device
 from ._errors import Reason, Refused
 from ._line import Direction, Level
 from ._pin import Pin
 from ._version import version as _version
+from ._watch import EventStream, watch
 
 __version__ = _version()
 
 __all__ = [
-    "Claim", "ClaimEvent", "ClaimInfo", "Device", "Direction", "Level",
-    "Pin", "Reason", "Refused", "__version__",
+    "Claim", "ClaimEvent", "ClaimInfo", "Device", "Direction", "EventKind",
+    "EventStream", "Level", "Pin", "Reason", "Refused", "__version__",
+    "claims", "watch",
 ]
 
-# The public classes are documented, shown and pickled as qkgpio's own.
-for _public in (Claim, ClaimEvent, ClaimInfo, Device, Direction, Level, Pin,
-                Reason, Refused):
+# The public classes and functions are documented, shown and pickled as
+# qkgpio's own.
+for _public in (Claim, ClaimEvent, ClaimInfo, Device, Direction, EventKind,
+                EventStream, Level, Pin, Reason, Refused, claims, watch):
     _public.__module__ = __name__
 del _public

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The device's records and command codes, all made from one table.
 
 Each record is a little-endian C struct without padding; each command
@@ -136,6 +137,13 @@ def u32(value: int, what: str) -> int:
 def pack_request(group: int, num: int, owner: bytes, mask: int) -> bytearray:
     """A GpioRequestInfo to send, its handle 0; owner is zero-filled."""
     return bytearray(_REQUEST_STRUCT.pack(0, group, num, owner, mask))
+
+
+def unpack_request(record: bytearray) -> Tuple[int, int, int, bytes, int]:
+    """A GpioRequestInfo's fields: handle, group, num, owner (its 16 bytes)
+    and mask."""
+    handle, group, num, owner, mask = _REQUEST_STRUCT.unpack(record)
+    return int(handle), int(group), int(num), bytes(owner), int(mask)
 
 
 def request_handle(record: bytearray) -> int:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A standing claim of one line, and the operations on it."""
 
 from __future__ import annotations
@@ -5,7 +6,7 @@ from __future__ import annotations
 from typing import TYPE_CHECKING
 
 from . import _abi
-from ._errors import handle_text
+from ._errors import Reason, Refused, handle_text
 from ._line import (Direction, DirectionLike, Level, LevelLike, as_direction,
                     as_level)
 from ._pin import Pin
@@ -17,44 +18,66 @@ if TYPE_CHECKING:
 class Claim:
     """A claim of one line, named by its handle.
 
-    ``Device.claim()`` makes one and ``Device.adopt()`` takes one over.
-    Claims outlive the process: nothing cancels this one behind the
-    caller's back, not even when the object goes away. Used in a ``with``
-    block, it is cancelled at the end of the block (unless it was cancelled
-    in it, or another holder ended it first). After ``cancel()`` its
-    operations raise ``ValueError``.
+    ``Device.claim()`` makes one, or joins the claim of the same pin and
+    owner that stands already; ``Device.adopt()`` takes one over. Claims
+    outlive the process: nothing cancels this one behind the caller's
+    back, not even when the object goes away.
 
-    The operations raise ``Refused`` when the module refuses them, and a
-    READ or DIRECTION_GET that the module answers with 2 (a failed query)
-    raises ``OSError`` with EIO.
+    The end of a ``with`` block cancels the claim only when the request
+    made it (``joined`` is False). A claim that stood before the request,
+    which the request joined, stays standing for its other holders (a
+    daemon, the tool's ``request``), and so does an adopted one. The rule
+    is the same in the C++ library and the tool: see "The end of a scope"
+    in docs/abi.md. ``cancel()`` ends the claim for every holder, joined
+    or not; ``detach()`` lets go of it without cancelling.
+
+    After a cancel or a detach the object is inactive and its operations
+    raise ``ValueError``. A cancel that fails raises and leaves the object
+    active, so that it can be tried again.
+
+    The operations raise ``Refused`` when the module refuses them; a
+    handle that no claim has any more (cancelled by another holder,
+    cleared) gives ``Refused`` with ``Reason.NO_SUCH_CLAIM`` from every
+    operation. A READ or DIRECTION_GET of a standing claim that the
+    module answers with 2 (the GPIO library failed) raises ``OSError``
+    with EIO.
     """
 
-    def __init__(self, device: Device, handle: int, pin: Pin,
-                 owner: str) -> None:
+    def __init__(self, device: Device, handle: int, pin: Pin, owner: str,
+                 joined: bool = False) -> None:
         self._device = device
         self._handle = handle
         self._pin = pin
         self._owner = owner
+        self._joined = joined
         self._cancelled = False
+        self._detached = False
 
     def __repr__(self) -> str:
+        state = ("cancelled" if self._cancelled
+                 else "detached" if self._detached else "")
+        joined = ", joined" if self._joined else ""
         return (f"Claim(handle={handle_text(self._handle)}, "
-                f"pin={self._pin.bank_name}, owner={self._owner!r})")
+                f"pin={self._pin.bank_name}, owner={self._owner!r}{joined})"
+                + (f" {state}" if state else ""))
 
     def __enter__(self) -> Claim:
         return self
 
     def __exit__(self, *exception: object) -> None:
-        if self._cancelled:
+        if not self._active():
             return
-        self._cancelled = True
+        if self._joined:
+            self.detach()
+            return
         try:
-            self._device._ioctl(_abi.CANCEL_REQUEST,
-                                _abi.pack_u32(self._handle))
-        except PermissionError:
+            self.cancel()
+        except Refused as refusal:
+            if refusal.reason is not Reason.NO_SUCH_CLAIM:
+                raise
             # The claim ended already: another holder cancelled it, or
             # the clear command dropped it.
-            pass
+            self._cancelled = True
 
     @property
     def handle(self) -> int:
@@ -70,6 +93,21 @@ class Claim:
     def owner(self) -> str:
         """The owner name as requested (as listed, for an adopted claim)."""
         return self._owner
+
+    @property
+    def joined(self) -> bool:
+        """True when the claim stood before this object's request (the
+        request shared it: same pin and owner), or was adopted; such a
+        claim stays at the end of a ``with`` block. Told by the claims
+        listing read just before the request; when the listing could not
+        be read, the claim counts as joined."""
+        return self._joined
+
+    @property
+    def cancelled(self) -> bool:
+        """True once ``cancel()`` succeeded, or the end of a ``with`` block
+        cancelled the claim (or found it ended already)."""
+        return self._cancelled
 
     def direction(self) -> Direction:
         """The line's direction."""
@@ -108,18 +146,34 @@ class Claim:
         self._on_handle(_abi.GROUP_WRITE, _abi.u32(value, "value"))
 
     def cancel(self) -> None:
-        """Ends the claim now, for every holder: its line and pin-mux claim
-        are given back at once, or when an operation that holds it ends.
-        Raises ``Refused`` when no claim has the handle any more."""
-        self._check_standing()
+        """Ends the claim now, for every holder, whether this object made
+        it or joined it: its line and pin-mux claim are given back at once,
+        or when an operation that holds it ends. The object is inactive
+        afterwards. Raises ``Refused`` (``Reason.NO_SUCH_CLAIM``) when no
+        claim has the handle any more, ``OSError`` when the command fails;
+        the object then stays active."""
+        self._on_handle(_abi.CANCEL_REQUEST)
         self._cancelled = True
-        self._device._on_handle(_abi.CANCEL_REQUEST, self._handle)
 
-    def _check_standing(self) -> None:
+    def detach(self) -> int:
+        """Lets go of the claim without cancelling it: it stands for its
+        other holders, or until someone cancels its handle, which is
+        returned. The object is inactive afterwards."""
+        self._check_active()
+        self._detached = True
+        return self._handle
+
+    def _active(self) -> bool:
+        return not (self._cancelled or self._detached)
+
+    def _check_active(self) -> None:
         if self._cancelled:
             raise ValueError(
                 f"the claim {handle_text(self._handle)} was cancelled")
+        if self._detached:
+            raise ValueError(
+                f"the claim {handle_text(self._handle)} was detached")
 
     def _on_handle(self, command: _abi.Command, value: int = 0) -> int:
-        self._check_standing()
+        self._check_active()
         return self._device._on_handle(command, self._handle, value)

@@ -1,7 +1,8 @@
+# SPDX-License-Identifier: MIT
 """The claims listing and the event records, as the module writes them.
 
 Both are lines of ``key=value`` fields separated by one blank. A listing
-line holds these fields, in this order::
+line starts with these fields, in this order::
 
     handle=0x1 pin=GPIO3_13 bank_pin=GPIO3_B5 owner=audio kind=0
     process=qkgpio tgid=71 pid=71 mask=0x0 ended=0
@@ -9,26 +10,65 @@ line holds these fields, in this order::
 An event line starts ``seq=N event=NAME``; a claim's event then carries
 the listing's fields without ``ended``, then ``held=`` and ``time=``.
 Owner and process names write every byte outside 0x21..0x7E, and the
-backslash, as ``\\xHH``. Keys that later versions may add are skipped,
-and so are events of names not known here.
+backslash, as ``\\xHH``. Fields that later versions may add at the end
+are skipped, and so are events of names not known here. A line that does
+not parse is skipped too, so that one bad line costs that line only.
 """
 
 from __future__ import annotations
 
+import enum
+import os
 import re
 from dataclasses import dataclass
-from typing import Dict, List, NoReturn, Optional
+from typing import Dict, List, NoReturn, Optional, Union
 
 from . import _text
 from ._pin import Pin
 
+CLAIMS_PATH = "/proc/driver/qk_gpio/claims"
+"""The module's claims listing, which anyone may read."""
+
+_LISTING_KEYS = ("handle", "pin", "bank_pin", "owner", "kind", "process",
+                 "tgid", "pid", "mask", "ended")
 _DECIMAL = re.compile(r"-?[0-9]+")
 _COUNT = re.compile(r"[0-9]+")
 _HEX = re.compile(r"0[xX][0-9a-fA-F]+")
 _TIME = re.compile(r"([0-9]+)\.([0-9]{9})")
 
-CLAIM_EVENTS = frozenset(
-    ("present", "claimed", "cancelled", "released", "cleared", "forgotten"))
+
+class EventKind(str, enum.Enum):
+    """What an event record tells; each member equals its name in the
+    events file (``EventKind.CLAIMED == "claimed"``), and ``str()`` gives
+    that name."""
+
+    PRESENT = "present"
+    """A claim that stood when the file was opened."""
+    SYNCED = "synced"
+    """The end of the present records; the changes follow."""
+    CLAIMED = "claimed"
+    """A claim made (a request that joins a standing claim makes none)."""
+    CANCELLED = "cancelled"
+    """A claim cancelled; with ``held``, an operation still holds it."""
+    RELEASED = "released"
+    """A cancelled claim's line given back once its last hold ended."""
+    CLEARED = "cleared"
+    """A claim dropped by the device's clear command."""
+    FORGOTTEN = "forgotten"
+    """A claim dropped from the registry with its line still requested."""
+    LOST = "lost"
+    """Changes gone before this reader read them."""
+
+    def __str__(self) -> str:
+        return str(self.value)
+
+    def __format__(self, spec: str) -> str:
+        return format(str(self.value), spec)
+
+
+CLAIM_EVENTS = frozenset((EventKind.PRESENT, EventKind.CLAIMED,
+                          EventKind.CANCELLED, EventKind.RELEASED,
+                          EventKind.CLEARED, EventKind.FORGOTTEN))
 """The events that carry a claim."""
 
 
@@ -66,41 +106,60 @@ class ClaimEvent:
 
     seq: the module-wide number of the change, counted without gaps (a
     "present" record has its claim's "claimed" number, "synced" that of
-    the last change the "present" records include). event: "present",
-    "synced", "claimed", "cancelled", "released", "cleared", "forgotten"
-    or "lost". claim: the ``ClaimInfo``, or None for "synced" and "lost";
-    its ``ended`` is the record's ``held``. held: the claim was cancelled
-    while an operation held it, and its "released" is still to come.
-    count: for "lost", how many changes from ``seq`` on are gone, else
-    0. time_ns: when the change happened (for "present", when its claim was
-    made) in nanoseconds of the wall clock; None for "synced" and "lost".
+    the last change the "present" records include). kind: the
+    ``EventKind`` (also given as text, which is turned into the member).
+    claim: the ``ClaimInfo``, or None for "synced" and "lost"; its
+    ``ended`` is the record's ``held``. held: the claim was cancelled while
+    an operation held it, and its "released" is still to come. count: for
+    "lost", how many changes from ``seq`` on are gone, else 0. time_ns:
+    when the change happened (for "present", when its claim was made) in
+    nanoseconds of the wall clock; None for "synced" and "lost".
     """
 
     seq: int
-    event: str
+    kind: EventKind
     claim: Optional[ClaimInfo]
     held: bool = False
     count: int = 0
     time_ns: Optional[int] = None
 
+    def __post_init__(self) -> None:
+        kind: Union[EventKind, str] = self.kind
+        object.__setattr__(self, "kind", EventKind(kind))
+
+    @property
+    def event(self) -> EventKind:
+        """The kind, by its earlier name."""
+        return self.kind
+
+
+def claims(path: Union[str, "os.PathLike[str]"] = CLAIMS_PATH
+           ) -> List[ClaimInfo]:
+    """The module's claims listing, newest first: anyone may read it, no
+    device is opened.
+
+    The listing is taken as it stood at one moment. A line that does not
+    parse is skipped. Raises ``OSError`` when the file cannot be read (the
+    module is not loaded: ``FileNotFoundError``).
+    """
+    return parse_listing(_read_whole(os.fspath(path)))
+
 
 def parse_listing(text: str) -> List[ClaimInfo]:
-    """The claims of a listing, newest first.
-
-    Raises ``ValueError`` naming the first line that does not parse.
-    """
-    claims = []
+    """The claims of a listing's text, newest first; lines that do not
+    parse, and a last line without its line end, are skipped."""
     lines = text.split("\n")
-    if lines[-1]:
-        raise ValueError(f"claims listing: line {len(lines)} has no line end")
-    for number, line in enumerate(lines[:-1], 1):
-        fields = _fields(line)
-        claim = None if fields is None else _claim(fields, "ended")
-        if claim is None:
-            raise ValueError(f"claims listing: line {number} does not "
-                             f"parse: {_text.escape(line)}")
-        claims.append(claim)
-    return claims
+    lines.pop()
+    parsed = (_listing_claim(line) for line in lines)
+    return [claim for claim in parsed if claim is not None]
+
+
+def _listing_claim(line: str) -> Optional[ClaimInfo]:
+    fields = _fields(line)
+    if fields is None or list(fields)[:len(_LISTING_KEYS)] != list(
+            _LISTING_KEYS):
+        return None
+    return _claim(fields, "ended")
 
 
 def parse_event(line: str) -> Optional[ClaimEvent]:
@@ -111,29 +170,30 @@ def parse_event(line: str) -> Optional[ClaimEvent]:
     """
     fields = _fields(line)
     if fields is None or list(fields)[:2] != ["seq", "event"]:
-        return _malformed(line)
+        _malformed(line)
     seq = _number(fields["seq"], _COUNT)
-    name = fields["event"]
     if seq is None:
-        return _malformed(line)
-    if name == "synced":
-        return ClaimEvent(seq, name, None)
-    if name == "lost":
+        _malformed(line)
+    try:
+        kind = EventKind(fields["event"])
+    except ValueError:
+        return None
+    if kind is EventKind.SYNCED:
+        return ClaimEvent(seq, kind, None)
+    if kind is EventKind.LOST:
         count = _number(fields.get("count"), _COUNT)
         if count is None:
-            return _malformed(line)
-        return ClaimEvent(seq, name, None, count=count)
-    if name not in CLAIM_EVENTS:
-        return None
+            _malformed(line)
+        return ClaimEvent(seq, kind, None, count=count)
     claim = _claim(fields, "held")
     time_ns = _time_ns(fields.get("time"))
     if claim is None or time_ns is None:
-        return _malformed(line)
-    return ClaimEvent(seq, name, claim, held=claim.ended, time_ns=time_ns)
+        _malformed(line)
+    return ClaimEvent(seq, kind, claim, held=claim.ended, time_ns=time_ns)
 
 
 def _malformed(line: str) -> NoReturn:
-    raise ValueError(f"events line does not parse: {_text.escape(line)}")
+    raise ValueError(f"events line does not parse: {_text.readable(line)}")
 
 
 def _fields(line: str) -> Optional[Dict[str, str]]:
@@ -195,3 +255,19 @@ def _time_ns(text: Optional[str]) -> Optional[int]:
     if not match:
         return None
     return int(match[1]) * 1_000_000_000 + int(match[2])
+
+
+def _read_whole(path: str) -> str:
+    """A file of the module's, read to its end: each open file of the
+    listing gets the listing as it stood at its first read."""
+    fd = os.open(path, os.O_RDONLY | os.O_CLOEXEC)
+    try:
+        chunks = []
+        while True:
+            chunk = os.read(fd, 65536)
+            if not chunk:
+                break
+            chunks.append(chunk)
+    finally:
+        os.close(fd)
+    return b"".join(chunks).decode("ascii", "surrogateescape")

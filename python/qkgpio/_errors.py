@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Refusals of the module, told apart and explained with the claims listing.
 
 The module answers EPERM for most of what it refuses and logs the reason
@@ -102,13 +103,23 @@ def request_refusal(pin: Pin, read_listing: ReadListing) -> Refused:
 def handle_failure(command: _abi.Command, handle: int, error: int,
                    read_listing: ReadListing,
                    line_is_input: Callable[[], bool]) -> OSError:
-    """Why a command on handle failed with error: EPERM (a refusal, given
-    as Refused) or EIO (the module's answer 2, given as OSError)."""
+    """Why a command on handle failed with error: EPERM (a refusal) or EIO
+    (the module's answer 2 to READ or DIRECTION_GET). A handle that no
+    claim has is a Refused with ``Reason.NO_SUCH_CLAIM`` whatever the
+    command; a failed query of a standing claim an OSError with EIO."""
     reason, explanation, claim = _handle_reason(command, handle, error,
                                                 read_listing, line_is_input)
-    if error == errno.EPERM:
+    if error == errno.EPERM or reason is Reason.NO_SUCH_CLAIM:
         return Refused(explanation, reason, claim)
     return OSError(error, explanation)
+
+
+def not_the_device(path: str, failure: OSError) -> OSError:
+    """The failure of a command that the file does not know (ENOTTY): the
+    file is not QkGpio's control device. A failure of the system, not a
+    refusal."""
+    return OSError(failure.errno, f"{path} is not QkGpio's control device "
+                   f"({failure.strerror})")
 
 
 def _handle_reason(command: _abi.Command, handle: int, error: int,

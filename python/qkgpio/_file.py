@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The one owner of an open file descriptor."""
 
 from __future__ import annotations

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The direction and the level of a claimed line."""
 
 from __future__ import annotations
@@ -7,33 +8,46 @@ from typing import Union
 
 _LOW_WORDS = ("0", "low", "off", "inactive", "false")
 _HIGH_WORDS = ("1", "high", "on", "active", "true")
+_INPUT_WORDS = ("0", "in", "input")
+_OUTPUT_WORDS = ("1", "out", "output")
+# The presentation types that format a number rather than text.
+_NUMBER_FORMATS = frozenset("bcdoxXneEfFgG%")
 
 
-class Direction(enum.IntEnum):
-    """The direction of a line: ``str()`` gives "input" or "output"."""
+class _Named(enum.IntEnum):
+    """A number with a name: ``str()`` and ``format()`` give the name, a
+    numeric format (``f"{value:d}"``) the number."""
+
+    def __format__(self, spec: str) -> str:
+        if spec and spec[-1] in _NUMBER_FORMATS:
+            return format(int(self), spec)
+        return format(str(self), spec)
+
+
+class Direction(_Named):
+    """The direction of a line: ``Direction.OUTPUT == 1``; ``str()`` gives
+    "input" or "output"."""
 
     INPUT = 0
     OUTPUT = 1
 
     @classmethod
     def parse(cls, text: str) -> Direction:
-        """The direction that "in"/"input" or "out"/"output" names, in any
-        letter case; ``ValueError`` for anything else."""
+        """The direction that a word names, in any letter case: 0/1,
+        in/out or input/output; ``ValueError`` for anything else."""
         word = text.lower()
-        if word in ("in", "input"):
+        if word in _INPUT_WORDS:
             return cls.INPUT
-        if word in ("out", "output"):
+        if word in _OUTPUT_WORDS:
             return cls.OUTPUT
-        raise ValueError(f"DIRECTION is in or out, not {text!r}")
+        raise ValueError("DIRECTION is 0/1, in/out or input/output, not "
+                         f"{text!r}")
 
     def __str__(self) -> str:
         return "output" if self is Direction.OUTPUT else "input"
 
-    def __format__(self, spec: str) -> str:
-        return format(str(self), spec)
 
-
-class Level(enum.IntEnum):
+class Level(_Named):
     """A raw line level: ``Level.HIGH == 1``; ``str()`` gives "low" or
     "high"."""
 
@@ -55,9 +69,6 @@ class Level(enum.IntEnum):
 
     def __str__(self) -> str:
         return "high" if self is Level.HIGH else "low"
-
-    def __format__(self, spec: str) -> str:
-        return format(str(self), spec)
 
 
 LevelLike = Union[Level, int, str]

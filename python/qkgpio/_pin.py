@@ -1,9 +1,11 @@
+# SPDX-License-Identifier: MIT
 """Pins: a group and a line within it, and the forms they are written in."""
 
 from __future__ import annotations
 
 import re
 from dataclasses import dataclass
+from typing import Union
 
 from . import _abi
 
@@ -21,9 +23,10 @@ class Pin:
     """A GPIO pin: its group (0 to 4) and its line in the group (0 to 31).
 
     ``Pin(3, 13)`` is the pin the module's log calls GPIO3_13 and the
-    pin-mux module GPIO3_B5, global line 109. Pins compare equal by group
-    and line, and may be dictionary keys. A group or line out of range
-    raises ``ValueError``.
+    pin-mux module GPIO3_B5, global line 109; ``str()`` gives its pin-mux
+    name, "GPIO3_B5". Pins compare equal by group and line, and may be
+    dictionary keys. A group or line out of range raises ``ValueError``,
+    one that is not an integer (``bool`` included) ``TypeError``.
     """
 
     group: int
@@ -31,7 +34,7 @@ class Pin:
 
     def __post_init__(self) -> None:
         for value in (self.group, self.num):
-            if not isinstance(value, int):
+            if not isinstance(value, int) or isinstance(value, bool):
                 raise TypeError(
                     f"a pin's group and line are integers, not {value!r}")
         if not (0 <= self.group < _abi.GROUP_COUNT
@@ -57,6 +60,21 @@ class Pin:
                              f"0-{_abi.LINE_COUNT - 1}): {text!r}")
         return pin
 
+    @classmethod
+    def from_line(cls, line: int) -> Pin:
+        """The pin of a global line number (0 to 159), as libgpiod and the
+        kernel's GPIO library number lines: ``Pin.from_line(109)`` is
+        ``Pin(3, 13)``. ``TypeError`` for a value that is not an integer
+        (``bool`` included), ``ValueError`` for one out of range."""
+        if not isinstance(line, int) or isinstance(line, bool):
+            raise TypeError(f"a line number is an integer, not {line!r}")
+        if not 0 <= line < _abi.LINE_COUNT:
+            raise ValueError(f"not a line: {line} (0-{_abi.LINE_COUNT - 1})")
+        return cls(line // _abi.LINES_PER_GROUP, line % _abi.LINES_PER_GROUP)
+
+    def __str__(self) -> str:
+        return self.bank_name
+
     @property
     def line(self) -> int:
         """The global line number (0 to 159) of the kernel's GPIO library."""
@@ -72,6 +90,23 @@ class Pin:
         """The pin-mux module's form: ``"GPIO3_B5"``."""
         bank = chr(ord("A") + self.num // _abi.LINES_PER_BANK)
         return f"GPIO{self.group}_{bank}{self.num % _abi.LINES_PER_BANK}"
+
+
+PinLike = Union[Pin, str, int]
+"""A Pin, any text that ``Pin.parse`` takes, or a global line number."""
+
+
+def as_pin(value: PinLike) -> Pin:
+    """The Pin that value names: a Pin, text (``Pin.parse``) or a global
+    line number (``Pin.from_line``)."""
+    if isinstance(value, Pin):
+        return value
+    if isinstance(value, str):
+        return Pin.parse(value)
+    if isinstance(value, int) and not isinstance(value, bool):
+        return Pin.from_line(value)
+    raise TypeError("a pin is a Pin, text or a line number (0-"
+                    f"{_abi.LINE_COUNT - 1}), not {value!r}")
 
 
 def _pin_or_none(group: int, num: int) -> Pin | None:
@@ -93,6 +128,5 @@ def _parse(text: str) -> Pin | None:
         return _pin_or_none(int(match[1]),
                             bank * _abi.LINES_PER_BANK + place)
     if _GLOBAL_FORM.fullmatch(text) and int(text) < _abi.LINE_COUNT:
-        line = int(text)
-        return Pin(line // _abi.LINES_PER_GROUP, line % _abi.LINES_PER_GROUP)
+        return Pin.from_line(int(text))
     return None

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The emulated board's own interfaces, as the package's board tests use
 them: the GPIO controller, the gpio trace events, QkDemux's log and the
 test module that calls QkGpio's exports as a kernel module does."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Claims and line operations through the package, checked on the board's
 GPIO controller, its trace events and QkDemux's log."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The registry as the package shows it: the claims listing, refusals that
 name what stands in the way, adopting a claim, the registry-wide commands
 and the events of every change, a kernel caller's included."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The host tests import the package from this source tree."""
 
 import sys

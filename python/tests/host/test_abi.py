@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The package's records, command codes and constants against the C header
 include/qk_gpio.h, compiled here: the two cannot drift apart."""
 

@@ -1,8 +1,9 @@
+# SPDX-License-Identifier: MIT
 """The lines of the claims listing and of the events file, as parsed."""
 
 import pytest
 
-from qkgpio import ClaimEvent, ClaimInfo, Pin
+from qkgpio import ClaimEvent, ClaimInfo, EventKind, Pin
 from qkgpio._claims import parse_event, parse_listing
 
 AUDIO = ("handle=0x1 pin=GPIO3_13 bank_pin=GPIO3_B5 owner=audio kind=0 "
@@ -32,8 +33,9 @@ LISTING_LINES = [
     ("handle=0x4 pin=GPIO3_13 bank_pin=GPIO3_B5 owner=caf\\xc3\\xa9\\xff "
      "kind=0 process=p tgid=1 pid=1 mask=0x0 ended=0",
      info(0x4, owner="caf\u00e9\udcff", process="p", tgid=1, pid=1)),
-    # A key that a later version adds is skipped.
+    # Keys that a later version adds at the end are skipped.
     (AUDIO + " ended=0 since=12", info()),
+    (AUDIO + " ended=0 since=12 cpu=0", info()),
 ]
 
 BAD_LISTING_LINES = [
@@ -51,6 +53,10 @@ BAD_LISTING_LINES = [
     AUDIO.replace("owner=audio", "owner=a\\y20") + " ended=0",
     AUDIO.replace("owner=audio", "owner=\u00e9") + " ended=0",
     AUDIO + " ended=0 owner=radio",
+    # The listing's fields come first, in their order.
+    AUDIO.replace("handle=0x1 pin=GPIO3_13", "pin=GPIO3_13 handle=0x1")
+    + " ended=0",
+    "since=12 " + AUDIO + " ended=0",
 ]
 
 
@@ -59,20 +65,23 @@ def test_a_listing_line_gives_its_claim(line, claim):
     assert parse_listing(line + "\n") == [claim]
 
 
+LED = ("handle=0x2 pin=GPIO2_7 bank_pin=GPIO2_A7 owner=led kind=0 "
+       "process=qkgpio tgid=71 pid=71 mask=0x0 ended=0")
+
+
 @pytest.mark.parametrize("line", BAD_LISTING_LINES)
-def test_a_listing_line_that_does_not_parse_is_named(line):
-    text = AUDIO + " ended=0\n" + line + "\n"
-    with pytest.raises(ValueError, match="^claims listing: line 2 does not "
-                       "parse: "):
-        parse_listing(text)
+def test_a_listing_line_that_does_not_parse_is_skipped_and_the_rest_kept(
+        line):
+    text = AUDIO + " ended=0\n" + line + "\n" + LED + "\n"
+    assert parse_listing(text) == [info(), info(0x2, Pin(2, 7), "led")]
 
 
 def test_a_listing_is_its_lines_in_order_and_empty_when_nothing_stands():
     text = "".join(line + "\n" for line, _ in LISTING_LINES[:3])
     assert parse_listing(text) == [claim for _, claim in LISTING_LINES[:3]]
     assert parse_listing("") == []
-    with pytest.raises(ValueError, match="line 2 has no line end"):
-        parse_listing(AUDIO + " ended=0\n" + AUDIO + " ended=0")
+    # A last line without its line end is not whole.
+    assert parse_listing(AUDIO + " ended=0\n" + LED) == [info()]
 
 
 TIME = "time=1700000000.123456789"
@@ -126,9 +135,29 @@ def test_an_events_line_gives_its_record(line, event):
 
 
 @pytest.mark.parametrize("line", BAD_EVENT_LINES)
-def test_an_events_line_that_does_not_parse_is_named(line):
-    with pytest.raises(ValueError, match="^events line does not parse: "):
+def test_an_events_line_that_does_not_parse_is_named_readably(line):
+    with pytest.raises(ValueError) as refusal:
         parse_event(line)
+    assert str(refusal.value) == f"events line does not parse: {line}"
+
+
+def test_a_parse_error_escapes_only_what_does_not_print():
+    with pytest.raises(ValueError) as refusal:
+        parse_event("seq=6 ev\x01\\ \u00e9")
+    assert str(refusal.value) == (
+        "events line does not parse: seq=6 ev\\x01\\x5c \\xc3\\xa9")
+
+
+def test_event_kinds_are_the_names_of_the_events_file():
+    assert [kind.value for kind in EventKind] == [
+        "present", "synced", "claimed", "cancelled", "released", "cleared",
+        "forgotten", "lost"]
+    assert EventKind.CLAIMED == "claimed" and "lost" == EventKind.LOST
+    assert (str(EventKind.SYNCED), f"{EventKind.CLAIMED:>8}") == (
+        "synced", " claimed")
+    event = parse_event(EVENT_LINES[0][0])
+    assert event.kind is EventKind.PRESENT and event.event == "present"
+    assert ClaimEvent(5, "synced", None).kind is EventKind.SYNCED
 
 
 @pytest.mark.parametrize("line", [

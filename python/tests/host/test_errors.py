@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Refusals told apart and explained from the claims listing, as the tool
 explains them; the errors of bad arguments and of other failures."""
 
@@ -30,7 +31,7 @@ def unreadable():
     ([LED, AUDIO], Reason.PIN_HELD,
      "GPIO3_B5 is held by 'audio' (handle 0x1)", AUDIO),
     ([listed(0x2A, owner="my amp")], Reason.PIN_HELD,
-     "GPIO3_B5 is held by 'my\\x20amp' (handle 0x2A)",
+     "GPIO3_B5 is held by 'my amp' (handle 0x2A)",
      listed(0x2A, owner="my amp")),
     ([ENDED], Reason.PIN_HELD, "GPIO3_B5 is held by the cancelled claim 0x1 "
      "of 'audio' until its operation ends", ENDED),
@@ -93,10 +94,26 @@ def test_a_refused_command_says_why(command, handle, error, listing, is_input,
     (_abi.READ, [AUDIO], "no claim has handle 0x3E7"),
     (_abi.DIRECTION_GET, [listed(0x3E7, ended=True)],
      "the claim 0x3E7 of GPIO3_B5 was cancelled"),
+])
+def test_a_failed_query_of_a_stale_handle_is_refused_as_no_such_claim(
+        command, listing, message):
+    failure = handle_failure(command, 0x3E7, errno.EIO, lambda: listing,
+                             lambda: False)
+    assert type(failure) is Refused
+    assert (failure.errno, failure.reason, failure.strerror) == (
+        errno.EPERM, Reason.NO_SUCH_CLAIM, message)
+
+
+@pytest.mark.parametrize("command, listing, message", [
+    (_abi.READ, [listed(0x3E7)], "the module could not serve the read of "
+     "GPIO3_B5 (handle 0x3E7)"),
+    (_abi.DIRECTION_GET, [listed(0x3E7)], "the module could not serve the "
+     "direction query of GPIO3_B5 (handle 0x3E7)"),
     (_abi.READ, unreadable,
      "read of handle 0x3E7 failed ([Errno 2] No such file or directory)"),
 ])
-def test_a_failed_query_is_an_io_error_not_a_level(command, listing, message):
+def test_a_failed_query_of_a_standing_claim_is_an_io_error_not_a_level(
+        command, listing, message):
     read = listing if callable(listing) else lambda: listing
     failure = handle_failure(command, 0x3E7, errno.EIO, read, lambda: False)
     assert type(failure) is OSError
@@ -124,7 +141,11 @@ def device():
      "mask is a 32-bit unsigned number, not -1"),
     ("GPIO9_B5", "audio", 0, ValueError,
      "not a pin (GROUP:NUM, GPIOg_n, GPIOg_Bn or 0-159): 'GPIO9_B5'"),
-    (109, "audio", 0, TypeError, "a pin is written as text, not 109"),
+    (160, "audio", 0, ValueError, "not a line: 160 (0-159)"),
+    (True, "audio", 0, TypeError,
+     "a pin is a Pin, text or a line number (0-159), not True"),
+    (3.0, "audio", 0, TypeError,
+     "a pin is a Pin, text or a line number (0-159), not 3.0"),
     ("GPIO3_B5", b"audio", 0, TypeError,
      "an owner name is text, not b'audio'"),
 ])
@@ -135,11 +156,22 @@ def test_bad_arguments_are_refused_before_any_command(device, pin, owner,
     assert str(refusal.value) == message
 
 
-def test_a_failure_other_than_a_refusal_is_an_os_error_with_its_errno(device):
+@pytest.mark.parametrize("call", [
+    lambda device: device.claim(Pin(3, 13), "fifteen-letters"),
+    lambda device: device.claim(109, "audio"),
+    lambda device: qkgpio.Claim(device, 0x1, Pin(3, 13), "audio").read(),
+    lambda device: qkgpio.Claim(device, 0x1, Pin(3, 13), "audio").cancel(),
+    lambda device: device.print(),
+    lambda device: device.clear(),
+])
+def test_a_file_that_is_not_the_device_is_a_system_failure_not_a_refusal(
+        device, call):
     with pytest.raises(OSError) as failure:
-        device.claim(Pin(3, 13), "fifteen-letters")
-    assert failure.type is not Refused
-    assert failure.value.errno == errno.ENOTTY
+        call(device)
+    assert failure.type is OSError
+    assert (failure.value.errno, failure.value.strerror) == (
+        errno.ENOTTY, "/dev/null is not QkGpio's control device "
+        "(Inappropriate ioctl for device)")
 
 
 def test_a_closed_device_refuses_every_call():

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Directions and levels: their numbers, their words and their names."""
 
 import pytest
@@ -16,10 +17,11 @@ def test_each_level_word_names_its_level(words, level):
 
 
 @pytest.mark.parametrize("words, direction", [
-    (("in", "input", "IN", "Input"), Direction.INPUT),
-    (("out", "output", "OUT", "Output"), Direction.OUTPUT),
+    (("0", "in", "input", "IN", "Input"), Direction.INPUT),
+    (("1", "out", "output", "OUT", "Output"), Direction.OUTPUT),
 ])
 def test_each_direction_word_names_its_direction(words, direction):
+    assert {Direction.parse(word) for word in words} == {direction}
     assert {as_direction(word) for word in words} == {direction}
 
 
@@ -36,7 +38,9 @@ def test_a_level_may_be_a_number(value, level):
      "false/true, not 'maybe'"),
     (as_level, 2, "a level is 0 (low) or 1 (high), not 2"),
     (as_level, 1.0, "a level is 0 (low) or 1 (high), not 1.0"),
-    (as_direction, "sideways", "DIRECTION is in or out, not 'sideways'"),
+    (as_direction, "sideways",
+     "DIRECTION is 0/1, in/out or input/output, not 'sideways'"),
+    (Direction.parse, "2", "DIRECTION is 0/1, in/out or input/output, not '2'"),
     (as_direction, -1, "a direction is 0 (input) or 1 (output), not -1"),
 ])
 def test_other_values_are_refused_naming_them(convert, value, message):
@@ -49,3 +53,14 @@ def test_levels_and_directions_are_numbers_named_as_the_tool_names_them():
     assert Level.HIGH == 1 and Level.LOW == 0 and Direction.OUTPUT == 1
     assert [str(Level.LOW), f"{Level.HIGH}", f"{Direction.INPUT:>6}",
             str(Direction.OUTPUT)] == ["low", "high", " input", "output"]
+
+
+@pytest.mark.parametrize("value, spec, text", [
+    (Level.HIGH, "d", "1"), (Level.LOW, "03d", "000"), (Direction.OUTPUT, "x",
+                                                        "1"),
+    (Direction.INPUT, "d", "0"), (Level.HIGH, ">5", " high"),
+    (Level.LOW, "", "low"), (Direction.OUTPUT, "s", "output"),
+])
+def test_a_numeric_format_gives_the_number_any_other_the_name(value, spec,
+                                                             text):
+    assert format(value, spec) == text

@@ -1,8 +1,10 @@
+# SPDX-License-Identifier: MIT
 """Pins in every form the tool takes, and the forms they are written in."""
 
 import pytest
 
 from qkgpio import Pin
+from qkgpio._pin import as_pin
 
 VALID = [
     ("3:13", Pin(3, 13)),
@@ -67,3 +69,38 @@ def test_a_pin_out_of_range_cannot_be_made(group, num):
 def test_pins_are_equal_by_group_and_line_and_serve_as_keys():
     assert Pin(3, 13) == Pin.parse("GPIO3_B5") != Pin(3, 14)
     assert {Pin(3, 13): "audio"}[Pin.parse("109")] == "audio"
+
+
+@pytest.mark.parametrize("value, pin", [
+    (109, Pin(3, 13)), (0, Pin(0, 0)), (159, Pin(4, 31)), ("109", Pin(3, 13)),
+    ("GPIO3_B5", Pin(3, 13)), (Pin(2, 7), Pin(2, 7)),
+])
+def test_an_integer_is_a_global_line_as_libgpiod_numbers_it(value, pin):
+    assert as_pin(value) == pin
+    if isinstance(value, int):
+        assert Pin.from_line(value) == pin
+
+
+@pytest.mark.parametrize("value, error, message", [
+    (160, ValueError, "not a line: 160 (0-159)"),
+    (-1, ValueError, "not a line: -1 (0-159)"),
+    (True, TypeError, "a pin is a Pin, text or a line number (0-159), "
+     "not True"),
+    (None, TypeError, "a pin is a Pin, text or a line number (0-159), "
+     "not None"),
+])
+def test_other_pin_values_are_refused_naming_them(value, error, message):
+    with pytest.raises(error) as refusal:
+        as_pin(value)
+    assert str(refusal.value) == message
+
+
+@pytest.mark.parametrize("group, num", [(True, 1), (3, False), (3.0, 1)])
+def test_a_pin_is_made_of_integers_not_bools(group, num):
+    with pytest.raises(TypeError, match="integers"):
+        Pin(group, num)
+
+
+def test_a_pin_prints_as_its_pin_mux_name_and_shows_its_numbers():
+    assert (str(Pin(3, 13)), f"{Pin(0, 0)}") == ("GPIO3_B5", "GPIO0_A0")
+    assert repr(Pin(3, 13)) == "Pin(group=3, num=13)"

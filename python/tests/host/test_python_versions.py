@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The package is written for Python 3.9: its grammar, checked here on the
 newer Python of the host."""
 

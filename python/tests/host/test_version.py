@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The package's version is the project's one version."""
 
 from pathlib import Path

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The reading of the events file, on a pipe that stands in for it: whole
 lines as they come, other events skipped, the end after a quiet stretch."""
 
@@ -38,12 +39,12 @@ def test_records_come_as_written_and_a_quiet_stretch_ends_the_iteration(
     assert list(stream) == []
 
 
-def test_a_line_that_does_not_parse_is_an_error(events_file):
+def test_a_line_that_does_not_parse_is_skipped_and_the_stream_goes_on(
+        events_file):
     with EventStream(str(events_file), timeout=1) as stream:
         writer = os.open(events_file, os.O_WRONLY)
-        os.write(writer, b"seq=5 event=synced\nseq=6 ev\n")
+        os.write(writer, b"seq=5 event=synced\nseq=6 ev\n"
+                 + f"seq=7 event=claimed {CLAIM}\n".encode())
         os.close(writer)
-        assert next(stream).event == "synced"
-        with pytest.raises(ValueError, match="events line does not parse: "
-                           r"seq=6\\x20ev$"):
-            next(stream)
+        assert [(event.seq, event.kind) for event in stream] == [
+            (5, "synced"), (7, "claimed")]

@@ -1,0 +1,427 @@
+# SPDX-License-Identifier: MIT
+"""A fake QkGpio for testing board scripts on a machine without the board.
+
+``FakeDevice`` stands in for ``qkgpio.Device``: it makes the same
+``Claim`` objects, raises the same refusals with the same reasons and
+messages, and gives the same listing and events, from a ``FakeModule``
+that keeps the module's rules in memory:
+
+- claims are shared by pin and owner (letter case ignored): a second
+  request gets the same handle and the first cancel ends the claim for
+  all; a request of a pin that another owner holds is refused, and the
+  refusal names the holder;
+- a pin that the pin-mux module refuses (``refuse_pin_mux()``), and a pin
+  out of range, are refused;
+- a line is an input until made an output; writing to an input, or
+  sending the amplifier's pulse train on one, is refused; an input reads
+  what ``pull()`` set, an output what it drives;
+- handles count from 0x1; every change is an event, numbered without
+  gaps, and a watch starts with "present" records and "synced";
+- the clear command drops the claims made through the device and keeps
+  those of kernel callers (``kernel_claim()``).
+
+A script that takes its device as an argument runs against either::
+
+    def select_mode(device, mode):
+        with device.claim("GPIO3_B5", "audio") as amp:
+            amp.set_direction("out", "low")
+            amp.send_amplifier_pulses(mode)
+
+    def test_mode_three_leaves_the_line_high():
+        device = qkgpio.testing.FakeDevice()
+        device.module.record_levels("GPIO3_B5")
+        select_mode(device, 3)
+        assert device.module.levels_set("GPIO3_B5") == [0, 0, 1, 0, 1, 0, 1]
+
+Several ``FakeDevice(module)`` share one module, as several processes
+share the board's. The module-level ``qkgpio.claims()`` and
+``qkgpio.watch()`` read the board's files; use the device's methods to
+read the fake's.
+"""
+
+from __future__ import annotations
+
+import collections
+import dataclasses
+import errno
+import os
+import sys
+import threading
+import time
+import weakref
+from typing import Deque, Dict, List, Optional, Set, Tuple
+
+from . import _abi, _text
+from ._claims import ClaimInfo, parse_listing
+from ._device import Device
+from ._line import Direction, Level, LevelLike, as_level
+from ._pin import Pin, PinLike, as_pin
+from ._watch import EventStream
+
+__all__ = ["FakeDevice", "FakeModule"]
+
+_MAX_PULSES = 4
+
+
+@dataclasses.dataclass
+class _Record:
+    """One claim of the fake registry."""
+
+    handle: int
+    group: int
+    num: int
+    owner: bytes
+    kind: int
+    process: bytes
+    tgid: int
+    pid: int
+    mask: int
+    seq: int
+    time_ns: int
+
+    def fields(self) -> str:
+        pin = Pin(self.group, self.num)
+        return (f"handle=0x{self.handle:X} pin={pin.name} "
+                f"bank_pin={pin.bank_name} "
+                f"owner={_text.escape(_text.from_bytes(self.owner))} "
+                f"kind={self.kind} "
+                f"process={_text.escape(_text.from_bytes(self.process))} "
+                f"tgid={self.tgid} pid={self.pid} mask=0x{self.mask:X}")
+
+
+class _Line:
+    """One GPIO line of the fake controller."""
+
+    def __init__(self) -> None:
+        self.output = False
+        self.driven = 0
+        self.pulled = 0
+        self.requested = False
+
+
+class _Feed:
+    """The lines of one open events file: kept in memory, with a pipe that
+    is readable while a line waits, as the events file is."""
+
+    def __init__(self, first: List[str]) -> None:
+        self._lock = threading.Lock()
+        self._lines: Deque[bytes] = collections.deque()
+        self._read_fd, self._write_fd = os.pipe2(os.O_NONBLOCK | os.O_CLOEXEC)
+        for line in first:
+            self.push(line)
+
+    def fileno(self) -> int:
+        return self._read_fd
+
+    def push(self, line: str) -> None:
+        with self._lock:
+            if self._read_fd < 0:
+                return
+            if not self._lines:
+                os.write(self._write_fd, b"x")
+            self._lines.append(line.encode("ascii") + b"\n")
+
+    def read(self) -> bytes:
+        with self._lock:
+            if not self._lines:
+                raise BlockingIOError(errno.EAGAIN, os.strerror(errno.EAGAIN))
+            data = b"".join(self._lines)
+            self._lines.clear()
+            os.read(self._read_fd, 1)
+            return data
+
+    def close(self) -> None:
+        with self._lock:
+            fds = (self._read_fd, self._write_fd)
+            self._read_fd = self._write_fd = -1
+        for fd in fds:
+            os.close(fd)
+
+
+def _refuse() -> OSError:
+    return PermissionError(errno.EPERM, os.strerror(errno.EPERM))
+
+
+def _task() -> Tuple[bytes, int, int]:
+    """The calling thread's name and ids, as the module records them."""
+    try:
+        with open("/proc/thread-self/comm", "rb") as comm:
+            name = comm.read().rstrip(b"\n")
+    except OSError:
+        name = os.fsencode(os.path.basename(sys.executable))
+    return name[:15], os.getpid(), threading.get_native_id()
+
+
+class FakeModule:
+    """The module's registry, the GPIO lines and the pin-mux module, in
+    memory, with the module's rules; the controls of a test around them.
+
+    Thread-safe: threads of one test may use it at once.
+    """
+
+    def __init__(self) -> None:
+        self._lock = threading.RLock()
+        self._records: List[_Record] = []
+        self._next_handle = 1
+        self._seq = 0
+        self._lines = [_Line() for _ in range(_abi.LINE_COUNT)]
+        self._refused: Set[Pin] = set()
+        self._recorded: Dict[int, List[int]] = {}
+        self._feeds: weakref.WeakSet[_Feed] = weakref.WeakSet()
+        self.log: List[str] = []
+        """The kernel log's lines of the print command, in order."""
+
+    # The test's controls.
+
+    def refuse_pin_mux(self, pin: PinLike, refuse: bool = True) -> None:
+        """Has the pin-mux module refuse pin from now on (or grant it
+        again, with refuse False)."""
+        with self._lock:
+            if refuse:
+                self._refused.add(as_pin(pin))
+            else:
+                self._refused.discard(as_pin(pin))
+
+    def kernel_claim(self, pin: PinLike, owner: str, kind: int = 1,
+                     mask: int = 0) -> int:
+        """A claim made by a kernel caller of the given caller kind (1 for
+        a one-shot setter); its handle. The clear command keeps it."""
+        pin = as_pin(pin)
+        record = _abi.pack_request(pin.group, pin.num, _text.to_bytes(owner),
+                                   mask)
+        self._request(record, kind)
+        return _abi.request_handle(record)
+
+    def pull(self, pin: PinLike, level: LevelLike) -> None:
+        """What the line of pin reads while it is an input."""
+        with self._lock:
+            self._line(pin).pulled = int(as_level(level))
+
+    def line(self, pin: PinLike) -> Tuple[Direction, Level]:
+        """The direction of the line of pin, and the level on it."""
+        with self._lock:
+            line = self._line(pin)
+            level = line.driven if line.output else line.pulled
+            return Direction(int(line.output)), Level(level)
+
+    def requested(self, pin: PinLike) -> bool:
+        """Whether a claim has the line of pin requested."""
+        with self._lock:
+            return self._line(pin).requested
+
+    def record_levels(self, pin: PinLike) -> None:
+        """Records from now on every level driven on the line of pin, as
+        the GPIO library's trace events do; ``levels_set()`` gives them."""
+        with self._lock:
+            self._recorded[as_pin(pin).line] = []
+
+    def levels_set(self, pin: PinLike) -> List[int]:
+        """The levels driven on the line of pin since ``record_levels()``,
+        oldest first: a direction change to output and each write drive
+        one; a pulse train drives low, then high and low for each pulse,
+        and ends high."""
+        with self._lock:
+            return list(self._recorded[as_pin(pin).line])
+
+    # What the device and its files see.
+
+    def ioctl(self, code: int, record: bytearray) -> int:
+        """One command of the device: its result, the record updated in
+        place; a refusal raises ``PermissionError`` (EPERM)."""
+        commands = {command.code: command for command in _abi.COMMANDS}
+        command = commands.get(code)
+        if command is None or len(record) < command.record.size:
+            raise _refuse()
+        if command is _abi.REQUEST:
+            self._request(record, 0)
+            return 0
+        if command is _abi.PRINT:
+            self._print()
+            return 0
+        if command is _abi.CLEAR:
+            self._clear()
+            return 0
+        if command in (_abi.GROUP_READ, _abi.GROUP_WRITE):
+            raise _refuse()
+        handle = int.from_bytes(record[0:4], "little")
+        value = int.from_bytes(record[4:8], "little")
+        with self._lock:
+            found = self._find(handle)
+            if command in (_abi.READ, _abi.DIRECTION_GET):
+                answer = _abi.QUERY_FAILED
+                if found is not None:
+                    answer = self._query(command, found)
+                record[4:8] = answer.to_bytes(4, "little")
+                return answer
+            if found is None:
+                raise _refuse()
+            if command is _abi.CANCEL_REQUEST:
+                self._end(found, "cancelled")
+            elif command is _abi.DIRECTION_SET:
+                self._set_direction(found, value & 0xFF, value >> 8 & 0xFF)
+            elif command is _abi.WRITE:
+                self._drive_output(found, [int(value != 0)])
+            else:
+                count = min(value, _MAX_PULSES)
+                self._drive_output(found, [0] + [1, 0] * (count - 1)
+                                   + [1] * (count > 0))
+            return 0
+
+    def listing(self) -> str:
+        """The claims listing's text, newest first."""
+        with self._lock:
+            return "".join(f"{record.fields()} ended=0\n"
+                           for record in reversed(self._records))
+
+    def events_file(self) -> _Feed:
+        """A new open events file: "present" for each standing claim,
+        oldest first, then "synced", then each change."""
+        with self._lock:
+            first = [self._event_line(record.seq, "present", record)
+                     for record in self._records]
+            first.append(f"seq={self._seq} event=synced")
+            feed = _Feed(first)
+            self._feeds.add(feed)
+        return feed
+
+    # The module's rules.
+
+    def _request(self, record: bytearray, kind: int) -> None:
+        # The pin-mux step cuts the owner to 15 bytes, in the caller's
+        # record too, before anything else.
+        record[27] = 0
+        _, group, num, owner_field, mask = _abi.unpack_request(record)
+        owner = owner_field.split(b"\0", 1)[0]
+        with self._lock:
+            if (group, num) in {(pin.group, pin.num) for pin in self._refused}:
+                raise _refuse()
+            for standing in self._records:
+                if (standing.group, standing.num) != (group, num):
+                    continue
+                if standing.owner.lower() == owner.lower():
+                    record[0:4] = standing.handle.to_bytes(4, "little")
+                    return
+                raise _refuse()
+            if group >= _abi.GROUP_COUNT or num >= _abi.LINES_PER_GROUP:
+                raise _refuse()
+            process, tgid, pid = _task()
+            self._seq += 1
+            claim = _Record(self._next_handle, group, num, owner, kind,
+                            process, tgid, pid, mask, self._seq,
+                            time.time_ns())
+            self._next_handle += 1
+            self._records.append(claim)
+            self._lines[claim.group * _abi.LINES_PER_GROUP
+                        + claim.num].requested = True
+            self._announce("claimed", claim)
+            record[0:4] = claim.handle.to_bytes(4, "little")
+
+    def _find(self, handle: int) -> Optional[_Record]:
+        return next((record for record in self._records
+                     if record.handle == handle), None)
+
+    def _line_of(self, record: _Record) -> _Line:
+        return self._lines[record.group * _abi.LINES_PER_GROUP + record.num]
+
+    def _line(self, pin: PinLike) -> _Line:
+        return self._lines[as_pin(pin).line]
+
+    def _query(self, command: _abi.Command, record: _Record) -> int:
+        line = self._line_of(record)
+        if command is _abi.DIRECTION_GET:
+            return int(line.output)
+        return line.driven if line.output else line.pulled
+
+    def _set_direction(self, record: _Record, output: int,
+                       level: int) -> None:
+        line = self._line_of(record)
+        line.output = output != 0
+        if line.output:
+            self._drive(record, [int(level != 0)])
+
+    def _drive_output(self, record: _Record, levels: List[int]) -> None:
+        if not self._line_of(record).output:
+            raise _refuse()
+        self._drive(record, levels)
+
+    def _drive(self, record: _Record, levels: List[int]) -> None:
+        number = record.group * _abi.LINES_PER_GROUP + record.num
+        self._lines[number].driven = levels[-1]
+        if number in self._recorded:
+            self._recorded[number].extend(levels)
+
+    def _end(self, record: _Record, event: str) -> None:
+        self._records.remove(record)
+        self._line_of(record).requested = False
+        self._seq += 1
+        self._announce(event, record)
+
+    def _clear(self) -> None:
+        with self._lock:
+            for record in list(self._records):
+                if record.kind == 0:
+                    self._end(record, "cleared")
+
+    def _print(self) -> None:
+        with self._lock:
+            for record in reversed(self._records):
+                self.log.append(
+                    "@GpioRequestMgr_destroy()->GpioRequestNode_print, "
+                    f"GPIO{record.group}_{record.num}, "
+                    f"process:{_text.from_bytes(record.process)}, "
+                    f"tgid:{record.tgid}, pid:{record.pid}, "
+                    f"aOwnerName:{_text.from_bytes(record.owner)}, "
+                    f"DemuxCtrlMask: 0x{record.mask:X}, "
+                    f"handle: 0x{record.handle:X}.")
+
+    def _event_line(self, seq: int, event: str, record: _Record) -> str:
+        seconds, nanoseconds = divmod(record.time_ns, 1_000_000_000)
+        return (f"seq={seq} event={event} {record.fields()} held=0 "
+                f"time={seconds}.{nanoseconds:09d}")
+
+    def _announce(self, event: str, record: _Record) -> None:
+        if event != "claimed":
+            record = dataclasses.replace(record, time_ns=time.time_ns())
+        line = self._event_line(self._seq, event, record)
+        for feed in list(self._feeds):
+            feed.push(line)
+
+
+class FakeDevice(Device):
+    """A ``qkgpio.Device`` over a ``FakeModule`` (a new one by default):
+    the same claims, refusals, listing and events, without a board.
+
+    ``module`` is the fake module, for the test's controls. Closing the
+    device cancels no claim, as on the board.
+    """
+
+    def __init__(self, module: Optional[FakeModule] = None,
+                 path: str = "/dev/qk_gpio") -> None:
+        self.path = path
+        self.module = FakeModule() if module is None else module
+        self._open = True
+
+    def __repr__(self) -> str:
+        state = "closed" if self.closed else "open"
+        return f"<qkgpio.testing.FakeDevice {self.path!r}, {state}>"
+
+    @property
+    def closed(self) -> bool:
+        """True once the device is closed."""
+        return not self._open
+
+    def close(self) -> None:
+        """Closes the device; a second close does nothing."""
+        self._open = False
+
+    def watch(self, timeout: Optional[float] = None) -> EventStream:
+        """The fake module's events as they come: an ``EventStream``."""
+        self._check_open()
+        return EventStream._over(self.module.events_file(), timeout)
+
+    def _read_listing(self) -> List[ClaimInfo]:
+        return parse_listing(self.module.listing())
+
+    def _ioctl(self, command: _abi.Command, record: bytearray) -> int:
+        self._check_open()
+        return self.module.ioctl(command.code, record)
