@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs Python on the emulated board: Debian 12's own armhf Python
 # (scripts/fetch-debian-python.sh), with the package qkgpio built here as a
 # wheel and unpacked into the board's dist-packages, as installing a pure
@@ -19,7 +20,7 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-# Debian's Python, whose pip, setuptools and wheel scripts/deps.sh installs.
+# Debian's Python, whose pip scripts/deps.sh installs.
 python=/usr/bin/python3
 
 fail() { echo "${0##*/}: $*" >&2; exit 1; }

@@ -19,10 +19,9 @@ packages=(
 	clang libclang-rt-14-dev
 	dkms
 	valgrind
-	# the Python package: its host tests and type check, and its wheel
-	# built offline
-	python3 python3-pytest python3-mypy python3-pip python3-setuptools
-	python3-wheel
+	# the Python package: its host tests and type check, its wheel built
+	# offline, and its install into a fresh venv
+	python3 python3-pytest python3-mypy python3-pip python3-venv
 )
 
 missing=()

@@ -6,8 +6,7 @@ and the events of the claim's life."""
 import qkgpio
 from qkgpio import Direction, Level
 
-with qkgpio.Device() as device:
-    events = device.watch(timeout=0.2)
+with qkgpio.watch(timeout=0.2) as events, qkgpio.Device() as device:
     with device.claim("GPIO3_B5", "audio") as amp:
         amp.set_direction(Direction.OUTPUT, Level.LOW)
         amp.send_amplifier_pulses(3)
@@ -16,9 +15,9 @@ with qkgpio.Device() as device:
             device.claim("3:13", "radio")
         except qkgpio.Refused as refusal:
             print(f"refused: {refusal.strerror}")
-        for claim in device.claims():
-            print(f"listed: {claim.bank_pin} owner {claim.owner!r}, "
+        for claim in qkgpio.claims():
+            print(f"listed: {claim.pin} owner {claim.owner!r}, "
                   f"made by {claim.process}")
     for event in events:
-        pin = f" {event.claim.bank_pin}" if event.claim else ""
-        print(f"event {event.seq}: {event.event}{pin}")
+        pin = f" {event.claim.pin}" if event.claim else ""
+        print(f"event {event.seq}: {event.kind}{pin}")

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The README's Python example is python/examples/amplifier.py, and on the
 # board, with Debian's armhf Python, it prints exactly the output that the
 # README shows for it.

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the Python package's wheel offline, as docs/packaging.md says,
-# installs it and `pip install --no-build-isolation ./python` into staging
-# roots, and imports the package from there: its version is the project's,
-# it is pure Python with no dependency, and its type marker is installed.
-# A copy of python/ without the project's VERSION beside it refuses to
-# build.
+# installs it and `pip install ./python` into staging roots, and imports
+# the package from there: its version is the project's, it is pure Python
+# with no dependency, and its type marker is installed. The README's
+# install runs in a fresh venv of Debian's Python, which has no wheel
+# package. A copy of python/ without the project's VERSION beside it
+# refuses to build.
 #
 #   tests/packaging/python_test.sh [PYTHON]   (default /usr/bin/python3,
 #                                             Debian's)
@@ -57,7 +58,7 @@ PY
 copy_python_source "$work/src"
 
 # The wheel: pure Python, its version the project's.
-"$python" -m pip wheel -q --no-build-isolation --no-deps -w "$work/dist" \
+"$python" -m pip wheel -q --no-deps -w "$work/dist" \
 	"$work/src/python" >"$work/wheel.log" 2>&1 ||
 	fail "pip wheel fails: $(cat "$work/wheel.log")"
 wheel=$work/dist/qkgpio-$version-py3-none-any.whl
@@ -70,10 +71,31 @@ compiled=$("$python" -m zipfile -l "$wheel" | grep -Ev '^File Name|\.py |/py\.ty
 	fail "pip install of the wheel fails: $(cat "$work/install.log")"
 check_installed "$work/wheel-root"
 
-(cd "$work/src" && "$python" -m pip install -q --no-build-isolation --no-deps \
+(cd "$work/src" && "$python" -m pip install -q --no-deps \
 	--root "$work/source-root" ./python) >"$work/install.log" 2>&1 ||
-	fail "pip install --no-build-isolation ./python fails: $(cat "$work/install.log")"
+	fail "pip install ./python fails: $(cat "$work/install.log")"
 check_installed "$work/source-root"
+
+# The README's install: a plain venv of Debian's own /usr/bin/python3 (not
+# a python3 that may come first on the PATH), with only the pip and
+# setuptools that the venv brings and no wheel package, offline.
+/usr/bin/python3 -m venv "$work/venv"
+if "$work/venv/bin/python" -c 'import wheel' 2>/dev/null; then
+	fail "the fresh venv has the wheel package: the check would prove nothing"
+fi
+(cd "$work/src" && "$work/venv/bin/pip" install -q ./python) \
+	>"$work/venv.log" 2>&1 ||
+	fail "the README's install fails in a fresh venv: $(cat "$work/venv.log")"
+(cd "$work" && "$work/venv/bin/python" -s - "$work/venv" "$version") <<'PY' ||
+import sys
+
+import qkgpio
+
+venv, version = sys.argv[1:]
+assert qkgpio.__file__.startswith(venv + "/lib/"), qkgpio.__file__
+assert qkgpio.__version__ == version, qkgpio.__version__
+PY
+	fail "the package installed in a fresh venv does not import as it should"
 
 # Without the project's VERSION there is no version to build with.
 mkdir -p "$work/alone"
@@ -84,4 +106,4 @@ if "$python" -m pip wheel -q --no-build-isolation --no-deps -w "$work/alone/dist
 fi
 grep -q "qkgpio: no file VERSION in $work/alone: build the package in the project's tree" \
 	"$work/alone.log" || fail "no error naming VERSION: $(cat "$work/alone.log")"
-echo "packaging.python: the wheel qkgpio-$version builds offline, installs and imports"
+echo "packaging.python: the wheel qkgpio-$version builds offline, installs and imports, in a fresh venv too"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the Python package's board tests (unittest) on the emulated board,
 # with Debian 12's armhf Python and the package's wheel (python/board.sh),
 # and the test module that calls QkGpio's exports as a kernel module does.
@@ -17,7 +18,7 @@ kmod=$1
 shift
 
 options=(--kmod "$kmod" --load "$kmod/tests/board/kmod/qkgpio_kapi.ko")
-for file in "$here"/*.py; do
+for file in "$here"/*.py "$here"/../shared/*.py; do
 	options+=(--with "$file")
 done
 patterns=()

@@ -8,8 +8,8 @@ import gc
 import qkgpio
 from qkgpio import Direction, Level, Pin
 
-from board_support import (BoardTest, GpioTrace, line_state, pull,
-                           qkdemux_log, requested_label)
+from board_support import (BoardTest, line_state, pull, qkdemux_log,
+                           requested_label)
 
 AUDIO_LINE = 109  # GPIO3_B5
 
@@ -38,17 +38,6 @@ class LineOperations(BoardTest):
         for level in (Level.HIGH, Level.LOW):
             pull(AUDIO_LINE, level)
             self.assertIs(claim.read(), level)
-
-    def test_the_amplifier_train_drives_low_then_sends_its_pulses(self):
-        claim = self.device.claim(Pin(3, 13), "audio")
-        for count, levels in ((0, [0]), (3, [0, 1, 0, 1, 0, 1]),
-                              (7, [0, 1, 0, 1, 0, 1, 0, 1])):
-            with self.subTest(count=count):
-                claim.set_direction(Direction.OUTPUT, Level.HIGH)
-                with GpioTrace() as trace:
-                    claim.send_amplifier_pulses(count)
-                    self.assertEqual(trace.levels_set(AUDIO_LINE), levels)
-                self.assertEqual(claim.read(), levels[-1])
 
     def test_a_request_of_the_same_pin_and_owner_shares_the_claim(self):
         claim = self.device.claim("3:13", "audio")
@@ -89,16 +78,15 @@ class Cancelling(BoardTest):
             [line for line in qkdemux_log() if line.startswith("cancel")],
             [])
 
-    def test_a_query_of_an_ended_claim_fails_with_eio_a_write_is_refused(self):
+    def test_a_query_of_an_ended_claim_is_refused_as_a_write_is(self):
         claim = self.device.claim("GPIO3_B5", "audio")
         claim.set_direction(Direction.OUTPUT, Level.LOW)
         self.device.claim("GPIO3_B5", "audio").cancel()
-        for query in (claim.read, claim.direction):
-            with self.subTest(query=query.__name__):
-                with self.assertRaises(OSError) as failure:
-                    query()
-                self.assertNotIsInstance(failure.exception, qkgpio.Refused)
-                self.assertEqual(failure.exception.errno, errno.EIO)
-        with self.assertRaises(qkgpio.Refused) as refusal:
-            claim.write(Level.HIGH)
-        self.assertEqual(refusal.exception.errno, errno.EPERM)
+        for call in (claim.read, claim.direction,
+                     lambda: claim.write(Level.HIGH)):
+            with self.subTest(call=call):
+                with self.assertRaises(qkgpio.Refused) as refusal:
+                    call()
+                self.assertEqual(refusal.exception.errno, errno.EPERM)
+                self.assertIs(refusal.exception.reason,
+                              qkgpio.Reason.NO_SUCH_CLAIM)

@@ -12,8 +12,7 @@ from pathlib import Path
 import qkgpio
 from qkgpio import Direction, Level, Pin, Reason
 
-from board_support import (BoardTest, KernelLog, kernel_call, kernel_request,
-                           qkdemux_refuse)
+from board_support import BoardTest, KernelLog, kernel_call, kernel_request
 
 # The task name that the module records for this process's claims.
 PROCESS = Path("/proc/self/comm").read_text().strip()
@@ -46,37 +45,6 @@ class Refusals(RegistryTest):
         self.assertEqual(str(refusal.exception),
                          f"[Errno 1] GPIO3_B5 is held by 'audio' (handle "
                          f"0x{audio.handle:X})")
-
-    def test_a_pin_the_pin_mux_module_refuses_is_told_apart(self):
-        qkdemux_refuse("pin GPIO2_A7 5")
-        self.addCleanup(qkdemux_refuse, "none")
-        with self.assertRaises(qkgpio.Refused) as refusal:
-            self.device.claim("GPIO2_7", "led")
-        self.assertIs(refusal.exception.reason, Reason.PIN_MUX_REFUSED)
-        self.assertEqual(refusal.exception.strerror,
-                         "no claim holds GPIO2_A7: the pin-mux module "
-                         "refused it, or its line is held outside QkGpio")
-        self.assertIsNone(refusal.exception.holder)
-
-    def test_driving_an_input_is_refused_as_such(self):
-        claim = self.device.claim("GPIO3_B5", "audio")
-        claim.set_direction(Direction.INPUT)
-        for drive in (lambda: claim.write(Level.HIGH),
-                      lambda: claim.send_amplifier_pulses(1)):
-            with self.assertRaises(qkgpio.Refused) as refusal:
-                drive()
-            self.assertIs(refusal.exception.reason, Reason.LINE_IS_INPUT)
-            self.assertEqual(refusal.exception.strerror,
-                             "GPIO3_B5 is an input")
-            self.assertEqual(refusal.exception.holder, listed(claim))
-
-    def test_group_access_is_refused(self):
-        claim = self.device.claim("GPIO3_B5", "audio")
-        for call in (claim.read_group, lambda: claim.write_group(1)):
-            with self.assertRaises(qkgpio.Refused) as refusal:
-                call()
-            self.assertIs(refusal.exception.reason,
-                          Reason.GROUP_ACCESS_REFUSED)
 
 
 class Listing(RegistryTest):

@@ -11,8 +11,9 @@ PYTHON_QKGPIO_SITE = $(BR2_EXTERNAL_QKGPIO_PATH)/../..
 PYTHON_QKGPIO_SITE_METHOD = local
 PYTHON_QKGPIO_LICENSE = MIT
 PYTHON_QKGPIO_LICENSE_FILES = LICENSE
-# The package is python/, with setuptools; VERSION stays beside it.
+# The package is python/, built by its own PEP 517 backend
+# (python/backend/, standard library only); VERSION stays beside it.
 PYTHON_QKGPIO_SUBDIR = python
-PYTHON_QKGPIO_SETUP_TYPE = setuptools
+PYTHON_QKGPIO_SETUP_TYPE = pep517
 
 $(eval $(python-package))

@@ -12,10 +12,11 @@ S = "${WORKDIR}/git"
 # reads; the recipe's follows the revision.
 PV = "git${SRCPV}"
 
-# A wheel from python/ with setuptools' PEP 517 backend, installed into
-# the image's site-packages.
-inherit python_setuptools_build_meta
+# A wheel from python/ with the package's own PEP 517 backend
+# (python/backend/, standard library only: no setuptools or wheel needed),
+# installed into the image's site-packages.
+inherit python_pep517
 PEP517_SOURCE_PATH = "${S}/python"
 
-RDEPENDS:${PN} += "python3-core python3-fcntl python3-io"
+RDEPENDS:${PN} += "python3-core python3-fcntl python3-io python3-threading"
 RRECOMMENDS:${PN} += "qkgpio-module"

@@ -1,0 +1,332 @@
+# SPDX-License-Identifier: MIT
+"""The module's rules as the package shows them, written once and run twice:
+against qkgpio.testing's fake on the host (tests/host/test_fake.py) and
+against the module on the board (tests/board/test_rules.py), so that the
+fake stays true to the module.
+
+A test class mixes these cases with a unittest.TestCase whose setUp sets
+``self.device`` (a Device with no claim of kind 0 standing) and
+``self.rig``, which does to the lines and the pin-mux what the board's
+debugfs files do (the Rig methods below).
+"""
+
+import asyncio
+import errno
+import selectors
+import threading
+
+import qkgpio
+from qkgpio import Direction, EventKind, Level, Pin, Reason
+
+AUDIO = Pin(3, 13)
+
+
+class Rig:
+    """What a case needs of its board, real or fake."""
+
+    def new_device(self):
+        """Another open device, as another process has it."""
+        raise NotImplementedError
+
+    def line(self, pin):
+        """(Direction, Level) of the line, as its controller has it."""
+        raise NotImplementedError
+
+    def pull(self, pin, level):
+        """What the line reads while it is an input."""
+        raise NotImplementedError
+
+    def requested(self, pin):
+        """Whether the GPIO library has the line requested."""
+        raise NotImplementedError
+
+    def levels_set(self, pin, action):
+        """The levels that action() drives on the line, in order."""
+        raise NotImplementedError
+
+    def refuse_pin_mux(self, pin):
+        """Has the pin-mux module refuse pin until the case ends."""
+        raise NotImplementedError
+
+    def kernel_claim(self, pin, owner, kind):
+        """A kernel caller's claim, cancelled when the case ends; its
+        handle."""
+        raise NotImplementedError
+
+
+class SharingAndRefusals:
+    def test_a_request_of_the_same_pin_and_owner_joins_the_standing_claim(self):
+        made = self.device.claim(AUDIO, "audio")
+        joined = self.rig.new_device().claim("GPIO3_13", "AUDIO")
+        self.assertEqual((made.handle, made.joined), (joined.handle, False))
+        self.assertTrue(joined.joined)
+        self.assertEqual([claim.handle for claim in self.device.claims()],
+                         [made.handle])
+
+    def test_a_request_of_a_held_pin_is_refused_naming_the_holder(self):
+        made = self.device.claim(109, "my amp")
+        with self.assertRaises(qkgpio.Refused) as refusal:
+            self.device.claim("3:13", "radio")
+        self.assertEqual(refusal.exception.errno, errno.EPERM)
+        self.assertIs(refusal.exception.reason, Reason.PIN_HELD)
+        self.assertEqual(refusal.exception.holder.handle, made.handle)
+        self.assertEqual(refusal.exception.strerror,
+                         f"GPIO3_B5 is held by 'my amp' (handle "
+                         f"0x{made.handle:X})")
+
+    def test_a_pin_the_pin_mux_module_refuses_is_told_apart(self):
+        self.rig.refuse_pin_mux(Pin(2, 7))
+        with self.assertRaises(qkgpio.Refused) as refusal:
+            self.device.claim("GPIO2_A7", "led")
+        self.assertIs(refusal.exception.reason, Reason.PIN_MUX_REFUSED)
+        self.assertEqual(refusal.exception.strerror,
+                         "no claim holds GPIO2_A7: the pin-mux module "
+                         "refused it, or its line is held outside QkGpio")
+        self.assertIsNone(refusal.exception.holder)
+        self.assertFalse(self.rig.requested(Pin(2, 7)))
+
+    def test_a_pin_out_of_range_is_refused_by_the_module(self):
+        for group, num in ((5, 0), (0, 32)):
+            record = qkgpio._abi.pack_request(group, num, b"range", 0)
+            with self.assertRaises(PermissionError):
+                self.device._ioctl(qkgpio._abi.REQUEST, record)
+        self.assertEqual(self.device.claims(), [])
+
+    def test_group_access_is_refused(self):
+        claim = self.device.claim(AUDIO, "audio")
+        for call in (claim.read_group, lambda: claim.write_group(1)):
+            with self.assertRaises(qkgpio.Refused) as refusal:
+                call()
+            self.assertIs(refusal.exception.reason,
+                          Reason.GROUP_ACCESS_REFUSED)
+
+
+class Lines:
+    def test_an_output_drives_its_level_and_an_input_reads_the_line(self):
+        claim = self.device.claim(AUDIO, "audio")
+        claim.set_direction("out", "high")
+        self.assertEqual(self.rig.line(AUDIO), (Direction.OUTPUT, Level.HIGH))
+        self.assertEqual((claim.direction(), claim.read()),
+                         (Direction.OUTPUT, Level.HIGH))
+        claim.write(0)
+        self.assertEqual(self.rig.line(AUDIO), (Direction.OUTPUT, Level.LOW))
+        claim.set_direction(Direction.INPUT)
+        self.assertIs(claim.direction(), Direction.INPUT)
+        for level in (Level.HIGH, Level.LOW):
+            self.rig.pull(AUDIO, level)
+            self.assertIs(claim.read(), level)
+
+    def test_driving_an_input_is_refused_as_such(self):
+        claim = self.device.claim(AUDIO, "audio")
+        claim.set_direction("in")
+        for drive in (lambda: claim.write(Level.HIGH),
+                      lambda: claim.send_amplifier_pulses(1)):
+            with self.assertRaises(qkgpio.Refused) as refusal:
+                drive()
+            self.assertIs(refusal.exception.reason, Reason.LINE_IS_INPUT)
+            self.assertEqual(refusal.exception.strerror,
+                             "GPIO3_B5 is an input")
+            self.assertEqual(refusal.exception.holder,
+                             self.device.claims()[0])
+
+    def test_the_amplifier_train_drives_low_then_sends_its_pulses(self):
+        claim = self.device.claim(AUDIO, "audio")
+        for count, levels in ((0, [0]), (3, [0, 1, 0, 1, 0, 1]),
+                              (7, [0, 1, 0, 1, 0, 1, 0, 1])):
+            with self.subTest(count=count):
+                claim.set_direction(Direction.OUTPUT, Level.HIGH)
+                self.assertEqual(self.rig.levels_set(
+                    AUDIO, lambda: claim.send_amplifier_pulses(count)),
+                    levels)
+                self.assertEqual(claim.read(), levels[-1])
+
+
+class StaleHandles:
+    def test_every_operation_on_a_handle_no_claim_has_is_no_such_claim(self):
+        claim = self.device.claim(AUDIO, "audio")
+        claim.set_direction(Direction.OUTPUT, Level.LOW)
+        self.rig.new_device().claim(AUDIO, "audio").cancel()
+        for name, call in (
+                ("read", claim.read), ("direction", claim.direction),
+                ("write", lambda: claim.write(1)),
+                ("set_direction", lambda: claim.set_direction("out")),
+                ("amplifier", lambda: claim.send_amplifier_pulses(1)),
+                ("cancel", claim.cancel)):
+            with self.subTest(operation=name):
+                with self.assertRaises(qkgpio.Refused) as refusal:
+                    call()
+                self.assertIs(refusal.exception.reason,
+                              Reason.NO_SUCH_CLAIM)
+                self.assertEqual(refusal.exception.strerror,
+                                 f"no claim has handle 0x{claim.handle:X}")
+        # The failed cancel left the object able to try again.
+        self.assertFalse(claim.cancelled)
+        with self.assertRaises(qkgpio.Refused):
+            claim.cancel()
+
+
+class ScopeRule:
+    def test_a_with_block_cancels_the_claim_its_request_made(self):
+        with self.device.claim(AUDIO, "audio") as claim:
+            self.assertFalse(claim.joined)
+            self.assertTrue(self.rig.requested(AUDIO))
+        self.assertTrue(claim.cancelled)
+        self.assertFalse(self.rig.requested(AUDIO))
+        self.assertEqual(self.device.claims(), [])
+        with self.assertRaises(ValueError):
+            claim.read()
+
+    def test_a_with_block_leaves_standing_a_claim_that_stood_before(self):
+        standing = self.rig.new_device().claim(AUDIO, "daemon")
+        with self.device.claim(109, "DAEMON") as claim:
+            self.assertTrue(claim.joined)
+            claim.set_direction("out", 1)
+        self.assertFalse(claim.cancelled)
+        with self.assertRaises(ValueError):
+            claim.read()
+        # The claim's first holder goes on with it.
+        self.assertIs(standing.read(), Level.HIGH)
+        self.assertEqual([info.handle for info in self.device.claims()],
+                         [standing.handle])
+
+    def test_a_with_block_leaves_a_kernel_callers_claim_and_an_adopted_one(
+            self):
+        handle = self.rig.kernel_claim(AUDIO, "kdriver", 5)
+        with self.device.claim(AUDIO, "kdriver") as joined:
+            self.assertEqual(joined.handle, handle)
+        with self.device.adopt(handle) as adopted:
+            self.assertTrue(adopted.joined)
+        self.assertEqual([info.handle for info in self.device.claims()],
+                         [handle])
+
+    def test_cancel_ends_a_joined_claim_for_every_holder(self):
+        standing = self.device.claim(AUDIO, "audio")
+        joined = self.rig.new_device().claim(AUDIO, "audio")
+        joined.cancel()
+        self.assertTrue(joined.cancelled)
+        self.assertFalse(self.rig.requested(AUDIO))
+        with self.assertRaises(qkgpio.Refused) as refusal:
+            standing.read()
+        self.assertIs(refusal.exception.reason, Reason.NO_SUCH_CLAIM)
+
+    def test_a_with_block_whose_claim_another_holder_ended_ends_quietly(self):
+        with self.device.claim(AUDIO, "audio") as claim:
+            self.rig.new_device().claim(AUDIO, "audio").cancel()
+        self.assertTrue(claim.cancelled)
+
+    def test_detach_lets_go_without_cancelling(self):
+        claim = self.device.claim(AUDIO, "audio")
+        with claim:
+            self.assertEqual(claim.detach(), claim.handle)
+        self.assertFalse(claim.cancelled)
+        self.assertTrue(self.rig.requested(AUDIO))
+        with self.assertRaises(ValueError):
+            claim.write(1)
+        self.device.adopt(claim.handle).cancel()
+        self.assertFalse(self.rig.requested(AUDIO))
+
+    def test_a_cancel_through_a_closed_device_leaves_the_claim_standing(
+            self):
+        device = self.rig.new_device()
+        claim = device.claim(AUDIO, "audio")
+        device.close()
+        for cancel in (claim.cancel, lambda: claim.__exit__(None, None, None)):
+            with self.assertRaises(ValueError):
+                cancel()
+            self.assertFalse(claim.cancelled)
+        self.assertTrue(self.rig.requested(AUDIO))
+        self.device.adopt(claim.handle).cancel()
+        self.assertFalse(self.rig.requested(AUDIO))
+
+
+class Events:
+    def test_a_watch_shows_the_standing_claims_then_each_change_in_order(
+            self):
+        audio = self.device.claim(AUDIO, "audio")
+        kernel = self.rig.kernel_claim(Pin(1, 8), "kdriver", 5)
+        with self.device.watch(timeout=1.0) as events:
+            first = [next(events) for _ in range(3)]
+            led = self.device.claim(Pin(2, 7), "led")
+            led.cancel()
+            self.device.clear()
+            changes = [next(events) for _ in range(3)]
+        present, synced = first[:2], first[2]
+        self.assertEqual([(event.kind, event.claim.handle)
+                          for event in present],
+                         [(EventKind.PRESENT, audio.handle),
+                          (EventKind.PRESENT, kernel)])
+        self.assertLess(present[0].seq, present[1].seq)
+        self.assertEqual((synced.kind, synced.seq),
+                         ("synced", present[1].seq))
+        self.assertEqual(
+            [(event.seq, event.kind, event.claim.handle)
+             for event in changes],
+            [(synced.seq + 1, "claimed", led.handle),
+             (synced.seq + 2, "cancelled", led.handle),
+             (synced.seq + 3, "cleared", audio.handle)])
+        self.assertEqual(changes[0].claim.owner, "led")
+        self.assertEqual([info.handle for info in self.device.claims()],
+                         [kernel])
+
+    def test_the_stream_waits_in_select_and_selectors(self):
+        with self.device.watch() as events:
+            self.assertEqual([event.kind for event in events.read_events()],
+                             ["synced"])
+            with selectors.DefaultSelector() as selector:
+                selector.register(events, selectors.EVENT_READ)
+                self.assertEqual(selector.select(0), [])
+                claim = self.device.claim(AUDIO, "audio")
+                self.assertEqual(len(selector.select(5)), 1)
+            self.assertEqual(
+                [(event.kind, event.claim.handle)
+                 for event in events.read_events()],
+                [("claimed", claim.handle)])
+            self.assertEqual(events.read_events(), [])
+
+    def test_the_stream_waits_in_asyncio(self):
+        async def claimed_while_waiting():
+            loop = asyncio.get_running_loop()
+            arrived = loop.create_future()
+            with self.device.watch() as events:
+                events.read_events()
+
+                def readable():
+                    for event in events.read_events():
+                        if not arrived.done():
+                            arrived.set_result(event)
+
+                loop.add_reader(events.fileno(), readable)
+                try:
+                    loop.call_soon(self.device.claim, AUDIO, "audio")
+                    return await asyncio.wait_for(arrived, 5)
+                finally:
+                    loop.remove_reader(events.fileno())
+
+        event = asyncio.run(claimed_while_waiting())
+        self.assertEqual((event.kind, event.claim.pin), ("claimed", AUDIO))
+
+    def test_close_from_another_thread_ends_a_blocked_iteration(self):
+        events = self.device.watch()
+        seen = []
+
+        def read():
+            for event in events:
+                seen.append(event)
+
+        reader = threading.Thread(target=read)
+        reader.start()
+        self.device.claim(AUDIO, "audio")
+        while len(seen) < 2 and reader.is_alive():
+            reader.join(0.05)
+        events.close()
+        reader.join(5)
+        self.assertFalse(reader.is_alive())
+        self.assertEqual([event.kind for event in seen],
+                         ["synced", "claimed"])
+        self.assertTrue(events.closed)
+        with self.assertRaises(ValueError):
+            events.fileno()
+        self.assertEqual(list(events), [])
+
+
+CASES = (SharingAndRefusals, Lines, StaleHandles, ScopeRule, Events)
