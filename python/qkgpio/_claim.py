@@ -27,8 +27,8 @@ class Claim:
     made it (``joined`` is False). A claim that stood before the request,
     which the request joined, stays standing for its other holders (a
     daemon, the tool's ``request``), and so does an adopted one. The rule
-    is the same in the C++ library and the tool: see "The end of a scope"
-    in docs/abi.md. ``cancel()`` ends the claim for every holder, joined
+    is the same in the C++ library and the tool (docs/abi.md, "The
+    bindings: one rule for the end of a scope"). ``cancel()`` ends the claim for every holder, joined
     or not; ``detach()`` lets go of it without cancelling.
 
     After a cancel or a detach the object is inactive and its operations

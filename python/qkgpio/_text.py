@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
-"""The \\xHH escaping of caller text: the listing's form, and the readable
-form of messages."""
+"""The \\xHH escaping of caller text: the listing's form of names, and
+the readable form of the lines that messages quote."""
 
 from __future__ import annotations
 
@@ -9,28 +9,28 @@ import re
 _ESCAPE = re.compile(rb"\\x([0-9a-fA-F]{2})")
 
 
-def _escaped(name: str, lowest: int) -> str:
+def escape(name: str) -> str:
+    """The listing's form of a name: every byte outside 0x21..0x7E, and
+    the backslash, as ``\\xHH``; safe to show on a terminal."""
     return "".join(
-        chr(byte) if lowest <= byte <= 0x7E and byte != 0x5C
+        chr(byte) if 0x21 <= byte <= 0x7E and byte != 0x5C
         else f"\\x{byte:02x}"
         for byte in to_bytes(name))
 
 
-def escape(name: str) -> str:
-    """The listing's form of a name: every byte outside 0x21..0x7E, and
-    the backslash, as ``\\xHH``; safe to show on a terminal."""
-    return _escaped(name, 0x21)
-
-
 def readable(text: str) -> str:
-    """Text as messages show it: printable ASCII and the blank as they
-    are; every other byte, and the backslash, as ``\\xHH``."""
-    return _escaped(text, 0x20)
+    """Text as it was read, for a message: every byte outside 0x20..0x7E
+    as ``\\xHH``, so that no control byte reaches a terminal; blanks,
+    backslashes and the listing's own escapes stay as they are."""
+    return "".join(
+        chr(byte) if 0x20 <= byte <= 0x7E else f"\\x{byte:02x}"
+        for byte in to_bytes(text))
 
 
 def quoted(name: str) -> str:
-    """A name in single quotes, readable, as messages show it."""
-    return "'" + readable(name) + "'"
+    """A name escaped as the listing escapes it, in single quotes, as
+    messages show it."""
+    return "'" + escape(name) + "'"
 
 
 def unescape(text: str) -> str | None:

@@ -141,11 +141,11 @@ def test_an_events_line_that_does_not_parse_is_named_readably(line):
     assert str(refusal.value) == f"events line does not parse: {line}"
 
 
-def test_a_parse_error_escapes_only_what_does_not_print():
+def test_a_parse_error_escapes_only_bytes_that_do_not_print():
     with pytest.raises(ValueError) as refusal:
         parse_event("seq=6 ev\x01\\ \u00e9")
     assert str(refusal.value) == (
-        "events line does not parse: seq=6 ev\\x01\\x5c \\xc3\\xa9")
+        "events line does not parse: seq=6 ev\\x01\\ \\xc3\\xa9")
 
 
 def test_event_kinds_are_the_names_of_the_events_file():

@@ -31,7 +31,7 @@ def unreadable():
     ([LED, AUDIO], Reason.PIN_HELD,
      "GPIO3_B5 is held by 'audio' (handle 0x1)", AUDIO),
     ([listed(0x2A, owner="my amp")], Reason.PIN_HELD,
-     "GPIO3_B5 is held by 'my amp' (handle 0x2A)",
+     "GPIO3_B5 is held by 'my\\x20amp' (handle 0x2A)",
      listed(0x2A, owner="my amp")),
     ([ENDED], Reason.PIN_HELD, "GPIO3_B5 is held by the cancelled claim 0x1 "
      "of 'audio' until its operation ends", ENDED),

@@ -71,7 +71,7 @@ class SharingAndRefusals:
         self.assertIs(refusal.exception.reason, Reason.PIN_HELD)
         self.assertEqual(refusal.exception.holder.handle, made.handle)
         self.assertEqual(refusal.exception.strerror,
-                         f"GPIO3_B5 is held by 'my amp' (handle "
+                         f"GPIO3_B5 is held by 'my\\x20amp' (handle "
                          f"0x{made.handle:X})")
 
     def test_a_pin_the_pin_mux_module_refuses_is_told_apart(self):
