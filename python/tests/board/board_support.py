@@ -5,6 +5,7 @@ test module that calls QkGpio's exports as a kernel module does."""
 
 from __future__ import annotations
 
+import asyncio
 import os
 import re
 import unittest
@@ -127,3 +128,37 @@ class KernelLog:
             except BlockingIOError:
                 return messages
             messages.append(record.partition(";")[2].split("\n", 1)[0])
+
+
+class _PipeEnd:
+    """One end of a pipe, as much of a socket as asyncio's wake-up uses."""
+
+    def __init__(self, fd: int) -> None:
+        self._fd = fd
+
+    def fileno(self) -> int:
+        return self._fd
+
+    def setblocking(self, blocking: bool) -> None:
+        os.set_blocking(self._fd, blocking)
+
+    def recv(self, size: int) -> bytes:
+        return os.read(self._fd, size)
+
+    def send(self, data: bytes) -> int:
+        return os.write(self._fd, data)
+
+    def close(self) -> None:
+        os.close(self._fd)
+
+
+class PipeEventLoop(asyncio.SelectorEventLoop):
+    """asyncio's event loop, woken through a pipe: the board's kernel has no
+    sockets (socketpair() fails with ENOSYS), and the loop's own wake-up is
+    a socket pair. Everything else is the standard loop."""
+
+    def _make_self_pipe(self) -> None:
+        read, write = os.pipe2(os.O_NONBLOCK | os.O_CLOEXEC)
+        self._ssock, self._csock = _PipeEnd(read), _PipeEnd(write)
+        self._internal_fds += 1
+        self._add_reader(read, self._read_from_self)

@@ -6,8 +6,9 @@ import qkgpio
 import rules
 from qkgpio import Direction, Level
 
-from board_support import (BoardTest, GpioTrace, kernel_call, kernel_request,
-                           line_state, pull, qkdemux_refuse, requested_label)
+from board_support import (BoardTest, GpioTrace, PipeEventLoop, kernel_call,
+                           kernel_request, line_state, pull, qkdemux_refuse,
+                           requested_label)
 
 
 class BoardRig(rules.Rig):
@@ -43,6 +44,9 @@ class BoardRig(rules.Rig):
         handle = kernel_request(pin.group, pin.num, owner, kind)
         self.test.addCleanup(kernel_call, f"cancel {handle}")
         return handle
+
+    def event_loop(self):
+        return PipeEventLoop()
 
 
 class RulesTest(BoardTest):

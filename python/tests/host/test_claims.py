@@ -3,6 +3,7 @@
 
 import pytest
 
+import qkgpio
 from qkgpio import ClaimEvent, ClaimInfo, EventKind, Pin
 from qkgpio._claims import parse_event, parse_listing
 
@@ -74,6 +75,14 @@ def test_a_listing_line_that_does_not_parse_is_skipped_and_the_rest_kept(
         line):
     text = AUDIO + " ended=0\n" + line + "\n" + LED + "\n"
     assert parse_listing(text) == [info(), info(0x2, Pin(2, 7), "led")]
+
+
+def test_the_listing_is_read_from_its_file_without_the_device(tmp_path):
+    listing = tmp_path / "claims"
+    listing.write_text(AUDIO + " ended=0\nnot a claim\n" + LED + "\n")
+    assert qkgpio.claims(listing) == [info(), info(0x2, Pin(2, 7), "led")]
+    with pytest.raises(FileNotFoundError):
+        qkgpio.claims(tmp_path / "none")
 
 
 def test_a_listing_is_its_lines_in_order_and_empty_when_nothing_stands():

@@ -3,10 +3,13 @@
 lines as they come, other events skipped, the end after a quiet stretch."""
 
 import os
+import select
+import threading
 import time
 
 import pytest
 
+import qkgpio
 from qkgpio._watch import EventStream
 
 CLAIM = ("handle=0x2 pin=GPIO2_7 bank_pin=GPIO2_A7 owner=led kind=0 "
@@ -48,3 +51,42 @@ def test_a_line_that_does_not_parse_is_skipped_and_the_stream_goes_on(
         os.close(writer)
         assert [(event.seq, event.kind) for event in stream] == [
             (5, "synced"), (7, "claimed")]
+
+
+def test_the_stream_of_a_file_waits_in_select_and_ends_at_close_from_a_thread(
+        events_file):
+    stream = qkgpio.watch(path=events_file)
+    writer = os.open(events_file, os.O_WRONLY)
+    try:
+        assert select.select([stream], [], [], 0)[0] == []
+        assert stream.read_events() == []
+        os.write(writer, b"seq=5 event=synced\nseq=6 event=lo")
+        assert select.select([stream], [], [], 5)[0] == [stream]
+        assert [event.seq for event in stream.read_events()] == [5]
+        seen = []
+
+        def read():
+            for event in stream:
+                seen.append(event)
+
+        reader = threading.Thread(target=read)
+        reader.start()
+        os.write(writer, b"st count=2\n")
+        while not seen and reader.is_alive():
+            reader.join(0.05)
+        stream.close()
+        reader.join(5)
+    finally:
+        os.close(writer)
+    assert not reader.is_alive()
+    assert [(event.seq, event.kind, event.count) for event in seen] == [
+        (6, "lost", 2)]
+    with pytest.raises(ValueError, match="the events stream is closed"):
+        stream.read_events()
+    assert repr(stream) == "<qkgpio.EventStream closed>"
+
+
+@pytest.mark.parametrize("timeout", [-1, float("nan")])
+def test_a_timeout_is_zero_or_more_seconds(events_file, timeout):
+    with pytest.raises(ValueError, match="a timeout is 0 or more seconds"):
+        qkgpio.watch(timeout, events_file)

@@ -53,6 +53,10 @@ class Rig:
         handle."""
         raise NotImplementedError
 
+    def event_loop(self):
+        """A new asyncio event loop."""
+        return asyncio.new_event_loop()
+
 
 class SharingAndRefusals:
     def test_a_request_of_the_same_pin_and_owner_joins_the_standing_claim(self):
@@ -302,7 +306,11 @@ class Events:
                 finally:
                     loop.remove_reader(events.fileno())
 
-        event = asyncio.run(claimed_while_waiting())
+        loop = self.rig.event_loop()
+        try:
+            event = loop.run_until_complete(claimed_while_waiting())
+        finally:
+            loop.close()
         self.assertEqual((event.kind, event.claim.pin), ("claimed", AUDIO))
 
     def test_close_from_another_thread_ends_a_blocked_iteration(self):
