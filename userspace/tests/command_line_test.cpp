@@ -128,6 +128,8 @@ TEST(CommandLine, ReadsNumbersDirectionsAndPins)
 
 	EXPECT_EQ(parseDirection("IN"), Direction::input);
 	EXPECT_EQ(parseDirection("output"), Direction::output);
+	EXPECT_EQ(parseDirection("0"), Direction::input);
+	EXPECT_EQ(parseDirection("1"), Direction::output);
 	EXPECT_THROW(parseDirection("up"), UsageError);
 
 	EXPECT_EQ(parsePin("GPIO3_B5"), (Pin{3, 13}));

@@ -174,12 +174,12 @@ Level parseLevel(std::string_view text)
 
 Direction parseDirection(std::string_view text)
 {
-	if (isAnyOf(text, {"in", "input"}))
+	if (isAnyOf(text, {"0", "in", "input"}))
 		return Direction::input;
-	if (isAnyOf(text, {"out", "output"}))
+	if (isAnyOf(text, {"1", "out", "output"}))
 		return Direction::output;
-	throw UsageError("DIRECTION is in or out, not '" + std::string(text) +
-			 "'");
+	throw UsageError("DIRECTION is 0/1, in/out or input/output, not '" +
+			 std::string(text) + "'");
 }
 
 Pin parsePin(std::string_view text)
