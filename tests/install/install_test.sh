@@ -47,10 +47,12 @@ quietly() {
 	"$@" >"$log" 2>&1 || { cat "$log" >&2; fail "failed: $*"; }
 }
 
-# The parts of the tree that a recipe's build of userspace/ reads.
+# The parts of the tree that a recipe's build of userspace/ reads, and the
+# corpus of tests/common/ that its tests read.
 source=$work/src
 mkdir -p "$source"
-(cd "$repo" && cp -r --parents VERSION cmake include userspace "$source")
+(cd "$repo" && cp -r --parents VERSION cmake include userspace tests/common \
+	"$source")
 
 # build RECIPE: configures and builds userspace/ as RECIPE does, installs
 # it into $work/RECIPE-stage as RECIPE does; prints the build directory.

@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: MIT
+#include <algorithm>
 #include <chrono>
+#include <iterator>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include <gtest/gtest.h>
 
+#include "format_corpus.hpp"
 #include "qkgpio/claim_event.hpp"
 
 namespace {
@@ -13,11 +19,16 @@ using qkgpio::ClaimEvent;
 using qkgpio::ClaimInfo;
 using qkgpio::parseClaimEvent;
 using qkgpio::parseClaimEventKind;
+using qkgpio::test::FormatCase;
 using Kind = ClaimEvent::Kind;
+using Outcome = FormatCase::Outcome;
 
-const std::string ledFields =
-	"handle=0x2 pin=GPIO2_7 bank_pin=GPIO2_A7 owner=led kind=0 "
-	"process=qkgpio tgid=80 pid=81 mask=0x0";
+const std::pair<Kind, std::string_view> kinds[] = {
+	{Kind::present, "present"},   {Kind::synced, "synced"},
+	{Kind::claimed, "claimed"},   {Kind::cancelled, "cancelled"},
+	{Kind::released, "released"}, {Kind::cleared, "cleared"},
+	{Kind::forgotten, "forgotten"}, {Kind::lost, "lost"},
+};
 
 std::chrono::system_clock::time_point at(std::int64_t seconds,
 					 std::int64_t nanoseconds)
@@ -28,137 +39,127 @@ std::chrono::system_clock::time_point at(std::int64_t seconds,
 			std::chrono::nanoseconds(nanoseconds)));
 }
 
-TEST(ClaimEvent, ParsesEveryFieldOfAClaimRecord)
+// The record of a case's fields.
+ClaimEvent corpusEvent(const FormatCase &c)
 {
-	const auto event = parseClaimEvent(
-		"seq=6 event=claimed handle=0x1F pin=GPIO3_13 bank_pin=GPIO3_B5 "
-		"owner=a\\x20b kind=-3 process=kworker\\x2f0 tgid=71 pid=72 "
-		"mask=0xA0 held=0 time=1700000001.000000001\n");
-	ASSERT_TRUE(event);
-	EXPECT_EQ(*event, (ClaimEvent{6, Kind::claimed,
-				      ClaimInfo{0x1F, {3, 13}, "a b", -3,
-						"kworker/0", 71, 72, 0xA0, false},
-				      false, 0, at(1700000001, 1)}));
-	EXPECT_TRUE(event->hasClaim());
+	ClaimEvent event;
+	event.seq = static_cast<std::uint64_t>(c.number("seq"));
+	const auto kind = std::find_if(
+		std::begin(kinds), std::end(kinds), [&](const auto &named) {
+			return named.second == c.text("event");
+		});
+	if (kind == std::end(kinds))
+		throw std::runtime_error(c.where + ": no such event");
+	event.kind = kind->first;
+	std::set<std::string_view> keys = {"seq", "event"};
+	if (event.kind == Kind::lost) {
+		keys.insert("count");
+		event.count = static_cast<std::uint64_t>(c.number("count"));
+	} else if (event.kind != Kind::synced) {
+		keys.insert(qkgpio::test::claimKeys.begin(),
+			    qkgpio::test::claimKeys.end());
+		keys.insert({"held", "time"});
+		event.claim = qkgpio::test::corpusClaim(c);
+		event.held = c.flag("held");
+		event.time = at(0, c.timeNs("time"));
+	}
+	c.requireKeys(keys);
+	return event;
 }
 
-TEST(ClaimEvent, ParsesEachKindWithItsOwnFields)
+class ClaimEventCase : public ::testing::TestWithParam<FormatCase> {};
+
+// Each record of the corpus, its line end optional: the record, none for
+// an event the library does not know, or refused, quoting the line.
+TEST_P(ClaimEventCase, ParsesAsTheCorpusSays)
 {
-	struct Case {
-		std::string line;
-		Kind kind;
-		bool held;
-		// The claim as the listing shows it after the change.
-		bool ended;
-		std::uint64_t count;
-		bool freesLine;
-	};
-	const std::string time = " time=1700000000.5";
-	const Case cases[] = {
-		{"seq=3 event=present " + ledFields + " held=0" + time,
-		 Kind::present, false, false, 0, false},
-		{"seq=4 event=present " + ledFields + " held=1" + time,
-		 Kind::present, true, true, 0, false},
-		{"seq=5 event=synced", Kind::synced, false, false, 0, false},
-		{"seq=6 event=claimed " + ledFields + " held=0" + time,
-		 Kind::claimed, false, false, 0, false},
-		{"seq=7 event=cancelled " + ledFields + " held=0" + time,
-		 Kind::cancelled, false, false, 0, true},
-		{"seq=7 event=cancelled " + ledFields + " held=1" + time,
-		 Kind::cancelled, true, true, 0, false},
-		{"seq=8 event=released " + ledFields + " held=0" + time,
-		 Kind::released, false, false, 0, true},
-		{"seq=9 event=cleared " + ledFields + " held=0" + time,
-		 Kind::cleared, false, false, 0, true},
-		{"seq=9 event=forgotten " + ledFields + " held=0" + time,
-		 Kind::forgotten, false, false, 0, false},
-		{"seq=10 event=lost count=4", Kind::lost, false, false, 4, false},
-	};
-	for (const auto &c : cases) {
-		const auto event = parseClaimEvent(c.line);
-		ASSERT_TRUE(event) << c.line;
-		EXPECT_EQ(event->kind, c.kind) << c.line;
-		// The name the line gives, as the module writes it.
-		const auto name = c.line.substr(c.line.find("event=") + 6);
-		EXPECT_EQ(toString(event->kind), name.substr(0, name.find(' ')))
-			<< c.line;
-		EXPECT_EQ(event->held, c.held) << c.line;
-		EXPECT_EQ(event->claim.ended, c.ended) << c.line;
-		EXPECT_EQ(event->count, c.count) << c.line;
-		EXPECT_EQ(event->freesLine(), c.freesLine) << c.line;
-		const bool named = c.kind != Kind::synced && c.kind != Kind::lost;
-		EXPECT_EQ(event->hasClaim(), named) << c.line;
-		if (named) {
-			EXPECT_EQ(event->claim.handle, 2u) << c.line;
-			EXPECT_EQ(event->claim.owner, "led") << c.line;
-			EXPECT_EQ(event->time, at(1700000000, 500000000));
+	const FormatCase &c = GetParam();
+	ASSERT_EQ(c.error, "");
+	for (const auto &line : {c.line, c.line + "\n"}) {
+		switch (c.outcome) {
+		case Outcome::refused:
+			try {
+				parseClaimEvent(line);
+				ADD_FAILURE() << "parsed";
+			} catch (const std::runtime_error &error) {
+				EXPECT_TRUE(std::string_view(error.what())
+						    .ends_with("): " + c.line))
+					<< error.what();
+			}
+			break;
+		case Outcome::ignored:
+			EXPECT_EQ(parseClaimEvent(line), std::nullopt);
+			break;
+		case Outcome::parsed: {
+			const auto event = parseClaimEvent(line);
+			ASSERT_TRUE(event);
+			EXPECT_EQ(*event, corpusEvent(c));
+			EXPECT_EQ(toString(event->kind), c.text("event"));
+			EXPECT_EQ(event->hasClaim(), c.has("handle"));
+			if (event->hasClaim()) {
+				EXPECT_EQ(event->claim.pin.lineName(),
+					  c.text("pin"));
+				EXPECT_EQ(event->claim.pin.muxName(),
+					  c.text("bank_pin"));
+			}
+			break;
+		}
 		}
 	}
 }
 
-TEST(ClaimEvent, SkipsKeysAndEventsItDoesNotKnow)
+INSTANTIATE_TEST_SUITE_P(
+	Corpus, ClaimEventCase,
+	::testing::ValuesIn(qkgpio::test::readFormatCases(
+		qkgpio::test::eventsCasesPath)),
+	qkgpio::test::formatCaseTestName<::testing::TestParamInfo<FormatCase>>);
+
+// The library reads fewer than nine digits of nanoseconds, and refuses a
+// loss of no record.
+TEST(ClaimEvent, TakesAShortFractionAndRefusesALossOfNone)
 {
-	const auto later = parseClaimEvent(
-		"seq=6 event=claimed " + ledFields +
-		" held=0 time=1.000000002 cpu=1 reason=x\\x20y");
-	ASSERT_TRUE(later);
-	EXPECT_EQ(later->claim.pid, 81);
-	EXPECT_EQ(later->time, at(1, 2));
-	const auto synced = parseClaimEvent("seq=5 event=synced claims=2\n");
-	ASSERT_TRUE(synced);
-	EXPECT_EQ(synced->seq, 5u);
-	EXPECT_FALSE(parseClaimEvent("seq=11 event=renamed handle=0x2 x=1"));
-	EXPECT_FALSE(parseClaimEvent("seq=12 event=flushed"));
+	const auto event = parseClaimEvent(
+		"seq=6 event=claimed handle=0x2 pin=GPIO2_7 bank_pin=GPIO2_A7 "
+		"owner=led kind=0 process=qkgpio tgid=80 pid=81 mask=0x0 "
+		"held=0 time=1700000000.5");
+	ASSERT_TRUE(event);
+	EXPECT_EQ(event->time, at(1700000000, 500000000));
+	EXPECT_THROW(parseClaimEvent("seq=10 event=lost count=0"),
+		     std::runtime_error);
 }
 
-TEST(ClaimEvent, RefusesLinesThatDoNotParse)
+// The pin may be requested at once after cancelled without held,
+// released and cleared.
+TEST(ClaimEvent, FreesTheLineWhenTheRecordSaysItWasGivenBack)
 {
-	const std::string claimed = "seq=6 event=claimed " + ledFields +
-				    " held=0 time=1700000001.000000001";
-	const auto replaced = [&](const std::string &from,
-				  const std::string &to) {
-		std::string line = claimed;
-		line.replace(line.find(from), from.size(), to);
-		return line;
+	struct Case {
+		Kind kind;
+		bool held;
+		bool freesLine;
 	};
-	const std::string cases[] = {
-		"",
-		"event=synced seq=5",
-		"seq=5",
-		"seq=x event=synced",
-		"seq=-1 event=synced",
-		"seq=5 event=synced stray",
-		"seq=5 event=synced =1",
-		"seq=10 event=lost",
-		"seq=10 event=lost count=0",
-		"seq=10 event=lost count=four",
-		"seq=5 seq=5 event=synced",
-		replaced("handle=0x2 ", ""),
-		replaced("handle=0x2", "handle=2"),
-		replaced("pin=GPIO2_7", "pin=GPIO2_8"),
-		replaced("owner=led", "owner=le\\d"),
-		replaced("tgid=80", "tgid=80 tgid=80"),
-		replaced("held=0", "held=2"),
-		replaced(" held=0", ""),
-		replaced(" time=1700000001.000000001", ""),
-		replaced("time=1700000001.000000001", "time=1700000001"),
-		replaced("time=1700000001.000000001", "time=17.0000000001"),
-		replaced("time=1700000001.000000001", "time=-1.5"),
-		replaced("time=1700000001.000000001", "time=1.-5"),
+	const Case cases[] = {
+		{Kind::present, false, false},
+		{Kind::present, true, false},
+		{Kind::synced, false, false},
+		{Kind::claimed, false, false},
+		{Kind::cancelled, false, true},
+		{Kind::cancelled, true, false},
+		{Kind::released, false, true},
+		{Kind::cleared, false, true},
+		{Kind::forgotten, false, false},
+		{Kind::lost, false, false},
 	};
-	for (const auto &line : cases)
-		EXPECT_THROW(parseClaimEvent(line), std::runtime_error) << line;
-	EXPECT_TRUE(parseClaimEvent(claimed));
+	for (const auto &c : cases) {
+		ClaimEvent event;
+		event.kind = c.kind;
+		event.held = c.held;
+		EXPECT_EQ(event.freesLine(), c.freesLine)
+			<< toString(c.kind) << " held " << c.held;
+	}
 }
 
 TEST(ClaimEvent, KindsAreTheEventsFilesWordsBothWays)
 {
-	const std::pair<Kind, std::string_view> kinds[] = {
-		{Kind::present, "present"},   {Kind::synced, "synced"},
-		{Kind::claimed, "claimed"},   {Kind::cancelled, "cancelled"},
-		{Kind::released, "released"}, {Kind::cleared, "cleared"},
-		{Kind::forgotten, "forgotten"}, {Kind::lost, "lost"},
-	};
 	for (const auto &[kind, word] : kinds) {
 		EXPECT_EQ(toString(kind), word);
 		EXPECT_EQ(parseClaimEventKind(word), kind) << word;

@@ -9,117 +9,107 @@
 
 #include <gtest/gtest.h>
 
+#include "format_corpus.hpp"
 #include "qkgpio/claim_info.hpp"
 
 namespace {
 
 using qkgpio::ClaimInfo;
 using qkgpio::parseClaimListing;
+using qkgpio::test::FormatCase;
+using Outcome = FormatCase::Outcome;
 
-TEST(ClaimListing, ParsesEveryFieldNewestFirst)
+std::string skippedMessage(std::size_t number, const std::string &line)
 {
+	return "skipped: line " + std::to_string(number) +
+	       " of the claims listing does not parse: " + line;
+}
+
+class ClaimListingCase : public ::testing::TestWithParam<FormatCase> {};
+
+// Each line of the corpus alone: its claim, or skipped and reported.
+TEST_P(ClaimListingCase, ParsesAsTheCorpusSays)
+{
+	const FormatCase &c = GetParam();
+	ASSERT_EQ(c.error, "");
+	std::vector<std::string> skipped;
 	const auto claims = parseClaimListing(
-		"handle=0x1F pin=GPIO3_13 bank_pin=GPIO3_B5 owner=audio kind=0 "
-		"process=qkgpio tgid=71 pid=72 mask=0xA0 ended=0\n"
-		"handle=0x1 pin=GPIO0_0 bank_pin=GPIO0_A0 owner= kind=-3 "
-		"process=kworker\\x2f0 tgid=2 pid=2 mask=0x0 ended=1\n");
-	ASSERT_EQ(claims.size(), 2u);
-	EXPECT_EQ(claims[0], (ClaimInfo{0x1F, {3, 13}, "audio", 0, "qkgpio",
-					71, 72, 0xA0, false}));
-	EXPECT_EQ(claims[1], (ClaimInfo{0x1, {0, 0}, "", -3, "kworker/0", 2,
-					2, 0, true}));
+		c.line + "\n",
+		[&](const std::string &message) { skipped.push_back(message); });
+	EXPECT_EQ(parseClaimListing(c.line + "\n"), claims)
+		<< "the same without a report";
+	if (c.outcome == Outcome::refused) {
+		EXPECT_EQ(claims, std::vector<ClaimInfo>{});
+		EXPECT_EQ(skipped,
+			  std::vector<std::string>{skippedMessage(1, c.line)});
+		return;
+	}
+	ASSERT_EQ(c.outcome, Outcome::parsed) << "a listing line is no event";
+	c.requireKeys(qkgpio::test::claimKeys);
+	const ClaimInfo claim = qkgpio::test::corpusClaim(c);
+	ASSERT_EQ(claims, std::vector<ClaimInfo>{claim});
+	EXPECT_EQ(skipped, std::vector<std::string>{});
+	EXPECT_EQ(claim.pin.lineName(), c.text("pin"));
+	EXPECT_EQ(claim.pin.muxName(), c.text("bank_pin"));
+	// A last line without its line end counts.
+	EXPECT_EQ(parseClaimListing(c.line), claims);
+	if (c.writtenByModule) {
+		// The library's escaping is the module's.
+		using qkgpio::test::fieldOfLine;
+		EXPECT_EQ(qkgpio::escapeBytes(claim.owner),
+			  fieldOfLine(c.line, "owner"));
+		EXPECT_EQ(qkgpio::escapeBytes(claim.process),
+			  fieldOfLine(c.line, "process"));
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	Corpus, ClaimListingCase,
+	::testing::ValuesIn(qkgpio::test::readFormatCases(
+		qkgpio::test::listingCasesPath)),
+	qkgpio::test::formatCaseTestName<::testing::TestParamInfo<FormatCase>>);
+
+// The whole corpus as one listing: its claims in order, each line that
+// does not parse skipped and reported by its number, the rest kept.
+TEST(ClaimListing, ParsesTheCorpusAsOneListing)
+{
+	const auto cases =
+		qkgpio::test::readFormatCases(qkgpio::test::listingCasesPath);
+	std::string text;
+	std::vector<ClaimInfo> expected;
+	std::vector<std::string> expectedSkipped;
+	for (std::size_t i = 0; i < cases.size(); ++i) {
+		ASSERT_EQ(cases[i].error, "");
+		text += cases[i].line + "\n";
+		if (cases[i].outcome == Outcome::parsed)
+			expected.push_back(qkgpio::test::corpusClaim(cases[i]));
+		else
+			expectedSkipped.push_back(
+				skippedMessage(i + 1, cases[i].line));
+	}
+	ASSERT_FALSE(expected.empty());
+	ASSERT_FALSE(expectedSkipped.empty());
+	std::vector<std::string> skipped;
+	EXPECT_EQ(parseClaimListing(text,
+				    [&](const std::string &message) {
+					    skipped.push_back(message);
+				    }),
+		  expected);
+	EXPECT_EQ(skipped, expectedSkipped);
 	EXPECT_TRUE(parseClaimListing("").empty());
 }
 
-TEST(ClaimListing, UnescapesEveryByteOfAnOwner)
+// Control bytes only are escaped in the report of a skipped line.
+TEST(ClaimListing, NamesASkippedLineReadably)
 {
-	const std::string owner("a b\\\x01\x7F\xFF", 7);
-	const auto claims = parseClaimListing(
-		"handle=0x2 pin=GPIO4_31 bank_pin=GPIO4_D7 "
-		"owner=a\\x20b\\x5c\\x01\\x7f\\xff kind=1 process=p tgid=1 "
-		"pid=1 mask=0xFFFFFFFF ended=0\n");
-	ASSERT_EQ(claims.size(), 1u);
-	EXPECT_EQ(claims[0].owner, owner);
-	EXPECT_EQ(claims[0].mask, 0xFFFFFFFFu);
-	EXPECT_EQ(qkgpio::escapeBytes(owner), "a\\x20b\\x5c\\x01\\x7f\\xff");
-}
-
-TEST(ClaimListing, SkipsLinesThatDoNotParseAndNamesThemReadably)
-{
-	const std::string good = "handle=0x1 pin=GPIO3_13 bank_pin=GPIO3_B5 "
-				 "owner=audio kind=0 process=q tgid=1 pid=1 "
-				 "mask=0x0 ended=0";
-	const std::string other = "handle=0x2 pin=GPIO2_7 bank_pin=GPIO2_A7 "
-				  "owner=led kind=0 process=q tgid=1 pid=1 "
-				  "mask=0x0 ended=1\n";
-	const auto replaced = [&](const std::string &from,
-				  const std::string &to) {
-		std::string line = good;
-		line.replace(line.find(from), from.size(), to);
-		return line;
-	};
-	const std::string cases[] = {
-		replaced("handle=0x1", "handle=1"), // not hexadecimal
-		replaced("handle=0x1 ", ""),	   // field missing
-		replaced("pin=GPIO3_13", "pin=GPIO3_14"), // names disagree
-		replaced("bank_pin=GPIO3_B5", "bank_pin=GPIO3_E5"),
-		replaced("owner=audio kind=0", "kind=0 owner=audio"),
-		replaced("owner=audio", "owner=au\\x2"), // short escape
-		replaced("owner=audio", "owner=au\\n"),
-		replaced("ended=0", "ended=2"),
-		replaced("ended=0", "ended=0 stray"),
-		replaced("ended=0", "ended=0 =1"),
-		replaced("kind=0", "kind=0 added=1"), // added before ended
-		replaced("tgid=1", "tgid=x"),
-		replaced("kind=0", "kind="),
-		"",
-	};
-	for (const auto &line : cases) {
-		std::vector<std::string> skipped;
-		const auto claims = parseClaimListing(
-			good + "\n" + line + "\n" + other,
-			[&](const std::string &message) {
-				skipped.push_back(message);
-			});
-		ASSERT_EQ(claims.size(), 2u) << line;
-		EXPECT_EQ(claims[0].handle, 1u);
-		EXPECT_EQ(claims[1].handle, 2u);
-		EXPECT_EQ(skipped,
-			  std::vector<std::string>{
-				  "skipped: line 2 of the claims listing does "
-				  "not parse: " + line})
-			<< line;
-		EXPECT_EQ(parseClaimListing(line + "\n" + other).size(), 1u)
-			<< "skipped without a report too";
-	}
-	// Control bytes only are escaped in the report.
 	std::vector<std::string> skipped;
 	parseClaimListing("handle=0x1 owner=a\\x20b\tc\x1b[2J\n",
 			  [&](const std::string &message) {
 				  skipped.push_back(message);
 			  });
-	EXPECT_EQ(skipped, std::vector<std::string>{
-				   "skipped: line 1 of the claims listing does "
-				   "not parse: handle=0x1 owner=a\\x20b\\x09c"
-				   "\\x1b[2J"});
-}
-
-TEST(ClaimListing, TakesFieldsAddedAtTheEndAndALastLineWithoutItsEnd)
-{
-	const std::string line = "handle=0x1 pin=GPIO3_13 bank_pin=GPIO3_B5 "
-				 "owner=audio kind=0 process=q tgid=1 pid=1 "
-				 "mask=0x0 ended=1";
-	const ClaimInfo audio{1, {3, 13}, "audio", 0, "q", 1, 1, 0, true};
-	for (const std::string &text :
-	     {line + " added=1 reason=x\\x20y\n", line + " added=\n", line}) {
-		std::vector<std::string> skipped;
-		const auto claims = parseClaimListing(
-			text, [&](const std::string &message) {
-				skipped.push_back(message);
-			});
-		EXPECT_EQ(claims, std::vector<ClaimInfo>{audio}) << text;
-		EXPECT_EQ(skipped, std::vector<std::string>{}) << text;
-	}
+	EXPECT_EQ(skipped,
+		  std::vector<std::string>{skippedMessage(
+			  1, "handle=0x1 owner=a\\x20b\\x09c\\x1b[2J")});
 }
 
 TEST(ClaimListing, ReadsAFileOfManyPagesWhole)
