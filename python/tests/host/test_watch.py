@@ -9,12 +9,18 @@ import time
 
 import pytest
 
+import format_cases
 import qkgpio
 from qkgpio._watch import EventStream
 
-CLAIM = ("handle=0x2 pin=GPIO2_7 bank_pin=GPIO2_A7 owner=led kind=0 "
-         "process=qkgpio tgid=80 pid=80 mask=0x0 held=0 "
-         "time=1700000001.000000001")
+# Records of the corpus: (line, seq, event).
+EVENTS = {case.name: (case.line, case.number("seq"), case.text("event"))
+          for case in format_cases.read("events.cases")
+          if case.outcome == "parsed"}
+SYNCED = EVENTS["synced"]
+CLAIMED = EVENTS["claimed"]
+CANCELLED = EVENTS["cancelled"]
+LOST = EVENTS["lost"]
 
 
 @pytest.fixture
@@ -29,15 +35,16 @@ def test_records_come_as_written_and_a_quiet_stretch_ends_the_iteration(
     stream = EventStream(str(events_file), timeout=0.3)
     writer = os.open(events_file, os.O_WRONLY)
     try:
-        os.write(writer, b"seq=5 event=synced\n")
-        os.write(writer, f"seq=6 event=claimed {CLAIM}\n".encode()
-                 + b"seq=7 event=moved pin=GPIO2_7\nseq=8 event=lost count=3\n")
+        os.write(writer, SYNCED[0].encode() + b"\n")
+        os.write(writer, CLAIMED[0].encode()
+                 + b"\nseq=7 event=moved pin=GPIO2_7\n" + LOST[0].encode()
+                 + b"\n")
         started = time.monotonic()
         records = [(event.seq, event.event) for event in stream]
         quiet = time.monotonic() - started
     finally:
         os.close(writer)
-    assert records == [(5, "synced"), (6, "claimed"), (8, "lost")]
+    assert records == [record[1:] for record in (SYNCED, CLAIMED, LOST)]
     assert quiet >= 0.3
     assert list(stream) == []
 
@@ -46,11 +53,11 @@ def test_a_line_that_does_not_parse_is_skipped_and_the_stream_goes_on(
         events_file):
     with EventStream(str(events_file), timeout=1) as stream:
         writer = os.open(events_file, os.O_WRONLY)
-        os.write(writer, b"seq=5 event=synced\nseq=6 ev\n"
-                 + f"seq=7 event=claimed {CLAIM}\n".encode())
+        os.write(writer, SYNCED[0].encode() + b"\nseq=6 ev\n"
+                 + CANCELLED[0].encode() + b"\n")
         os.close(writer)
         assert [(event.seq, event.kind) for event in stream] == [
-            (5, "synced"), (7, "claimed")]
+            record[1:] for record in (SYNCED, CANCELLED)]
 
 
 def test_the_stream_of_a_file_waits_in_select_and_ends_at_close_from_a_thread(
