@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0
-/* The listing of the claims: its lines and its escaping. */
+/*
+ * The listing of the claims: its lines, as the corpus of
+ * tests/common/formats/listing.cases gives them, and its escaping.
+ */
 #include "sim_test.h"
+
+#include "qkgpio/test/format_cases.hpp"
 
 #include <cerrno>
 #include <string>
@@ -9,6 +14,9 @@ namespace qktest {
 namespace {
 
 using ::testing::IsEmpty;
+using qkgpio::test::FormatCase;
+
+const std::string listingCases = QKGPIO_FORMATS_DIR "/listing.cases";
 
 class ClaimList : public SimTest {
 protected:
@@ -25,6 +33,41 @@ protected:
 		buf.resize(m.count);
 		return buf;
 	}
+
+	/*
+	 * Makes the claim of a corpus case: its handle, pin, owner, kind and
+	 * mask, by a task of its process name and ids. A case that is ended
+	 * is cancelled while held; the hold is returned.
+	 */
+	GpioRequestNode *claimAs(const FormatCase &c)
+	{
+		const u32 handle = static_cast<u32>(c.number("handle"));
+
+		k.tasks.setCurrent(c.bytes("process"),
+				   static_cast<pid_t>(c.number("pid")),
+				   static_cast<pid_t>(c.number("tgid")));
+		qktest_setLastHandle(handle - 1);
+		EXPECT_EQ(claim(static_cast<u32>(c.number("group")),
+				static_cast<u32>(c.number("num")),
+				c.bytes("owner"),
+				static_cast<int>(c.number("kind")),
+				static_cast<u32>(c.number("mask"))),
+			  handle);
+		if (!c.flag("ended"))
+			return nullptr;
+		GpioRequestNode *held = GpioClaim_get(handle);
+		EXPECT_EQ(QkGpioApi_cancelRequest(handle), 0);
+		return held;
+	}
+
+	FormatCase corpusCase(const std::string &name)
+	{
+		for (const auto &c : qkgpio::test::readFormatCases(listingCases))
+			if (c.name == name && c.writtenByModule)
+				return c;
+		ADD_FAILURE() << "no case " << name << " that the module writes";
+		return {};
+	}
 };
 
 TEST_F(ClaimList, IsEmptyWithoutClaims)
@@ -32,46 +75,44 @@ TEST_F(ClaimList, IsEmptyWithoutClaims)
 	EXPECT_EQ(listing(), "");
 }
 
+class ClaimListCase : public ClaimList,
+		      public ::testing::WithParamInterface<FormatCase> {};
+
+/*
+ * The module writes the corpus line of each case's fields: no value ever
+ * holds a blank, a line end or a lone backslash. A claim that cancel
+ * ended while held is listed until its hold is dropped.
+ */
+TEST_P(ClaimListCase, WritesTheCorpusLine)
+{
+	const FormatCase &c = GetParam();
+	ASSERT_EQ(c.error, "");
+	GpioRequestNode *held = claimAs(c);
+	const auto logged = log();
+
+	EXPECT_EQ(listing(), c.line + "\n");
+	EXPECT_EQ(log(), logged) << "the listing logs nothing";
+	if (held) {
+		GpioClaim_put(held);
+		qktest_runRetires();
+		EXPECT_EQ(listing(), "");
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	Corpus, ClaimListCase,
+	::testing::ValuesIn(qkgpio::test::moduleFormatCases(listingCases)),
+	qkgpio::test::formatCaseTestName<::testing::TestParamInfo<FormatCase>>);
+
 TEST_F(ClaimList, GivesOneLinePerClaimNewestFirst)
 {
-	const u32 amp = claim(3, 13, "audio", 0, 0x5);
-	k.tasks.setCurrent("kworker", 9, 8);
-	const u32 led = claim(0, 31, "led", 1, 0xABCDEF01);
+	const FormatCase older = corpusCase("audio");
+	const FormatCase newer = corpusCase("kernel_thread");
 
-	EXPECT_EQ(listing(),
-		  strprintf("handle=0x%X pin=GPIO0_31 bank_pin=GPIO0_D7 owner=led "
-			    "kind=1 process=kworker tgid=8 pid=9 mask=0xABCDEF01 "
-			    "ended=0\n", led) +
-		  strprintf("handle=0x%X pin=GPIO3_13 bank_pin=GPIO3_B5 "
-			    "owner=audio kind=0 process=qk-test tgid=4240 "
-			    "pid=4242 mask=0x5 ended=0\n", amp));
+	claimAs(older);
+	claimAs(newer);
+	EXPECT_EQ(listing(), newer.line + "\n" + older.line + "\n");
 	EXPECT_THAT(log(), IsEmpty());
-}
-
-/* No value ever holds a blank, a line end or a lone backslash. */
-TEST_F(ClaimList, EscapesCallerText)
-{
-	k.tasks.setCurrent("my app\n", 1, 1);
-	const u32 handle = claim(1, 2, "a b\\c\x1b\xe9=", -7);
-
-	EXPECT_EQ(listing(),
-		  strprintf("handle=0x%X pin=GPIO1_2 bank_pin=GPIO1_A2 "
-			    "owner=a\\x20b\\x5cc\\x1b\\xe9= kind=-7 "
-			    "process=my\\x20app\\x0a tgid=1 pid=1 mask=0x0 "
-			    "ended=0\n", handle));
-}
-
-TEST_F(ClaimList, MarksAClaimThatCancelEndedWhileHeld)
-{
-	const u32 handle = claim(2, 0, "amp");
-	GpioRequestNode *held = GpioClaim_get(handle);
-	ASSERT_EQ(QkGpioApi_cancelRequest(handle), 0);
-
-	EXPECT_NE(listing().find(" ended=1\n"), std::string::npos);
-
-	GpioClaim_put(held);
-	qktest_runRetires();
-	EXPECT_EQ(listing(), "");
 }
 
 TEST_F(ClaimList, WithoutMemoryFailsAndLeavesTheRegistry)
