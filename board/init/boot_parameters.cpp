@@ -81,11 +81,22 @@ std::vector<std::string> words(std::string_view commandLine)
 	return result;
 }
 
+std::string moduleName(std::string_view name)
+{
+	std::string normal(name);
+
+	for (char &c : normal)
+		if (c == '-')
+			c = '_';
+	return normal;
+}
+
 } // namespace
 
 BootParameters::BootParameters(std::string_view commandLine)
+	: words_(words(commandLine))
 {
-	for (const std::string &word : words(commandLine)) {
+	for (const std::string &word : words_) {
 		const auto equals = word.find('=');
 		const std::string_view key = std::string_view(word).substr(0, equals);
 		const std::string_view value = equals == std::string::npos ?
@@ -105,6 +116,30 @@ BootParameters::BootParameters(std::string_view commandLine)
 		else if (key == "qk.interactive")
 			interactive_ = value == "1";
 	}
+}
+
+std::string BootParameters::moduleParameters(std::string_view name) const
+{
+	const std::string prefix = moduleName(name) + ".";
+	std::string parameters;
+
+	for (const std::string &word : words_) {
+		const auto dot = word.find('.');
+		if (dot == std::string::npos || dot == 0 ||
+		    word.find('=') < dot ||
+		    moduleName(std::string_view(word).substr(0, dot + 1)) != prefix)
+			continue;
+		std::string parameter = word.substr(dot + 1);
+		const auto equals = parameter.find('=');
+		// A value with blanks is quoted again, as the kernel's
+		// parser of module parameters wants it.
+		if (equals != std::string::npos &&
+		    parameter.find_first_of(" \t\n", equals) != std::string::npos)
+			parameter = parameter.substr(0, equals + 1) + '"' +
+				    parameter.substr(equals + 1) + '"';
+		parameters += (parameters.empty() ? "" : " ") + parameter;
+	}
+	return parameters;
 }
 
 BootParameters BootParameters::fromFile(const std::string &path)

@@ -18,6 +18,8 @@ namespace board::init {
 //                 controlling terminal
 // Every item of a list, and the path, is percent-encoded (%XX for a byte),
 // so that commas, blanks and quotes reach the program unchanged.
+// A module's own parameters are given as modprobe takes them from the
+// command line: MODULE.PARAM=VALUE.
 class BootParameters {
 public:
 	explicit BootParameters(std::string_view commandLine);
@@ -30,6 +32,10 @@ public:
 	const std::optional<std::string> &output() const { return output_; }
 	bool kmemleak() const { return kmemleak_; }
 	bool interactive() const { return interactive_; }
+	// The parameters that the command line gives the module `name`, as
+	// finit_module takes them: "PARAM=VALUE ...", or "" for none. As with
+	// modprobe, '-' and '_' in a module's name are the same.
+	std::string moduleParameters(std::string_view name) const;
 
 private:
 	std::vector<std::string> modules_;
@@ -38,6 +44,7 @@ private:
 	std::optional<std::string> output_;
 	bool kmemleak_ = false;
 	bool interactive_ = false;
+	std::vector<std::string> words_;
 };
 
 } // namespace board::init

@@ -51,7 +51,9 @@ int runBoard(const board::init::KernelLog &log)
 
 	board::init::quietFailslab();
 	for (const std::string &module : parameters.modules())
-		board::init::loadModule(module);
+		board::init::loadModule(
+			module, parameters.moduleParameters(
+					module.substr(0, module.rfind(".ko"))));
 
 	if (!parameters.program())
 		throw std::runtime_error("no program given (qk.run=)");

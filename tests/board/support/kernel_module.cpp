@@ -24,10 +24,11 @@ KernelModule::KernelModule(const std::string &file)
 {
 }
 
-int KernelModule::load() const
+int KernelModule::load(const std::string &parameters) const
 {
 	const auto module = qkgpio::base::UniqueFd::open(path_, O_RDONLY);
-	const long result = ::syscall(SYS_finit_module, module.get(), "", 0);
+	const long result = ::syscall(SYS_finit_module, module.get(),
+				      parameters.c_str(), 0);
 	return result == 0 ? 0 : errno;
 }
 

@@ -13,8 +13,9 @@ public:
 	// The module named as its file, without ".ko".
 	explicit KernelModule(const std::string &file);
 
-	// 0, or the errno of finit_module / delete_module.
-	int load() const;
+	// 0, or the errno of finit_module / delete_module. `parameters` are
+	// the module's, as finit_module takes them: "PARAM=VALUE ...".
+	int load(const std::string &parameters = "") const;
 	int unload() const;
 	bool loaded() const;
 	// Loads or unloads unless already so; throws when that fails.
