@@ -10,6 +10,7 @@
 #include <linux/irqflags.h>
 #include <linux/kernel.h>
 #include <linux/lockdep.h>
+#include <linux/rcupdate.h>
 #include <linux/slab.h>
 #include <linux/spinlock.h>
 #include <linux/uaccess.h>
@@ -36,6 +37,21 @@ void withIrqsMasked(const std::function<void()> &body)
 	local_irq_save(flags);
 	body();
 	local_irq_restore(flags);
+}
+
+void inReadSection(const std::function<void()> &body)
+{
+	rcu_read_lock();
+	body();
+	rcu_read_unlock();
+}
+
+/* Line 9, requested by QkGpio from a controller that sleeps. */
+gpio_desc *sleepingLine(qksim::KernelSim &k)
+{
+	k.gpio.setCanSleep(true);
+	gpio_request(9, qksim::GpioController::moduleLabel);
+	return gpio_to_desc(9);
 }
 
 void withLock(const std::function<void()> &body)
@@ -117,6 +133,36 @@ const Fault faults[] = {
 	{ "UnclaimedLineDriven",
 	  [](qksim::KernelSim &) { gpiod_set_raw_value(gpio_to_desc(9), 1); },
 	  "gpiod_set_raw_value() on line 9, which QkGpio has not requested" },
+	{ "PlainReadOfASleepingController",
+	  [](qksim::KernelSim &k) { gpiod_get_raw_value(sleepingLine(k)); },
+	  "WARN_ON(can_sleep) in gpiod_get_raw_value()" },
+	{ "PlainWriteOfASleepingController",
+	  [](qksim::KernelSim &k) { gpiod_set_raw_value(sleepingLine(k), 1); },
+	  "WARN_ON(can_sleep) in gpiod_set_raw_value()" },
+	{ "CansleepReadInReadSection",
+	  [](qksim::KernelSim &) {
+		  gpio_request(9, qksim::GpioController::moduleLabel);
+		  inReadSection([] { gpiod_get_raw_value_cansleep(gpio_to_desc(9)); });
+	  },
+	  "gpiod_get_raw_value_cansleep() may sleep but was called in an RCU "
+	  "read section" },
+	{ "CansleepWriteMasked",
+	  [](qksim::KernelSim &) {
+		  gpio_request(9, qksim::GpioController::moduleLabel);
+		  withIrqsMasked([] { gpiod_set_raw_value_cansleep(gpio_to_desc(9), 1); });
+	  },
+	  "gpiod_set_raw_value_cansleep() may sleep but was called with "
+	  "interrupts masked" },
+	{ "SleepingDirectionQueryUnderLock",
+	  [](qksim::KernelSim &k) {
+		  gpio_desc *desc = sleepingLine(k);
+		  withLock([desc] { gpiod_get_direction(desc); });
+	  },
+	  "gpiod_get_direction() of a controller that sleeps may sleep but "
+	  "was called with a spinlock held" },
+	{ "GracePeriodInReadSection",
+	  [](qksim::KernelSim &) { inReadSection([] { synchronize_rcu(); }); },
+	  "synchronize_rcu() may sleep but was called in an RCU read section" },
 	{ "WarningHit",
 	  [](qksim::KernelSim &) { WARN_ON(1 + 1 == 2); },
 	  "WARN_ON(1 + 1 == 2)" },
@@ -163,6 +209,34 @@ TEST_F(Harness, AllowsLogsFreesAndBusyWaitsInAtomicContext)
 	ASSERT_THAT(entries, SizeIs(1));
 	EXPECT_TRUE(entries[0].context.irqsMasked);
 	EXPECT_TRUE(entries[0].context.lockHeld);
+}
+
+/*
+ * The _cansleep calls may be made wherever sleeping is allowed, on any
+ * controller; the plain ones anywhere on a controller that does not sleep.
+ */
+TEST_F(Harness, AllowsEachValueCallWhereGpiolibDoes)
+{
+	gpio_desc *desc = gpio_to_desc(9);
+	gpio_request(9, qksim::GpioController::moduleLabel);
+
+	gpiod_set_raw_value_cansleep(desc, 1);
+	EXPECT_EQ(gpiod_get_raw_value_cansleep(desc), 0);
+	withLock([desc] {
+		inReadSection([desc] {
+			gpiod_set_raw_value(desc, 1);
+			gpiod_get_raw_value(desc);
+		});
+	});
+	k.gpio.setCanSleep(true);
+	gpiod_set_raw_value_cansleep(desc, 0);
+	gpiod_get_raw_value_cansleep(desc);
+
+	EXPECT_THAT(k.violations.take(), IsEmpty());
+	const auto delays = k.clock.delays();
+	ASSERT_THAT(delays, SizeIs(2));
+	EXPECT_EQ(delays[0].kind, qksim::DelayKind::busTransfer);
+	EXPECT_EQ(delays[1].kind, qksim::DelayKind::busTransfer);
 }
 
 TEST_F(Harness, PrintkKeepsTheRawTextOfEachCall)

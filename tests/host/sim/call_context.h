@@ -11,6 +11,7 @@ struct CallContext {
 	std::uint64_t timeNs = 0;
 	bool irqsMasked = false;
 	bool lockHeld = false;
+	bool inRcu = false;
 };
 
 } // namespace qksim

@@ -11,7 +11,8 @@
 
 namespace qksim {
 
-enum class DelayKind { usleepRange, udelay };
+/* A busTransfer is the sleep of a controller behind a bus, in its callback. */
+enum class DelayKind { usleepRange, udelay, busTransfer };
 
 struct Delay {
 	DelayKind kind;

@@ -27,10 +27,10 @@ std::optional<int> GpioController::failure(GpioCall call) const
 
 void GpioController::record(GpioCall call, unsigned int line, int argument,
 			    std::string label, int result,
-			    const CallContext &context)
+			    const CallContext &context, bool cansleep)
 {
 	calls_.push_back({ call, line, argument, std::move(label), result,
-			   context });
+			   context, cansleep });
 }
 
 void GpioController::recordEvent(GpioCall call, unsigned int line,
@@ -133,7 +133,7 @@ gpio_desc *GpioController::toDesc(unsigned int gpio)
 }
 
 int GpioController::getRawValue(const CallContext &context,
-				const gpio_desc *desc)
+				const gpio_desc *desc, bool cansleep)
 {
 	int result;
 	unsigned int line;
@@ -147,14 +147,15 @@ int GpioController::getRawValue(const CallContext &context,
 		line = *found;
 		auto error = failure(GpioCall::getRawValue);
 		result = error ? *error : lines_[line].level();
-		record(GpioCall::getRawValue, line, 0, {}, result, context);
+		record(GpioCall::getRawValue, line, 0, {}, result, context,
+		       cansleep);
 	}
 	runHook(GpioCall::getRawValue, line);
 	return result;
 }
 
 void GpioController::setRawValue(const CallContext &context, gpio_desc *desc,
-				 int value)
+				 int value, bool cansleep)
 {
 	unsigned int line;
 
@@ -166,7 +167,8 @@ void GpioController::setRawValue(const CallContext &context, gpio_desc *desc,
 			return;
 		line = *found;
 		lines_[line].driven = value != 0;
-		record(GpioCall::setRawValue, line, value, {}, 0, context);
+		record(GpioCall::setRawValue, line, value, {}, 0, context,
+		       cansleep);
 		recordEvent(GpioCall::setRawValue, line, value, context);
 	}
 	runHook(GpioCall::setRawValue, line);

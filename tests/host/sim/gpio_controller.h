@@ -37,6 +37,8 @@ struct GpioCallRecord {
 	/* What the call returned, 0 for those that return nothing. */
 	int result;
 	CallContext context;
+	/* A value call made through its _cansleep form. */
+	bool cansleep = false;
 };
 
 /* A call that drove a line: a level set or a change of direction. */
@@ -77,9 +79,11 @@ public:
 		    const char *label);
 	void free(const CallContext &context, unsigned int gpio);
 	gpio_desc *toDesc(unsigned int gpio);
-	int getRawValue(const CallContext &context, const gpio_desc *desc);
+	/* @cansleep: the call came through its _cansleep form. */
+	int getRawValue(const CallContext &context, const gpio_desc *desc,
+			bool cansleep);
 	void setRawValue(const CallContext &context, gpio_desc *desc,
-			 int value);
+			 int value, bool cansleep);
 	int directionInput(const CallContext &context, gpio_desc *desc);
 	int directionOutputRaw(const CallContext &context, gpio_desc *desc,
 			       int value);
@@ -96,7 +100,9 @@ public:
 	void setInputLevel(unsigned int line, int level);
 	/*
 	 * A controller whose value and direction calls may sleep, as one
-	 * behind a bus does: they then count as calls that may sleep.
+	 * behind a bus does (gpiolib's can_sleep): each of its calls then
+	 * sleeps for a bus transfer, and the value calls that are not of the
+	 * _cansleep form are gpiolib's WARN_ON(can_sleep).
 	 */
 	void setCanSleep(bool canSleep);
 	bool canSleep() const;
@@ -116,7 +122,8 @@ private:
 					   const char *what);
 	std::optional<int> failure(GpioCall call) const;
 	void record(GpioCall call, unsigned int line, int argument,
-		    std::string label, int result, const CallContext &context);
+		    std::string label, int result, const CallContext &context,
+		    bool cansleep = false);
 	void recordEvent(GpioCall call, unsigned int line, int argument,
 			 const CallContext &context);
 	void runHook(GpioCall call, unsigned int line);

@@ -16,6 +16,10 @@ std::string_view serviceName(Service service)
 	case Service::gpio_to_desc: return "gpio_to_desc";
 	case Service::gpiod_get_raw_value: return "gpiod_get_raw_value";
 	case Service::gpiod_set_raw_value: return "gpiod_set_raw_value";
+	case Service::gpiod_get_raw_value_cansleep:
+		return "gpiod_get_raw_value_cansleep";
+	case Service::gpiod_set_raw_value_cansleep:
+		return "gpiod_set_raw_value_cansleep";
 	case Service::gpiod_direction_input: return "gpiod_direction_input";
 	case Service::gpiod_direction_output_raw:
 		return "gpiod_direction_output_raw";

@@ -20,6 +20,8 @@ enum class Service {
 	gpio_to_desc,
 	gpiod_get_raw_value,
 	gpiod_set_raw_value,
+	gpiod_get_raw_value_cansleep,
+	gpiod_set_raw_value_cansleep,
 	gpiod_direction_input,
 	gpiod_direction_output_raw,
 	gpiod_get_direction,

@@ -185,6 +185,32 @@ std::string formatted(const char *fmt, va_list args)
 	return out;
 }
 
+/* A plain value call on a controller that may sleep: gpiolib warns. */
+void warnIfControllerSleeps(const char *call)
+{
+	if (sim().gpio.canSleep())
+		sim().violations.add(std::string("WARN_ON(can_sleep) in ") +
+				     call + "(): the line's controller may "
+				     "sleep, which only the _cansleep form "
+				     "allows");
+}
+
+/*
+ * The callback of a controller behind a bus sleeps for its transfer: the
+ * call may sleep, and the simulated time moves on.
+ */
+void busTransfer(const qksim::CallContext &context, const char *call)
+{
+	constexpr unsigned long transferUs = 30;
+	auto &kernel = sim();
+
+	if (!kernel.gpio.canSleep())
+		return;
+	kernel.mightSleep(std::string(call) + " of a controller that sleeps");
+	kernel.clock.sleep(context, DelayKind::busTransfer, transferUs,
+			   transferUs, transferUs * 1000);
+}
+
 } // namespace
 
 extern "C" {
@@ -295,7 +321,11 @@ void *kmalloc(size_t size, gfp_t flags)
 		kernel.violations.add("memory allocated with a spinlock held");
 	if (gfpflags_allow_blocking(flags))
 		kernel.mightSleep("a GFP_KERNEL allocation");
-	return kernel.heap.allocate(context, size, flags);
+	void *block = kernel.heap.allocate(context, size, flags);
+
+	if (block)
+		kernel.xarrays.forget(block);
+	return block;
 }
 
 void *kzalloc(size_t size, gfp_t flags)
@@ -640,31 +670,51 @@ int gpiod_get_raw_value(const struct gpio_desc *desc)
 {
 	const auto context = sim().note(Service::gpiod_get_raw_value);
 
-	return sim().gpio.getRawValue(context, desc);
+	warnIfControllerSleeps("gpiod_get_raw_value");
+	busTransfer(context, "gpiod_get_raw_value()");
+	return sim().gpio.getRawValue(context, desc, false);
 }
 
 void gpiod_set_raw_value(struct gpio_desc *desc, int value)
 {
 	const auto context = sim().note(Service::gpiod_set_raw_value);
 
-	sim().gpio.setRawValue(context, desc, value);
+	warnIfControllerSleeps("gpiod_set_raw_value");
+	busTransfer(context, "gpiod_set_raw_value()");
+	sim().gpio.setRawValue(context, desc, value, false);
+}
+
+int gpiod_get_raw_value_cansleep(const struct gpio_desc *desc)
+{
+	const auto context = sim().note(Service::gpiod_get_raw_value_cansleep);
+
+	sim().mightSleep("gpiod_get_raw_value_cansleep()");
+	busTransfer(context, "gpiod_get_raw_value_cansleep()");
+	return sim().gpio.getRawValue(context, desc, true);
+}
+
+void gpiod_set_raw_value_cansleep(struct gpio_desc *desc, int value)
+{
+	const auto context = sim().note(Service::gpiod_set_raw_value_cansleep);
+
+	sim().mightSleep("gpiod_set_raw_value_cansleep()");
+	busTransfer(context, "gpiod_set_raw_value_cansleep()");
+	sim().gpio.setRawValue(context, desc, value, true);
 }
 
 int gpiod_direction_input(struct gpio_desc *desc)
 {
-	if (sim().gpio.canSleep())
-		sim().mightSleep("gpiod_direction_input() of a controller that sleeps");
 	const auto context = sim().note(Service::gpiod_direction_input);
 
+	busTransfer(context, "gpiod_direction_input()");
 	return sim().gpio.directionInput(context, desc);
 }
 
 int gpiod_direction_output_raw(struct gpio_desc *desc, int value)
 {
-	if (sim().gpio.canSleep())
-		sim().mightSleep("gpiod_direction_output_raw() of a controller that sleeps");
 	const auto context = sim().note(Service::gpiod_direction_output_raw);
 
+	busTransfer(context, "gpiod_direction_output_raw()");
 	return sim().gpio.directionOutputRaw(context, desc, value);
 }
 
@@ -675,10 +725,9 @@ int gpiod_cansleep(const struct gpio_desc *)
 
 int gpiod_get_direction(struct gpio_desc *desc)
 {
-	if (sim().gpio.canSleep())
-		sim().mightSleep("gpiod_get_direction() of a controller that sleeps");
 	const auto context = sim().note(Service::gpiod_get_direction);
 
+	busTransfer(context, "gpiod_get_direction()");
 	return sim().gpio.getDirection(context, desc);
 }
 

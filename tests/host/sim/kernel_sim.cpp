@@ -19,6 +19,7 @@ CallContext KernelSim::note(Service service, std::string detail)
 	context.timeNs = clock.nowNs();
 	context.irqsMasked = cpu.irqsMasked();
 	context.lockHeld = cpu.lockHeld();
+	context.inRcu = rcu.inReadSection();
 	return journal.record(service, std::move(detail), context);
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "rcu.h"
 
+#include "kernel_sim.h"
+
 #include <mutex>
 
 namespace qksim {
@@ -25,6 +27,11 @@ void Rcu::readUnlock()
 
 void Rcu::synchronize()
 {
+	if (inReadSection()) {
+		sim().violations.add("a grace period waited for inside an RCU "
+				     "read section");
+		return;
+	}
 	std::unique_lock wait(readers_);
 	/* No reader is left that started before this moment. */
 	++gracePeriods_;

@@ -16,6 +16,11 @@ class Rcu {
 public:
 	void readLock();
 	void readUnlock();
+	/*
+	 * Waits for the readers. Called inside a read section, where the
+	 * kernel would deadlock (or, on Tiny RCU, return at once), it reports
+	 * a violation and returns without waiting, as Tiny RCU does.
+	 */
 	void synchronize();
 	/* A grace period that a caller waits for (synchronize_rcu()). */
 	void wait();

@@ -126,4 +126,10 @@ bool XArrays::mayStillBeFound(const void *block)
 	return !graceSince;
 }
 
+void XArrays::forget(const void *block)
+{
+	std::lock_guard lock(mutex_);
+	leftAt_.erase(block);
+}
+
 } // namespace qksim

@@ -39,6 +39,11 @@ public:
 	 * last grace period.
 	 */
 	bool mayStillBeFound(const void *block);
+	/*
+	 * A block just allocated is no entry that left an array, even at
+	 * the address of one that a test's end freed with the heap.
+	 */
+	void forget(const void *block);
 
 private:
 	using Entries = std::map<unsigned long, void *>;

@@ -12,8 +12,14 @@ struct gpio_desc;
 extern "C" {
 #endif
 
+/*
+ * The plain value calls are gpiolib's WARN_ON(can_sleep) on a controller
+ * that may sleep; the _cansleep forms may sleep on any controller.
+ */
 int gpiod_get_raw_value(const struct gpio_desc *desc);
 void gpiod_set_raw_value(struct gpio_desc *desc, int value);
+int gpiod_get_raw_value_cansleep(const struct gpio_desc *desc);
+void gpiod_set_raw_value_cansleep(struct gpio_desc *desc, int value);
 int gpiod_direction_input(struct gpio_desc *desc);
 int gpiod_direction_output_raw(struct gpio_desc *desc, int value);
 int gpiod_get_direction(struct gpio_desc *desc);
