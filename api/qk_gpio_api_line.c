@@ -5,11 +5,15 @@
  * Each looks its claim up once and drives the line through the descriptor
  * that the claim keeps. Levels are raw: no active-low inversion.
  *
- * Read, and write on a controller that does not sleep, find the claim and
- * use it as counted readers (gpio_readers.c), taking no lock and no hold:
- * a line is given back only once the readers that may have found its
- * claim have left. What may sleep (the direction calls, a write on a
- * controller that sleeps, the train) holds the claim instead.
+ * Read and write, on a controller that does not sleep, find the claim and
+ * use it as counted readers (gpio_readers.c), inside one read section,
+ * taking no lock and no hold: a line is given back only once the readers
+ * that may have found its claim have left. On a controller that may sleep
+ * (one behind a bus) they hold the claim instead and use gpiolib's
+ * _cansleep calls, outside any read section. The direction calls, which
+ * may sleep on any controller that routes them through pinctrl, and the
+ * train always hold the claim. Log lines are written once the read
+ * section has ended, from what was copied inside.
  */
 #include <linux/bitops.h>
 #include <linux/delay.h>
@@ -41,6 +45,32 @@
  */
 static DECLARE_BITMAP(GpioLine_trains, QK_GPIO_LINE_COUNT);
 
+/**
+ * struct GpioLineUse - one use of a claim's line, and what it got
+ * @group: the claim's group, copied while the record was in use
+ * @num: the claim's line number, copied with @group
+ * @dir: for a direction change: 0 for input, anything else for output
+ * @level: the level that a write or a change to output drives
+ * @pCall: for a direction change: the GPIO library's call that was made
+ * @res: the GPIO library's answer: the raw level read, the direction
+ *	found (a write's check included) or the direction change's result
+ *
+ * The record is left behind once the use ends (a read section, or a hold
+ * put): the log lines are written from this copy.
+ */
+struct GpioLineUse {
+	u32 group;
+	u32 num;
+	int dir;
+	int level;
+	const char *pCall;
+	int res;
+};
+
+/* A use of the line of @node: does not sleep unless @node->canSleep. */
+typedef void (*GpioLineOp)(const struct GpioRequestNode *node,
+			   struct GpioLineUse *use);
+
 static void GpioLine_notOccupied(u32 handle, const char *pOp, bool errorTag)
 {
 	printk(KERN_DEFAULT "at %s() Gpio is not Occupied%s, handle: 0x%lX!\n",
@@ -67,30 +97,101 @@ static struct GpioRequestNode *GpioLine_get(u32 handle, const char *pOp,
 	return node;
 }
 
-/* 1 for an output, 0 for an input, 2 when the library cannot tell. */
-static int GpioLine_direction(const struct GpioRequestNode *node)
+/* Runs @op on @node, having copied what the log lines need. */
+static void GpioLine_run(const struct GpioRequestNode *node, GpioLineOp op,
+			 struct GpioLineUse *use)
 {
-	int res = gpiod_get_direction(node->desc);
+	use->group = node->claim.req.group;
+	use->num = node->claim.req.num;
+	op(node, use);
+}
 
-	if (res < 0) {
+/*
+ * The hold-free use: finds the claim of @handle and, unless its line's
+ * controller may sleep, runs @op on it, both inside one read section.
+ *
+ * Return: -ENOENT if no claim has @handle, -EAGAIN if its controller may
+ * sleep (nothing was run), 0 once @op has run.
+ */
+static int GpioLine_useRcu(u32 handle, GpioLineOp op, struct GpioLineUse *use)
+{
+	const struct GpioRequestNode *node;
+	unsigned int reader;
+	int res = -ENOENT;
+
+	reader = GpioReaders_enter();
+	node = GpioRequestMgr_lookupRcu(handle);
+	if (node) {
+		res = -EAGAIN;
+		if (!node->canSleep) {
+			GpioLine_run(node, op, use);
+			res = 0;
+		}
+	}
+	GpioReaders_leave(reader);
+	return res;
+}
+
+/*
+ * Runs @op on the line of the claim of @handle under a hold. Logs the
+ * operation's not-occupied line when no claim has @handle.
+ *
+ * Return: true once @op has run.
+ */
+static bool GpioLine_useHeld(u32 handle, GpioLineOp op,
+			     struct GpioLineUse *use, const char *pOp,
+			     bool errorTag)
+{
+	struct GpioRequestNode *node = GpioLine_get(handle, pOp, errorTag);
+
+	if (!node)
+		return false;
+	GpioLine_run(node, op, use);
+	GpioClaim_put(node);
+	return true;
+}
+
+/*
+ * Runs @op on the line of the claim of @handle: without a hold where its
+ * controller does not sleep, else under a hold, where @op may sleep. Logs
+ * the not-occupied line when no claim has @handle.
+ *
+ * Return: true once @op has run.
+ */
+static bool GpioLine_use(u32 handle, GpioLineOp op, struct GpioLineUse *use,
+			 const char *pOp)
+{
+	int res = GpioLine_useRcu(handle, op, use);
+
+	if (res == -EAGAIN)
+		return GpioLine_useHeld(handle, op, use, pOp, true);
+	if (res)
+		GpioLine_notOccupied(handle, pOp, true);
+	return !res;
+}
+
+/* 1 for an output, 0 for an input, 2 when the library could not tell. */
+static int GpioLine_direction(const struct GpioLineUse *use)
+{
+	if (use->res < 0) {
 		printk(KERN_DEFAULT "at QkGpioApi_getDirection() gpiod_get_direction() Failed: GPIO%d_%d, res: %d!\n",
-		       node->claim.req.group, node->claim.req.num, res);
+		       use->group, use->num, use->res);
 		return QK_GPIO_QUERY_FAILED;
 	}
-	return res == GPIO_LINE_DIRECTION_OUT;
+	return use->res == GPIO_LINE_DIRECTION_OUT;
 }
 
 /*
  * The check before a line is driven: write and the pulse train refuse a
  * line that is not an output under the name of QkGpioApi_write().
  */
-static bool GpioLine_isOutput(const struct GpioRequestNode *node)
+static bool GpioLine_isOutput(const struct GpioLineUse *use)
 {
-	if (GpioLine_direction(node) == 1)
+	if (GpioLine_direction(use) == 1)
 		return true;
 
 	printk(KERN_DEFAULT "at QkGpioApi_write(), Dir is IN: GPIO%d_%d <WARNING>!\n",
-	       node->claim.req.group, node->claim.req.num);
+	       use->group, use->num);
 	return false;
 }
 
@@ -99,42 +200,50 @@ static unsigned int GpioLine_index(const struct GpioRequestNode *node)
 	return GpioPin_line(node->claim.req.group, node->claim.req.num);
 }
 
+static void GpioLine_readLevel(const struct GpioRequestNode *node,
+			       struct GpioLineUse *use)
+{
+	if (node->canSleep)
+		use->res = gpiod_get_raw_value_cansleep(node->desc);
+	else
+		use->res = gpiod_get_raw_value(node->desc);
+}
+
 /**
  * QkGpioApi_read() - read the level of a claimed line
  * @handle: the claim's handle
  *
- * Does not sleep.
+ * Does not sleep, unless the line's controller may sleep (one behind a
+ * bus): then the claim is held and the read sleeps as the controller does.
  *
  * Return: 1 if the line reads high, 0 if low, 2 on failure.
  */
 int QkGpioApi_read(u32 handle)
 {
-	struct GpioRequestNode *node;
-	u32 group = 0, num = 0;
-	unsigned int reader;
-	int res;
+	struct GpioLineUse use;
 
-	reader = GpioReaders_enter();
-	node = GpioRequestMgr_lookupRcu(handle);
-	if (node) {
-		res = gpiod_get_raw_value(node->desc);
-		group = node->claim.req.group;
-		num = node->claim.req.num;
-	}
-	GpioReaders_leave(reader);
-
-	if (!node) {
-		GpioLine_notOccupied(handle, "QkGpioApi_read", true);
+	if (!GpioLine_use(handle, GpioLine_readLevel, &use, "QkGpioApi_read"))
 		return QK_GPIO_QUERY_FAILED;
-	}
-	if (res < 0) {
+	if (use.res < 0) {
 		printk(KERN_DEFAULT "at QkGpioApi_read() gpiod_get_raw_value() Failed: GPIO%d_%d, res: %d!\n",
-		       group, num, res);
+		       use.group, use.num, use.res);
 		return QK_GPIO_QUERY_FAILED;
 	}
-	return !!res;
+	return !!use.res;
 }
 EXPORT_SYMBOL_GPL(QkGpioApi_read);
+
+static void GpioLine_changeDirection(const struct GpioRequestNode *node,
+				     struct GpioLineUse *use)
+{
+	if (use->dir) {
+		use->pCall = "gpiod_direction_output_raw";
+		use->res = gpiod_direction_output_raw(node->desc, use->level);
+	} else {
+		use->pCall = "gpiod_direction_input";
+		use->res = gpiod_direction_input(node->desc);
+	}
+}
 
 /**
  * QkGpioApi_setDirection() - make a claimed line an input or an output
@@ -142,71 +251,65 @@ EXPORT_SYMBOL_GPL(QkGpioApi_read);
  * @dir: 0 for input, anything else for output
  * @level: the level an output drives (0 low, anything else high)
  *
- * Sleeps only if the GPIO controller's direction callbacks do (some take
- * pinctrl's mutex); the board's controller does not.
+ * Holds the claim. Sleeps only if the GPIO controller's direction
+ * callbacks do (some take pinctrl's mutex, and a controller behind a bus
+ * sleeps); the board's controller does not, unless it is told to.
  *
  * Return: 0 on success, -1 on failure.
  */
 int QkGpioApi_setDirection(u32 handle, int dir, int level)
 {
-	struct GpioRequestNode *node;
-	const char *pCall;
-	int res;
+	struct GpioLineUse use = { .dir = dir, .level = level };
 
-	node = GpioLine_get(handle, "QkGpioApi_setDirection", true);
-	if (!node)
+	if (!GpioLine_useHeld(handle, GpioLine_changeDirection, &use,
+			      "QkGpioApi_setDirection", true))
 		return -1;
-
-	if (dir) {
-		pCall = "gpiod_direction_output_raw";
-		res = gpiod_direction_output_raw(node->desc, level);
-	} else {
-		pCall = "gpiod_direction_input";
-		res = gpiod_direction_input(node->desc);
-	}
-	if (res < 0) {
+	if (use.res < 0) {
 		printk(KERN_DEFAULT "at QkGpioApi_setDirection() %s() Failed: GPIO%d_%d, res: %d!\n",
-		       pCall, node->claim.req.group, node->claim.req.num, res);
-		res = -1;
-	} else {
-		res = 0;
+		       use.pCall, use.group, use.num, use.res);
+		return -1;
 	}
-
-	GpioClaim_put(node);
-	return res;
+	return 0;
 }
 EXPORT_SYMBOL_GPL(QkGpioApi_setDirection);
+
+static void GpioLine_queryDirection(const struct GpioRequestNode *node,
+				    struct GpioLineUse *use)
+{
+	use->res = gpiod_get_direction(node->desc);
+}
 
 /**
  * QkGpioApi_getDirection() - tell whether a claimed line is an output
  * @handle: the claim's handle
  *
- * Sleeps only if the GPIO controller's get_direction callback does.
+ * Holds the claim. Sleeps only if the GPIO controller's get_direction
+ * callback does.
  *
  * Return: 1 for an output, 0 for an input, 2 on failure.
  */
 int QkGpioApi_getDirection(u32 handle)
 {
-	struct GpioRequestNode *node;
-	int res;
+	struct GpioLineUse use;
 
-	node = GpioLine_get(handle, "QkGpioApi_getDirection", false);
-	if (!node)
+	if (!GpioLine_useHeld(handle, GpioLine_queryDirection, &use,
+			      "QkGpioApi_getDirection", false))
 		return QK_GPIO_QUERY_FAILED;
-
-	res = GpioLine_direction(node);
-	GpioClaim_put(node);
-	return res;
+	return GpioLine_direction(&use);
 }
 EXPORT_SYMBOL_GPL(QkGpioApi_getDirection);
 
-/* Drives the line of a claim found or held: 0, or -1 for an input. */
-static int GpioLine_write(const struct GpioRequestNode *node, int level)
+/* Drives the line if it is an output; @use->res is the direction found. */
+static void GpioLine_writeLevel(const struct GpioRequestNode *node,
+				struct GpioLineUse *use)
 {
-	if (!GpioLine_isOutput(node))
-		return -1;
-	gpiod_set_raw_value(node->desc, level);
-	return 0;
+	use->res = gpiod_get_direction(node->desc);
+	if (use->res != GPIO_LINE_DIRECTION_OUT)
+		return;
+	if (node->canSleep)
+		gpiod_set_raw_value_cansleep(node->desc, use->level);
+	else
+		gpiod_set_raw_value(node->desc, use->level);
 }
 
 /**
@@ -214,39 +317,19 @@ static int GpioLine_write(const struct GpioRequestNode *node, int level)
  * @handle: the claim's handle
  * @level: 0 for low, anything else for high
  *
- * The line's direction is checked first. Does not sleep, unless the GPIO
- * controller's line may sleep: then the claim is held, and the direction
- * check and the write sleep as the controller does.
+ * The line's direction is checked first. Does not sleep, unless the line's
+ * controller may sleep (one behind a bus): then the claim is held, and the
+ * direction check and the write sleep as the controller does.
  *
  * Return: 0 on success, -1 on failure, also when the line is not an output.
  */
 int QkGpioApi_write(u32 handle, int level)
 {
-	struct GpioRequestNode *node;
-	bool canSleep = false;
-	unsigned int reader;
-	int res = -1;
+	struct GpioLineUse use = { .level = level };
 
-	reader = GpioReaders_enter();
-	node = GpioRequestMgr_lookupRcu(handle);
-	if (node) {
-		canSleep = node->canSleep;
-		if (!canSleep)
-			res = GpioLine_write(node, level);
-	}
-	GpioReaders_leave(reader);
-	if (!canSleep) {
-		if (!node)
-			GpioLine_notOccupied(handle, "QkGpioApi_write", true);
-		return res;
-	}
-
-	node = GpioLine_get(handle, "QkGpioApi_write", true);
-	if (!node)
+	if (!GpioLine_use(handle, GpioLine_writeLevel, &use, "QkGpioApi_write"))
 		return -1;
-	res = GpioLine_write(node, level);
-	GpioClaim_put(node);
-	return res;
+	return GpioLine_isOutput(&use) ? 0 : -1;
 }
 EXPORT_SYMBOL_GPL(QkGpioApi_write);
 
@@ -319,16 +402,21 @@ static void GpioLine_sendPulses(const struct GpioRequestNode *node, u32 count)
  * on the same line waits until this one has ended; a fatal signal ends
  * that wait. A train whose claim was cancelled while it waited drives
  * nothing, and so does one whose line was made an input while it waited.
- * A write or a direction change meanwhile is not held back. The
+ * A write or a direction change meanwhile is not held back. A line whose
+ * controller may sleep (one behind a bus) is refused and left as it is:
+ * such a controller sleeps to set each level, so pulses of 1 us, and
+ * interrupts masked around them, are out of its reach. The
  * refusals are logged under the name of QkGpioApi_write(), whose checks
  * they are.
  *
  * Return: 0 on success, -1 if the claim is unknown or was cancelled, the
- * line is not an output, or the wait was killed.
+ * line's controller may sleep, the line is not an output, or the wait was
+ * killed.
  */
 int QkGpioApi_writeAudioAmplifier(u32 handle, u32 count)
 {
 	struct GpioRequestNode *node;
+	struct GpioLineUse use;
 	unsigned int line;
 	int res = -1;
 
@@ -341,7 +429,8 @@ int QkGpioApi_writeAudioAmplifier(u32 handle, u32 count)
 	/*
 	 * The checks come once the line is ours: a train that waited
 	 * behind another may find its claim cancelled or its line made an
-	 * input meanwhile.
+	 * input meanwhile. A controller that may sleep is refused here too,
+	 * where the direction is checked.
 	 */
 	line = GpioLine_index(node);
 	if (wait_on_bit_lock(GpioLine_trains, line, TASK_KILLABLE))
@@ -350,7 +439,13 @@ int QkGpioApi_writeAudioAmplifier(u32 handle, u32 count)
 		GpioLine_notOccupied(handle, "QkGpioApi_write", true);
 		goto out_unlock;
 	}
-	if (!GpioLine_isOutput(node))
+	if (node->canSleep) {
+		printk(KERN_DEFAULT "at QkGpioApi_write(), Line can sleep: GPIO%d_%d <WARNING>!\n",
+		       node->claim.req.group, node->claim.req.num);
+		goto out_unlock;
+	}
+	GpioLine_run(node, GpioLine_queryDirection, &use);
+	if (!GpioLine_isOutput(&use))
 		goto out_unlock;
 
 	trace_qk_gpio_train(&node->claim.req, node->claim.isKernel, count, 0);

@@ -117,13 +117,13 @@ QK_GPIO_STATIC_ASSERT(QK_GPIO_WRITE_AUDIO_AMPLIFIER == 0x4008470Bu,
 /*
  * The exported interface. Handles are the values that QkGpioApi_request()
  * writes into struct GpioRequestInfo.handle. Request, cancel, the amplifier
- * pulse train and the one-shot setters may sleep. Read never sleeps, and
- * neither does write, which asks the direction first, unless the line's
- * controller sleeps to get or set a value (a controller behind a bus).
- * getDirection and setDirection sleep only where the GPIO controller's
- * direction callbacks do: some controllers route direction through
- * pinctrl, which takes a mutex; on those, call them in process context
- * only.
+ * pulse train and the one-shot setters may sleep. Read and write, which
+ * asks the direction first, never sleep unless the line's controller
+ * sleeps to get or set a value (a controller behind a bus); the pulse
+ * train refuses such a line. getDirection and setDirection sleep only
+ * where the GPIO controller's direction callbacks do: some controllers
+ * route direction through pinctrl, which takes a mutex; on those, call
+ * them in process context only.
  */
 int QkGpioApi_request(struct GpioRequestInfo *pReqInfo, int isKernel);
 int QkGpioApi_cancelRequest(__u32 handle);

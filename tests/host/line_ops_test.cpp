@@ -310,9 +310,9 @@ class LineOpsOnController : public SimTest,
 /*
  * Read, and write with its direction check, use the claim inside one RCU
  * read section and hold nothing on a controller that does not sleep; on
- * one that may sleep, write holds the claim and checks and drives the
- * line outside RCU. Either way through the descriptor kept since the
- * request.
+ * one that may sleep, they hold the claim and check, drive and read the
+ * line outside RCU with the _cansleep calls. Either way through the
+ * descriptor kept since the request.
  */
 TEST_P(LineOpsOnController, ReadAndWriteHoldOnlyWhatMaySleep)
 {
@@ -339,12 +339,12 @@ TEST_P(LineOpsOnController, ReadAndWriteHoldOnlyWhatMaySleep)
 	ASSERT_EQ(QkGpioApi_write(handle, 1), 0);
 	ASSERT_EQ(QkGpioApi_read(handle), 1);
 
-	EXPECT_EQ(duringQuery.busy, canSleep ? 1 : 0);
-	EXPECT_EQ(duringQuery.inRcu, !canSleep);
-	EXPECT_EQ(duringSet.busy, canSleep ? 1 : 0);
-	EXPECT_EQ(duringSet.inRcu, !canSleep);
-	EXPECT_EQ(duringRead.busy, 0);
-	EXPECT_TRUE(duringRead.inRcu);
+	for (const Seen &during : { duringQuery, duringSet, duringRead }) {
+		EXPECT_EQ(during.busy, canSleep ? 1 : 0);
+		EXPECT_EQ(during.inRcu, !canSleep);
+	}
+	EXPECT_EQ(k.gpio.calls(GpioCall::setRawValue).back().cansleep, canSleep);
+	EXPECT_EQ(k.gpio.calls(GpioCall::getRawValue).back().cansleep, canSleep);
 	EXPECT_EQ(busyCount(node), 0);
 	const auto entries = k.journal.entries();
 	EXPECT_EQ(std::count_if(entries.begin() + journalBefore, entries.end(),
@@ -359,6 +359,149 @@ INSTANTIATE_TEST_SUITE_P(Controllers, LineOpsOnController,
 			 ::testing::Values(Controller{ "NeverSleeps", false },
 					   Controller{ "MaySleep", true }),
 			 namedTestName<Controller>);
+
+/* A claim on a controller that sleeps, as one behind a bus does. */
+class SleepingLine : public SimTest {
+protected:
+	void SetUp() override
+	{
+		SimTest::SetUp();
+		k.gpio.setCanSleep(true);
+		handle = claim(3, 13, "audio");
+		node = record(handle);
+	}
+
+	u32 handle = 0;
+	GpioRequestNode *node = nullptr;
+};
+
+struct SleepingCase {
+	const char *name;
+	/* The line before the call: an output at this level, or -1 for an input. */
+	int before;
+	std::optional<GpioCall> failing;
+	std::function<int(u32)> call;
+	int result;
+	/* What the operation asks of the controller, in order. */
+	std::vector<GpioCall> calls;
+	std::vector<std::string> log;
+	bool output;
+	int level;
+};
+
+const SleepingCase sleepingCases[] = {
+	{ "Read", 1, {}, [](u32 h) { return QkGpioApi_read(h); }, 1,
+	  { GpioCall::getRawValue }, {}, true, 1 },
+	{ "ReadFailed", 1, GpioCall::getRawValue,
+	  [](u32 h) { return QkGpioApi_read(h); }, 2, { GpioCall::getRawValue },
+	  { "at QkGpioApi_read() gpiod_get_raw_value() Failed: GPIO3_13, res: -5!\n" },
+	  true, 1 },
+	{ "Write", 0, {}, [](u32 h) { return QkGpioApi_write(h, 1); }, 0,
+	  { GpioCall::getDirection, GpioCall::setRawValue }, {}, true, 1 },
+	{ "WriteOnInput", -1, {}, [](u32 h) { return QkGpioApi_write(h, 1); }, -1,
+	  { GpioCall::getDirection },
+	  { "at QkGpioApi_write(), Dir is IN: GPIO3_13 <WARNING>!\n" }, false, 0 },
+	{ "SetOutput", -1, {}, [](u32 h) { return QkGpioApi_setDirection(h, 1, 1); },
+	  0, { GpioCall::directionOutputRaw }, {}, true, 1 },
+	{ "SetInput", 1, {}, [](u32 h) { return QkGpioApi_setDirection(h, 0, 0); },
+	  0, { GpioCall::directionInput }, {}, false, 0 },
+	{ "GetDirection", 0, {}, [](u32 h) { return QkGpioApi_getDirection(h); },
+	  1, { GpioCall::getDirection }, {}, true, 0 },
+};
+
+class SleepingLineOps : public SleepingLine,
+			public ::testing::WithParamInterface<SleepingCase> {};
+
+/*
+ * Each operation holds the claim while the controller sleeps, outside any
+ * RCU read section and with interrupts enabled, and reads and drives the
+ * line with the _cansleep calls. The simulated gpiolib fails the test on
+ * a plain value call, and on a sleep inside a read section.
+ */
+TEST_P(SleepingLineOps, HoldTheClaimAndSleepOutsideRcu)
+{
+	const SleepingCase &given = GetParam();
+	if (given.before < 0)
+		ASSERT_EQ(QkGpioApi_setDirection(handle, 0, 0), 0);
+	else
+		makeOutput(handle, given.before);
+	if (given.failing)
+		k.gpio.fail(*given.failing, -EIO);
+	std::vector<int> holds;
+	for (GpioCall call : given.calls)
+		k.gpio.onCall(call, [&](unsigned int) {
+			holds.push_back(busyCount(node));
+		});
+	const auto callsBefore = k.gpio.calls().size();
+	const auto delaysBefore = k.clock.delays().size();
+
+	EXPECT_EQ(given.call(handle), given.result);
+
+	const auto all = k.gpio.calls();
+	std::vector<GpioCall> made;
+	for (auto call = all.begin() + callsBefore; call != all.end(); ++call) {
+		made.push_back(call->call);
+		EXPECT_FALSE(call->context.inRcu);
+		EXPECT_FALSE(call->context.irqsMasked);
+		if (call->call == GpioCall::getRawValue ||
+		    call->call == GpioCall::setRawValue) {
+			EXPECT_TRUE(call->cansleep);
+		}
+	}
+	EXPECT_EQ(made, given.calls);
+	EXPECT_THAT(holds, ::testing::Each(1));
+	const auto delays = k.clock.delays();
+	ASSERT_THAT(delays, SizeIs(delaysBefore + given.calls.size()));
+	for (auto delay = delays.begin() + delaysBefore; delay != delays.end();
+	     ++delay) {
+		EXPECT_EQ(delay->kind, qksim::DelayKind::busTransfer);
+		EXPECT_FALSE(delay->context.inRcu);
+		EXPECT_FALSE(delay->context.irqsMasked);
+	}
+	EXPECT_EQ(log(), given.log);
+	EXPECT_EQ(k.gpio.line(109).output, given.output);
+	EXPECT_EQ(k.gpio.line(109).level(), given.level);
+	EXPECT_EQ(busyCount(node), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, SleepingLineOps,
+			 ::testing::ValuesIn(sleepingCases),
+			 namedTestName<SleepingCase>);
+
+/*
+ * A cancel while the controller sleeps in a read ends the claim, but the
+ * read's hold keeps the line requested and the pin-mux claim standing
+ * until the read is over; only then is the line given back.
+ */
+TEST_F(SleepingLine, CancelDuringAReadGivesTheLineBackOnlyAfterIt)
+{
+	makeOutput(handle, 1);
+	int cancelled = -2;
+	std::optional<qksim::LineState> during;
+	std::size_t releasesDuring = 0;
+	k.clock.onNextSleep([&] {
+		cancelled = QkGpioApi_cancelRequest(handle);
+		during = k.gpio.line(109);
+		releasesDuring = k.demux.cancels().size();
+	});
+
+	EXPECT_EQ(QkGpioApi_read(handle), 1);
+
+	EXPECT_EQ(cancelled, 0);
+	ASSERT_TRUE(during);
+	EXPECT_EQ(during->holder, moduleLabel);
+	EXPECT_EQ(releasesDuring, 0u);
+	EXPECT_THAT(log(),
+		    ElementsAre("at GpioRequestMgr_delete() Failed, ReqNode is Busy.\n",
+				dumpLine("GpioRequestMgr_delete()",
+					 { 3, 13, "audio", 0, handle })));
+	EXPECT_EQ(k.gpio.calls(GpioCall::getRawValue).back().result, 1);
+
+	GpioClaim_flushRetires();
+	EXPECT_THAT(k.gpio.requestedLines(), IsEmpty());
+	EXPECT_THAT(k.demux.cancels(), SizeIs(1));
+	EXPECT_EQ(QkGpioApi_read(handle), 2);
+}
 
 /* No value stands for the live claim's handle. */
 class LineOpsGroup : public LineOps,

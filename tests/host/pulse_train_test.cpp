@@ -395,5 +395,49 @@ TEST_F(PulseTrain, AWaiterWhoseLineWasMadeAnInputDrivesNothing)
 		  2 * 3);
 }
 
+struct SleepingTrain {
+	const char *name;
+	u32 count;
+	bool output;
+};
+
+class PulseTrainOnSleepingLine
+	: public SimTest,
+	  public ::testing::WithParamInterface<SleepingTrain> {};
+
+/*
+ * A line whose controller may sleep cannot carry pulses of 1 us with
+ * interrupts masked: the train is refused with its own line, before the
+ * direction is asked, and the line is neither driven nor slept on.
+ */
+TEST_P(PulseTrainOnSleepingLine, IsRefusedAndDrivesNothing)
+{
+	const SleepingTrain given = GetParam();
+	k.gpio.setCanSleep(true);
+	const u32 handle = claim(3, 13, "amp");
+	if (given.output)
+		makeOutput(handle, 1);
+	const auto callsBefore = k.gpio.calls().size();
+	const auto delaysBefore = k.clock.delays().size();
+
+	EXPECT_EQ(QkGpioApi_writeAudioAmplifier(handle, given.count), -1);
+
+	EXPECT_THAT(log(), ElementsAre("at QkGpioApi_write(), Line can sleep: "
+				       "GPIO3_13 <WARNING>!\n"));
+	EXPECT_EQ(k.gpio.calls().size(), callsBefore);
+	EXPECT_EQ(k.clock.delays().size(), delaysBefore);
+	EXPECT_EQ(k.gpio.line(109).output, given.output);
+	EXPECT_EQ(k.gpio.line(109).level(), given.output ? 1 : 0);
+	EXPECT_EQ(busyCount(record(handle)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	Trains, PulseTrainOnSleepingLine,
+	::testing::Values(SleepingTrain{ "Count0", 0, true },
+			  SleepingTrain{ "Count1", 1, true },
+			  SleepingTrain{ "Count4", 4, true },
+			  SleepingTrain{ "Count3OnAnInput", 3, false }),
+	namedTestName<SleepingTrain>);
+
 } // namespace
 } // namespace qktest

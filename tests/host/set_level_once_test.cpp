@@ -64,6 +64,36 @@ TEST_P(SetLevelOnce, DrivesAFreePinAndLeavesNoClaim)
 	EXPECT_THAT(registryDump(), IsEmpty());
 }
 
+/*
+ * On a controller that may sleep, the setter drives the line as on any
+ * other: its direction change and its write sleep for the controller
+ * outside any RCU read section, and the write is a _cansleep one.
+ */
+TEST_P(SetLevelOnce, DrivesALineWhoseControllerSleeps)
+{
+	const Setter setter = GetParam();
+	k.gpio.setCanSleep(true);
+
+	EXPECT_EQ(setter.set("amp", 3, 13, 0), 0);
+
+	EXPECT_TRUE(k.gpio.line(109).output);
+	EXPECT_EQ(k.gpio.line(109).level(), setter.level);
+	const auto sets = k.gpio.calls(GpioCall::setRawValue);
+	ASSERT_THAT(sets, SizeIs(1));
+	EXPECT_TRUE(sets[0].cansleep);
+	EXPECT_EQ(sets[0].argument, setter.level);
+	const auto delays = k.clock.delays();
+	ASSERT_THAT(delays, SizeIs(3));
+	for (const qksim::Delay &delay : delays) {
+		EXPECT_EQ(delay.kind, qksim::DelayKind::busTransfer);
+		EXPECT_FALSE(delay.context.inRcu);
+		EXPECT_FALSE(delay.context.irqsMasked);
+	}
+	EXPECT_FALSE(k.gpio.line(109).holder);
+	EXPECT_THAT(log(), IsEmpty());
+	EXPECT_THAT(registryDump(), IsEmpty());
+}
+
 TEST_P(SetLevelOnce, FailedRequestAddsTheSetterLineWithTheWholeOwner)
 {
 	const Setter setter = GetParam();
