@@ -44,7 +44,7 @@
 static bool sleeping;
 module_param(sleeping, bool, 0444);
 MODULE_PARM_DESC(sleeping,
-		 "behave as a bus expander: can_sleep, a mutex and a short sleep in every callback (default: off)");
+		 "behave as a bus expander: can_sleep, a mutex, a sleep in each callback");
 
 /**
  * struct qkboard_gpio_bank - one bank of 32 lines
