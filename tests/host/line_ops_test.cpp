@@ -480,6 +480,9 @@ TEST_F(SleepingLine, CancelDuringAReadGivesTheLineBackOnlyAfterIt)
 	std::optional<qksim::LineState> during;
 	std::size_t releasesDuring = 0;
 	k.clock.onNextSleep([&] {
+		/* A cancel here would wait for this very reader forever. */
+		ASSERT_FALSE(k.rcu.inReadSection())
+			<< "the controller sleeps inside a read section";
 		cancelled = QkGpioApi_cancelRequest(handle);
 		during = k.gpio.line(109);
 		releasesDuring = k.demux.cancels().size();
