@@ -11,7 +11,7 @@ import os
 import re
 from dataclasses import dataclass, field
 from pathlib import Path
-from typing import Dict, List
+from typing import Dict, List, Optional
 
 FORMATS = Path(os.environ.get(
     "QKGPIO_FORMATS_DIR",
@@ -25,7 +25,8 @@ _TIME = re.compile(r"([0-9]+)\.([0-9]{9})")
 
 @dataclass
 class FormatCase:
-    """One case: its line, byte for byte without its line end, and the
+    """One case: its line, byte for byte without its line end (as the
+    package reads a file: ASCII, other bytes as lone surrogates), and the
     record's fields as the corpus writes them. outcome is "parsed",
     "refused" (the line does not parse) or "ignored" (an event that
     readers do not know); written: the module writes this line for these
@@ -60,14 +61,11 @@ class FormatCase:
 
     def raw_bytes(self, key: str) -> bytes:
         """A quoted byte string: \\xHH a byte, \\\\ and \\" themselves."""
-        match = _QUOTED.fullmatch(self.text(key).encode("utf-8"))
-        if not match:
+        raw = _unquote(self.text(key))
+        if raw is None:
             raise ValueError(f"{self.where}: {key} is not a quoted byte "
                              "string")
-        return _ESCAPE.sub(
-            lambda m: (bytes((int(m[1][1:], 16),)) if m[1].startswith(b"x")
-                       else m[1]),
-            match[1])
+        return raw
 
     def time_ns(self, key: str) -> int:
         """SECONDS.NANOSECONDS, nine digits of them, in nanoseconds."""
@@ -82,6 +80,17 @@ class FormatCase:
         if set(self.fields) != keys:
             raise ValueError(f"{self.where}: case {self.name} has keys "
                              f"{sorted(self.fields)}, not {sorted(keys)}")
+
+
+def _unquote(text: str) -> Optional[bytes]:
+    """The bytes of a quoted byte string, or None when text is not one."""
+    match = _QUOTED.fullmatch(text.encode("utf-8"))
+    if not match:
+        return None
+    return _ESCAPE.sub(
+        lambda m: (bytes((int(m[1][1:], 16),)) if m[1].startswith(b"x")
+                   else m[1]),
+        match[1])
 
 
 def read(file: str) -> List[FormatCase]:
@@ -124,14 +133,22 @@ def read(file: str) -> List[FormatCase]:
                 continue
             check(bool(cases), where, f"{key} before the first case")
             case = cases[-1]
-            if key in ("line", "writer", "refused", "ignored"):
-                slot = "outcome" if key in ("refused", "ignored") else key
-                check(slot not in given, where, f"{key} twice")
+            if key in ("line", "quoted_line", "writer", "refused",
+                       "ignored"):
+                # line and quoted_line give the one line.
+                slot = ("outcome" if key in ("refused", "ignored")
+                        else "writer" if key == "writer" else "line")
+                check(slot not in given, where, f"{slot} twice")
                 given.add(slot)
             if key == "line":
                 check(all(0x20 <= ord(c) <= 0x7E for c in value), where,
                       "a line is printable ASCII")
                 case.line = value
+            elif key == "quoted_line":
+                raw = _unquote(value)
+                check(raw is not None, where,
+                      "a quoted line is a quoted byte string")
+                case.line = (raw or b"").decode("ascii", "surrogateescape")
             elif key == "writer":
                 check(value == "module", where, "the writer is the module")
                 case.written = True

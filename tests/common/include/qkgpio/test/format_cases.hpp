@@ -28,6 +28,45 @@
 
 namespace qkgpio::test {
 
+namespace detail {
+
+/*
+ * The bytes of a quoted byte string: \xHH a byte, \\ and \" themselves;
+ * false when @value is not one.
+ */
+inline bool unquoteBytes(std::string_view value, std::string &bytes)
+{
+	if (value.size() < 2 || !value.starts_with('"') ||
+	    !value.ends_with('"'))
+		return false;
+	bytes.clear();
+	for (std::size_t i = 1; i + 1 < value.size(); ++i) {
+		const char c = value[i];
+		if (c == '"')
+			return false;
+		if (c != '\\') {
+			bytes.push_back(c);
+			continue;
+		}
+		if (i + 2 < value.size() &&
+		    (value[i + 1] == '\\' || value[i + 1] == '"')) {
+			bytes.push_back(value[++i]);
+			continue;
+		}
+		unsigned int byte = 0;
+		const char *digits = value.data() + i + 2;
+		if (i + 4 >= value.size() || value[i + 1] != 'x' ||
+		    std::from_chars(digits, digits + 2, byte, 16).ptr !=
+			    digits + 2)
+			return false;
+		bytes.push_back(static_cast<char>(byte));
+		i += 3;
+	}
+	return true;
+}
+
+} // namespace detail
+
 /* One case: a line, and what a reader makes of it. */
 struct FormatCase {
 	enum class Outcome {
@@ -40,7 +79,7 @@ struct FormatCase {
 	};
 
 	std::string name;
-	/* Byte for byte, without its line end. */
+	/* Byte for byte, without its line end (quoted_line: unquoted). */
 	std::string line;
 	Outcome outcome = Outcome::parsed;
 	/* The module writes this line for these fields. */
@@ -83,36 +122,9 @@ struct FormatCase {
 	/* The bytes of a quoted value: \xHH a byte, \\ and \" themselves. */
 	std::string bytes(std::string_view key) const
 	{
-		const std::string_view value = text(key);
-		const auto bad = [&] {
-			return failure(key, "is not a quoted byte string");
-		};
-		if (value.size() < 2 || !value.starts_with('"') ||
-		    !value.ends_with('"'))
-			throw bad();
 		std::string bytes;
-		for (std::size_t i = 1; i + 1 < value.size(); ++i) {
-			const char c = value[i];
-			if (c == '"')
-				throw bad();
-			if (c != '\\') {
-				bytes.push_back(c);
-				continue;
-			}
-			if (i + 2 < value.size() &&
-			    (value[i + 1] == '\\' || value[i + 1] == '"')) {
-				bytes.push_back(value[++i]);
-				continue;
-			}
-			unsigned int byte = 0;
-			const char *digits = value.data() + i + 2;
-			if (i + 4 >= value.size() || value[i + 1] != 'x' ||
-			    std::from_chars(digits, digits + 2, byte, 16).ptr !=
-				    digits + 2)
-				throw bad();
-			bytes.push_back(static_cast<char>(byte));
-			i += 3;
-		}
+		if (!detail::unquoteBytes(text(key), bytes))
+			throw failure(key, "is not a quoted byte string");
 		return bytes;
 	}
 
@@ -226,18 +238,25 @@ inline std::vector<FormatCase> parseFormatCases(std::istream &in,
 		}
 		check(!cases.empty(), where, key + " before the first case");
 		FormatCase &c = cases.back();
-		if (key == "line" || key == "writer" || key == "refused" ||
-		    key == "ignored") {
+		if (key == "line" || key == "quoted_line" ||
+		    key == "writer" || key == "refused" || key == "ignored") {
 			const bool outcome = key == "refused" ||
 					     key == "ignored";
-			const std::string slot = outcome ? "outcome" : key;
-			check(given.insert(slot).second, where, key + " twice");
+			/* line and quoted_line give the one line. */
+			const std::string slot = outcome ? "outcome" :
+						 key == "writer" ? key :
+								   "line";
+			check(given.insert(slot).second, where,
+			      slot + " twice");
 		}
 		if (key == "line") {
 			for (const char byte : value)
 				check(byte >= 0x20 && byte <= 0x7E, where,
 				      "a line is printable ASCII");
 			c.line = value;
+		} else if (key == "quoted_line") {
+			check(detail::unquoteBytes(value, c.line), where,
+			      "a quoted line is a quoted byte string");
 		} else if (key == "writer") {
 			check(value == "module", where,
 			      "the writer is the module");
