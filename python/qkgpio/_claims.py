@@ -10,18 +10,26 @@ line starts with these fields, in this order::
 An event line starts ``seq=N event=NAME``; a claim's event then carries
 the listing's fields without ``ended``, then ``held=`` and ``time=``.
 Owner and process names write every byte outside 0x21..0x7E, and the
-backslash, as ``\\xHH``. Fields that later versions may add at the end
-are skipped, and so are events of names not known here. A line that does
-not parse is skipped too, so that one bad line costs that line only.
+backslash, as ``\\xHH``; any other byte, a raw one above 0x7E too, stands
+for itself. Fields that later versions may add at the end are skipped
+(in the listing, one that repeats a key of the listing's too), and so
+are events of names not known here. One blank may end a line. A line
+that does not parse is skipped too, so that one bad line costs that line
+only.
+
+The numbers are those of the kernel's types: handle and mask 32 bits
+unsigned, kind, tgid and pid an int, seq and count 64 bits unsigned, the
+seconds of a time 63 bits; a line of a larger one does not parse.
 """
 
 from __future__ import annotations
 
+import dataclasses
 import enum
 import os
 import re
 from dataclasses import dataclass
-from typing import Dict, List, NoReturn, Optional, Union
+from typing import Dict, List, NoReturn, Optional, Tuple, Union
 
 from . import _text
 from ._pin import Pin
@@ -34,7 +42,11 @@ _LISTING_KEYS = ("handle", "pin", "bank_pin", "owner", "kind", "process",
 _DECIMAL = re.compile(r"-?[0-9]+")
 _COUNT = re.compile(r"[0-9]+")
 _HEX = re.compile(r"0[xX][0-9a-fA-F]+")
-_TIME = re.compile(r"([0-9]+)\.([0-9]{9})")
+_TIME = re.compile(r"([0-9]+)\.([0-9]{1,9})")
+_U32_MAX = 2**32 - 1
+_INT_MIN, _INT_MAX = -2**31, 2**31 - 1
+_U64_MAX = 2**64 - 1
+_S64_MAX = 2**63 - 1
 
 
 class EventKind(str, enum.Enum):
@@ -109,11 +121,14 @@ class ClaimEvent:
     the last change the "present" records include). kind: the
     ``EventKind`` (also given as text, which is turned into the member).
     claim: the ``ClaimInfo``, or None for "synced" and "lost"; its
-    ``ended`` is the record's ``held``. held: the claim was cancelled while
-    an operation held it, and its "released" is still to come. count: for
-    "lost", how many changes from ``seq`` on are gone, else 0. time_ns:
-    when the change happened (for "present", when its claim was made) in
-    nanoseconds of the wall clock; None for "synced" and "lost".
+    ``ended`` is as the listing shows the claim after the change: the
+    record's ``held`` for "present" and "cancelled", else False. held: the
+    claim was cancelled while an operation held it, and its "released" is
+    still to come. count: for "lost", how many changes from ``seq`` on are
+    gone (1 or more), else 0. time_ns: when the change happened (for
+    "present", when its claim was made) in nanoseconds of the wall clock,
+    from seconds and up to nine digits of their fraction; None for
+    "synced" and "lost".
     """
 
     seq: int
@@ -147,19 +162,22 @@ def claims(path: Union[str, "os.PathLike[str]"] = CLAIMS_PATH
 
 def parse_listing(text: str) -> List[ClaimInfo]:
     """The claims of a listing's text, newest first; lines that do not
-    parse, and a last line without its line end, are skipped."""
+    parse are skipped. A last line without its line end counts."""
     lines = text.split("\n")
-    lines.pop()
+    if not lines[-1]:
+        lines.pop()
     parsed = (_listing_claim(line) for line in lines)
     return [claim for claim in parsed if claim is not None]
 
 
 def _listing_claim(line: str) -> Optional[ClaimInfo]:
-    fields = _fields(line)
-    if fields is None or list(fields)[:len(_LISTING_KEYS)] != list(
-            _LISTING_KEYS):
+    """The claim of a listing line: the listing's fields, in their order,
+    then any key=value fields, whose keys are not looked at."""
+    items = _items(line)
+    head = (items or [])[:len(_LISTING_KEYS)]
+    if items is None or tuple(key for key, _ in head) != _LISTING_KEYS:
         return None
-    return _claim(fields, "ended")
+    return _claim(dict(head), "ended")
 
 
 def parse_event(line: str) -> Optional[ClaimEvent]:
@@ -171,7 +189,7 @@ def parse_event(line: str) -> Optional[ClaimEvent]:
     fields = _fields(line)
     if fields is None or list(fields)[:2] != ["seq", "event"]:
         _malformed(line)
-    seq = _number(fields["seq"], _COUNT)
+    seq = _number(fields["seq"], _COUNT, maximum=_U64_MAX)
     if seq is None:
         _malformed(line)
     try:
@@ -181,7 +199,8 @@ def parse_event(line: str) -> Optional[ClaimEvent]:
     if kind is EventKind.SYNCED:
         return ClaimEvent(seq, kind, None)
     if kind is EventKind.LOST:
-        count = _number(fields.get("count"), _COUNT)
+        count = _number(fields.get("count"), _COUNT, minimum=1,
+                        maximum=_U64_MAX)
         if count is None:
             _malformed(line)
         return ClaimEvent(seq, kind, None, count=count)
@@ -189,28 +208,50 @@ def parse_event(line: str) -> Optional[ClaimEvent]:
     time_ns = _time_ns(fields.get("time"))
     if claim is None or time_ns is None:
         _malformed(line)
-    return ClaimEvent(seq, kind, claim, held=claim.ended, time_ns=time_ns)
+    held = claim.ended
+    if kind not in (EventKind.PRESENT, EventKind.CANCELLED):
+        # A claim just made, or one gone from the listing: no listing
+        # shows it ended.
+        claim = dataclasses.replace(claim, ended=False)
+    return ClaimEvent(seq, kind, claim, held=held, time_ns=time_ns)
 
 
 def _malformed(line: str) -> NoReturn:
     raise ValueError(f"events line does not parse: {_text.readable(line)}")
 
 
-def _fields(line: str) -> Optional[Dict[str, str]]:
-    fields: Dict[str, str] = {}
-    for item in line.split(" "):
+def _items(line: str) -> Optional[List[Tuple[str, str]]]:
+    """A line's key=value fields, in order, separated by one blank (one
+    blank may end the line); None when an item has no key or no '='."""
+    items = line.split(" ")
+    if len(items) > 1 and not items[-1]:
+        items.pop()
+    fields = []
+    for item in items:
         key, equals, value = item.partition("=")
-        if not key or not equals or key in fields:
+        if not key or not equals:
             return None
-        fields[key] = value
+        fields.append((key, value))
     return fields
 
 
-def _number(text: Optional[str], form: re.Pattern[str],
-            base: int = 10) -> Optional[int]:
+def _fields(line: str) -> Optional[Dict[str, str]]:
+    """A line's fields by key, in order; None also when a key comes
+    twice."""
+    items = _items(line)
+    fields = dict(items or ())
+    if items is None or len(fields) != len(items):
+        return None
+    return fields
+
+
+def _number(text: Optional[str], form: re.Pattern[str], base: int = 10,
+            minimum: int = _INT_MIN, maximum: int = _INT_MAX
+            ) -> Optional[int]:
     if text is None or not form.fullmatch(text):
         return None
-    return int(text, base)
+    value = int(text, base)
+    return value if minimum <= value <= maximum else None
 
 
 def _flag(text: Optional[str]) -> Optional[bool]:
@@ -220,14 +261,14 @@ def _flag(text: Optional[str]) -> Optional[bool]:
 def _claim(fields: Dict[str, str], state_key: str) -> Optional[ClaimInfo]:
     """The claim of a listing line's or an event's fields, its ``ended``
     from state_key ("ended" or "held"); None when one does not parse."""
-    handle = _number(fields.get("handle"), _HEX, 16)
+    handle = _number(fields.get("handle"), _HEX, 16, 0, _U32_MAX)
     pin = _pin(fields.get("pin"))
     owner = _name(fields.get("owner"))
     kind = _number(fields.get("kind"), _DECIMAL)
     process = _name(fields.get("process"))
     tgid = _number(fields.get("tgid"), _DECIMAL)
     pid = _number(fields.get("pid"), _DECIMAL)
-    mask = _number(fields.get("mask"), _HEX, 16)
+    mask = _number(fields.get("mask"), _HEX, 16, 0, _U32_MAX)
     ended = _flag(fields.get(state_key))
     if (handle is None or pin is None or owner is None or kind is None
             or process is None or tgid is None or pid is None
@@ -252,9 +293,10 @@ def _pin(text: Optional[str]) -> Optional[Pin]:
 
 def _time_ns(text: Optional[str]) -> Optional[int]:
     match = _TIME.fullmatch(text or "")
-    if not match:
+    if not match or int(match[1]) > _S64_MAX:
         return None
-    return int(match[1]) * 1_000_000_000 + int(match[2])
+    return (int(match[1]) * 1_000_000_000
+            + int(match[2].ljust(9, "0")))
 
 
 def _read_whole(path: str) -> str:

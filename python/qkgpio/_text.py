@@ -35,10 +35,14 @@ def quoted(name: str) -> str:
 
 def unescape(text: str) -> str | None:
     """The name that an escaped listing value stands for, or None when a
-    backslash does not start an escape, or the text is not ASCII."""
-    if not text.isascii():
+    backslash does not start an escape. Any other byte stands for itself,
+    a raw one above 0x7E too: text as read holds it as a lone surrogate
+    (decoded with "surrogateescape"), other text as a character, which
+    stands for its UTF-8 bytes. None too for a surrogate of no byte."""
+    try:
+        raw = to_bytes(text)
+    except UnicodeEncodeError:
         return None
-    raw = text.encode("ascii")
     if b"\\" in _ESCAPE.sub(b"", raw):
         return None
     return from_bytes(_ESCAPE.sub(lambda m: bytes((int(m[1], 16),)), raw))

@@ -38,6 +38,8 @@ TEST_P(ClaimListingCase, ParsesAsTheCorpusSays)
 		[&](const std::string &message) { skipped.push_back(message); });
 	EXPECT_EQ(parseClaimListing(c.line + "\n"), claims)
 		<< "the same without a report";
+	// A last line without its line end counts.
+	EXPECT_EQ(parseClaimListing(c.line), claims);
 	if (c.outcome == Outcome::refused) {
 		EXPECT_EQ(claims, std::vector<ClaimInfo>{});
 		EXPECT_EQ(skipped,
@@ -51,8 +53,6 @@ TEST_P(ClaimListingCase, ParsesAsTheCorpusSays)
 	EXPECT_EQ(skipped, std::vector<std::string>{});
 	EXPECT_EQ(claim.pin.lineName(), c.text("pin"));
 	EXPECT_EQ(claim.pin.muxName(), c.text("bank_pin"));
-	// A last line without its line end counts.
-	EXPECT_EQ(parseClaimListing(c.line), claims);
 	if (c.writtenByModule) {
 		// The library's escaping is the module's.
 		using qkgpio::test::fieldOfLine;

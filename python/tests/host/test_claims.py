@@ -1,8 +1,7 @@
 # SPDX-License-Identifier: MIT
 """The lines of the claims listing and of the events file, as parsed: the
 corpus of tests/common/formats/ case by case, which the module's and the
-C++ library's tests read too, and the lines the package refuses beyond
-it."""
+C++ library's tests read too, and what is the package's own beyond it."""
 
 from typing import List, Optional
 
@@ -13,7 +12,7 @@ import qkgpio
 from format_cases import FormatCase
 from qkgpio import ClaimEvent, ClaimInfo, EventKind, Pin
 from qkgpio._claims import parse_event, parse_listing
-from qkgpio._text import escape, from_bytes
+from qkgpio._text import escape, from_bytes, readable
 
 LISTING = format_cases.read("listing.cases")
 EVENTS = format_cases.read("events.cases")
@@ -65,6 +64,8 @@ def field_of_line(line: str, key: str) -> str:
 @pytest.mark.parametrize("case", LISTING, ids=[c.name for c in LISTING])
 def test_a_listing_line_parses_as_the_corpus_says(case):
     claims = parse_listing(case.line + "\n")
+    # A last line without its line end counts.
+    assert parse_listing(case.line) == claims
     if case.outcome == "refused":
         assert claims == []
         return
@@ -89,20 +90,6 @@ def test_the_corpus_as_one_listing_gives_its_claims_in_order():
 AUDIO = by_name(LISTING, "audio")
 LED = by_name(LISTING, "negative_kind")
 
-# Lines that the package skips and the C++ library takes.
-STRICTER_LISTING_LINES = [
-    AUDIO.line + " ",
-    AUDIO.line.replace("owner=audio", "owner=\u00e9"),
-    AUDIO.line + " owner=radio",
-]
-
-
-@pytest.mark.parametrize("line", STRICTER_LISTING_LINES)
-def test_a_listing_line_that_does_not_parse_is_skipped_and_the_rest_kept(
-        line):
-    text = AUDIO.line + "\n" + line + "\n" + LED.line + "\n"
-    assert parse_listing(text) == [corpus_claim(AUDIO), corpus_claim(LED)]
-
 
 def test_the_listing_is_read_from_its_file_without_the_device(tmp_path):
     listing = tmp_path / "claims"
@@ -112,8 +99,11 @@ def test_the_listing_is_read_from_its_file_without_the_device(tmp_path):
         qkgpio.claims(tmp_path / "none")
 
 
-def test_a_last_line_without_its_line_end_is_not_whole():
-    assert parse_listing(AUDIO.line + "\n" + LED.line) == [corpus_claim(AUDIO)]
+def test_a_last_line_without_its_line_end_counts():
+    assert parse_listing(AUDIO.line + "\n" + LED.line) == [
+        corpus_claim(AUDIO), corpus_claim(LED)]
+    assert parse_listing(AUDIO.line + "\n\n" + LED.line) == [
+        corpus_claim(AUDIO), corpus_claim(LED)]
 
 
 @pytest.mark.parametrize("case", EVENTS, ids=[c.name for c in EVENTS])
@@ -122,7 +112,7 @@ def test_an_events_line_parses_as_the_corpus_says(case):
         with pytest.raises(ValueError) as refusal:
             parse_event(case.line)
         assert str(refusal.value) == (
-            f"events line does not parse: {case.line}")
+            f"events line does not parse: {readable(case.line)}")
     elif case.outcome == "ignored":
         assert parse_event(case.line) is None
     else:
@@ -130,17 +120,6 @@ def test_an_events_line_parses_as_the_corpus_says(case):
         assert event == corpus_event(case)
         if event.claim is not None:
             assert event.claim.pin.name == case.text("pin")
-
-
-def test_an_events_time_has_nine_digits_of_nanoseconds():
-    # The C++ library takes fewer.
-    claimed = by_name(EVENTS, "claimed").line
-    line = claimed.replace(" time=1700000001.000000001",
-                           " time=1700000001.1234")
-    assert line != claimed
-    with pytest.raises(ValueError) as refusal:
-        parse_event(line)
-    assert str(refusal.value) == f"events line does not parse: {line}"
 
 
 def test_a_parse_error_escapes_only_bytes_that_do_not_print():
