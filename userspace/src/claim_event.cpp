@@ -79,12 +79,15 @@ parseTime(std::string_view text)
 	const auto dot = text.find('.');
 	if (dot == std::string_view::npos)
 		return std::nullopt;
-	const auto seconds = parseNumber<std::int64_t>(text.substr(0, dot));
+	const auto whole = text.substr(0, dot);
+	const auto seconds = parseNumber<std::int64_t>(whole);
 	const auto fraction = text.substr(dot + 1);
 	const auto digits = parseNumber<std::int64_t>(fraction);
+	const auto isSigned = [](std::string_view part) {
+		return part.starts_with('-') || part.starts_with('+');
+	};
 	if (!seconds || *seconds < 0 || !digits || *digits < 0 ||
-	    fraction.size() > 9 || fraction.starts_with('-') ||
-	    fraction.starts_with('+'))
+	    fraction.size() > 9 || isSigned(whole) || isSigned(fraction))
 		return std::nullopt;
 	std::int64_t nanoseconds = *digits;
 	for (std::size_t i = fraction.size(); i < 9; ++i)
