@@ -7,7 +7,10 @@
  * still holds it, which releases it later), released, cleared, or
  * forgotten by QkGpioApi_init(). While a reader is open, the last
  * GPIO_CLAIM_EVENTS_KEPT changes are kept in one ring, whatever the number
- * of readers: a change costs one record and one wake-up. A watch starts
+ * of readers: a change costs one record, copied under the registry lock,
+ * and one wake-up, made once that lock is dropped, so that no number of
+ * waiters (any user may add thousands) lengthens a section with
+ * interrupts masked. A watch starts
  * with a present record per claim standing, oldest first, then a synced
  * record, both its own; then it reads the ring from the change after
  * synced on. A reader that falls so far behind that the ring no longer
@@ -53,11 +56,13 @@ static const char *const GpioClaimEvent_names[] = {
 };
 
 /*
- * Protects the ring, the number of its newest change and the count of
- * readers. Taken under the registry lock when a change comes, which may
- * be with interrupts masked.
+ * The ring lock. Protects the ring, the number of its newest change and
+ * the count of readers. Taken under the registry lock when a change
+ * comes, with interrupts masked: a raw spinlock, as that one is, held only
+ * to copy a record or compare numbers. Nothing under it sleeps,
+ * allocates, takes a spinlock_t or wakes a wait queue.
  */
-static DEFINE_SPINLOCK(GpioClaimEvents_lock);
+static DEFINE_RAW_SPINLOCK(GpioClaimEvents_lock);
 /* Change N, while kept, is at N % GPIO_CLAIM_EVENTS_KEPT. */
 static struct GpioClaimEvent GpioClaimEvents_ring[GPIO_CLAIM_EVENTS_KEPT];
 /* The newest change kept: every change from an open reader's start on. */
@@ -66,29 +71,39 @@ static unsigned int GpioClaimEvents_readers;
 /* Readers and pollers waiting for a change. */
 static DECLARE_WAIT_QUEUE_HEAD(GpioClaimEvents_wait);
 
-/* Keeps a change while a reader is open; the record store calls it. */
+/*
+ * Keeps a change while a reader is open; the record store calls it under
+ * the registry lock.
+ */
 static void GpioClaimEvents_keep(struct GpioClaimSubscriber __always_unused *keeper,
 				 const struct GpioClaimEvent *event)
 {
 	unsigned long flags;
-	bool kept;
 
-	spin_lock_irqsave(&GpioClaimEvents_lock, flags);
-	kept = GpioClaimEvents_readers;
-	if (kept) {
+	raw_spin_lock_irqsave(&GpioClaimEvents_lock, flags);
+	if (GpioClaimEvents_readers) {
 		GpioClaimEvents_ring[event->seq % GPIO_CLAIM_EVENTS_KEPT] =
 			*event;
 		GpioClaimEvents_newest = event->seq;
 	}
-	spin_unlock_irqrestore(&GpioClaimEvents_lock, flags);
+	raw_spin_unlock_irqrestore(&GpioClaimEvents_lock, flags);
+}
 
-	if (kept && wq_has_sleeper(&GpioClaimEvents_wait))
+/*
+ * Wakes the readers for the changes kept; the record store calls it once
+ * the registry lock is dropped. The wait queue wakes its waiters a few
+ * dozen at a time, with interrupts masked only for each few.
+ */
+static void GpioClaimEvents_wake(struct GpioClaimSubscriber __always_unused *keeper)
+{
+	if (wq_has_sleeper(&GpioClaimEvents_wait))
 		wake_up_interruptible_poll(&GpioClaimEvents_wait,
 					   EPOLLIN | EPOLLRDNORM);
 }
 
 static struct GpioClaimSubscriber GpioClaimEvents_keeper = {
 	.notify = GpioClaimEvents_keep,
+	.flush = GpioClaimEvents_wake,
 };
 
 /**
@@ -101,6 +116,8 @@ void GpioClaimEvents_init(void)
 
 /**
  * GpioClaimEvents_exit() - take no more changes, at unload
+ *
+ * No watch may be open. May sleep.
  */
 void GpioClaimEvents_exit(void)
 {
@@ -159,9 +176,9 @@ struct GpioClaimWatch *GpioClaimWatch_open(void)
 	watch->collector.notify = GpioClaimWatch_collect;
 
 	/* Counted first: the changes after the claims collected are kept. */
-	spin_lock_irqsave(&GpioClaimEvents_lock, flags);
+	raw_spin_lock_irqsave(&GpioClaimEvents_lock, flags);
 	GpioClaimEvents_readers++;
-	spin_unlock_irqrestore(&GpioClaimEvents_lock, flags);
+	raw_spin_unlock_irqrestore(&GpioClaimEvents_lock, flags);
 	GpioClaim_present(&watch->collector);
 	return watch;
 }
@@ -174,9 +191,9 @@ void GpioClaimWatch_close(struct GpioClaimWatch *watch)
 {
 	unsigned long flags;
 
-	spin_lock_irqsave(&GpioClaimEvents_lock, flags);
+	raw_spin_lock_irqsave(&GpioClaimEvents_lock, flags);
 	GpioClaimEvents_readers--;
-	spin_unlock_irqrestore(&GpioClaimEvents_lock, flags);
+	raw_spin_unlock_irqrestore(&GpioClaimEvents_lock, flags);
 
 	kvfree(watch->present);
 	mutex_destroy(&watch->readLock);
@@ -194,10 +211,10 @@ bool GpioClaimWatch_ready(struct GpioClaimWatch *watch)
 	unsigned long flags;
 	bool ready;
 
-	spin_lock_irqsave(&GpioClaimEvents_lock, flags);
+	raw_spin_lock_irqsave(&GpioClaimEvents_lock, flags);
 	ready = READ_ONCE(watch->presentRead) < READ_ONCE(watch->presentCount) ||
 		READ_ONCE(watch->next) <= GpioClaimEvents_newest;
-	spin_unlock_irqrestore(&GpioClaimEvents_lock, flags);
+	raw_spin_unlock_irqrestore(&GpioClaimEvents_lock, flags);
 	return ready;
 }
 
@@ -249,7 +266,7 @@ GpioClaimWatch_peek(struct GpioClaimWatch *watch, struct GpioClaimEvent *event)
 	if (watch->presentRead < watch->presentCount)
 		return &watch->present[watch->presentRead];
 
-	spin_lock_irqsave(&GpioClaimEvents_lock, flags);
+	raw_spin_lock_irqsave(&GpioClaimEvents_lock, flags);
 	if (watch->next > GpioClaimEvents_newest) {
 		event = NULL;
 	} else if (GpioClaimEvents_newest - watch->next >=
@@ -262,7 +279,7 @@ GpioClaimWatch_peek(struct GpioClaimWatch *watch, struct GpioClaimEvent *event)
 		*event = GpioClaimEvents_ring[watch->next %
 					      GPIO_CLAIM_EVENTS_KEPT];
 	}
-	spin_unlock_irqrestore(&GpioClaimEvents_lock, flags);
+	raw_spin_unlock_irqrestore(&GpioClaimEvents_lock, flags);
 	return event;
 }
 

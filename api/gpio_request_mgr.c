@@ -9,11 +9,14 @@
  * Every change of the claims is numbered and handed to the subscribers
  * under the registry lock: a claim in the same section as it is listed, a
  * change that gives a line back once the line and its pin-mux claim are
- * back (gpio_claim.c gives them back).
+ * back (gpio_claim.c gives them back). Once the lock is dropped the store
+ * flushes them: a subscriber wakes its readers there, so that no number
+ * of readers lengthens a section with interrupts masked.
  *
- * Nothing here sleeps but the allocations, and nothing logs: log lines
- * that describe records are written by the callers from copies taken under
- * the lock, since a console write may take milliseconds a line.
+ * Nothing here sleeps but the allocations and an unsubscribe's wait for
+ * the flushes under way, and nothing logs: log lines that describe
+ * records are written by the callers from copies taken under the lock,
+ * since a console write may take milliseconds a line.
  */
 #include <linux/atomic.h>
 #include <linux/errno.h>
@@ -21,6 +24,7 @@
 #include <linux/list.h>
 #include <linux/lockdep.h>
 #include <linux/mm.h>
+#include <linux/rculist.h>
 #include <linux/rcupdate.h>
 #include <linux/slab.h>
 #include <linux/spinlock.h>
@@ -31,13 +35,23 @@
 
 /*
  * The registry lock. Protects the registry list, the pin lists, the link,
- * seq and ended fields of every record, the records waiting
- * for a retire, the count of records, the count of changes and the
- * subscribers below. It masks local interrupts, so nothing that may sleep
- * runs under it. Line operations do not take it, except to unlink a
- * record whose last hold they put.
+ * seq and ended fields of every record, the records waiting for a retire,
+ * the count of records, the count of changes and the subscribers below.
+ * Line operations do not take it, except to unlink a record whose last
+ * hold they put, which they may do with interrupts masked, from any
+ * context.
+ *
+ * A raw spinlock, taken with local interrupts masked: it stays a spinning
+ * lock on PREEMPT_RT, where a spinlock_t sleeps. So what runs under it is
+ * short and bounded, and only this: list walks and changes of at most one
+ * record per line (QK_GPIO_LINE_COUNT), copies of records, XArray loads,
+ * atomic operations, the wall clock, and the subscribers' notify, which
+ * copies a change under a raw spinlock of its own. Nothing under it
+ * sleeps, allocates, frees, logs, takes a spinlock_t (the XArray's own
+ * lock among them) or wakes a wait queue: the subscribers wake their
+ * readers from their flush, after the lock is dropped.
  */
-static DEFINE_SPINLOCK(GpioRequestMgr_lock);
+static DEFINE_RAW_SPINLOCK(GpioRequestMgr_lock);
 static LIST_HEAD(GpioRequestMgr_list);
 static struct list_head GpioRequestMgr_pins[QK_GPIO_LINE_COUNT];
 static unsigned int GpioRequestMgr_count;
@@ -126,6 +140,21 @@ static u64 GpioRequestMgr_postLocked(enum GpioClaimEventKind kind,
 	return event.seq;
 }
 
+/*
+ * After a section that posted changes, with the registry lock dropped:
+ * lets each subscriber act on them. Posts come in process context only.
+ */
+static void GpioRequestMgr_flush(void)
+{
+	struct GpioClaimSubscriber *subscriber;
+
+	rcu_read_lock();
+	list_for_each_entry_rcu(subscriber, &GpioRequestMgr_subscribers, link)
+		if (subscriber->flush)
+			subscriber->flush(subscriber);
+	rcu_read_unlock();
+}
+
 static void GpioRequestMgr_copy(struct GpioClaimCopy *copy,
 				const struct GpioRequestNode *node)
 {
@@ -175,7 +204,7 @@ bool GpioRequestMgr_find(const struct GpioRequestInfo *pReqInfo,
 	if (!GpioPin_inRange(pReqInfo->group, pReqInfo->num))
 		return false;
 
-	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	raw_spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	list_for_each_entry(node,
 			    GpioRequestMgr_pinList(pReqInfo->group,
 						   pReqInfo->num),
@@ -193,7 +222,7 @@ bool GpioRequestMgr_find(const struct GpioRequestInfo *pReqInfo,
 		GpioRequestMgr_copy(conflict, node);
 		*pConflict = true;
 	}
-	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+	raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
 	return found;
 }
@@ -224,7 +253,7 @@ int GpioRequestMgr_insert(struct GpioRequestNode *node)
 	if (res < 0)
 		return -ENOMEM;
 
-	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	raw_spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	node->seq = GpioRequestMgr_postLocked(GPIO_CLAIM_CLAIMED, &node->claim,
 					      false, node->time);
 	list_add(&node->link, &GpioRequestMgr_list);
@@ -232,7 +261,8 @@ int GpioRequestMgr_insert(struct GpioRequestNode *node)
 		 GpioRequestMgr_pinList(node->claim.req.group,
 					node->claim.req.num));
 	GpioRequestMgr_count++;
-	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+	raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+	GpioRequestMgr_flush();
 	return 0;
 }
 
@@ -311,10 +341,10 @@ bool GpioRequestMgr_put(struct GpioRequestNode *node)
 	if (!atomic_dec_and_test(&node->holds))
 		return false;
 
-	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	raw_spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	GpioRequestMgr_unlink(node);
 	list_add_tail(&node->link, &GpioRequestMgr_retiring);
-	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+	raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 	return true;
 }
 
@@ -336,8 +366,9 @@ struct GpioRequestNode *GpioRequestMgr_end(u32 handle, bool *pFound,
 {
 	struct GpioRequestNode *node;
 	unsigned long flags;
+	bool posted = false;
 
-	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	raw_spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	node = GpioRequestMgr_lookup(handle);
 	*pFound = node;
 	if (!node)
@@ -347,12 +378,15 @@ struct GpioRequestNode *GpioRequestMgr_end(u32 handle, bool *pFound,
 		GpioRequestMgr_copy(busy, node);
 		GpioRequestMgr_postLocked(GPIO_CLAIM_CANCELLED, &node->claim,
 					  true, ktime_get_real_ns());
+		posted = true;
 		node = NULL;
 		goto out_unlock;
 	}
 	GpioRequestMgr_unlink(node);
 out_unlock:
-	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+	raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+	if (posted)
+		GpioRequestMgr_flush();
 	return node;
 }
 
@@ -370,7 +404,7 @@ unsigned int GpioRequestMgr_endDeviceClaims(struct list_head *pEnded)
 	unsigned int ended = 0;
 	unsigned long flags;
 
-	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	raw_spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	list_for_each_entry_safe(node, next, &GpioRequestMgr_list, link) {
 		if (node->claim.isKernel || !GpioRequestMgr_endUnheld(node))
 			continue;
@@ -378,7 +412,7 @@ unsigned int GpioRequestMgr_endDeviceClaims(struct list_head *pEnded)
 		list_add_tail(&node->link, pEnded);
 		ended++;
 	}
-	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+	raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
 	return ended;
 }
@@ -406,7 +440,7 @@ unsigned int GpioRequestMgr_copyBatch(u64 *pSeq,
 	unsigned int count = 0;
 	unsigned long flags;
 
-	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	raw_spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	list_for_each_entry_safe(node, next, &GpioRequestMgr_list, link) {
 		if (node->seq >= *pSeq)
 			continue;
@@ -423,7 +457,7 @@ unsigned int GpioRequestMgr_copyBatch(u64 *pSeq,
 		if (++count == room)
 			break;
 	}
-	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+	raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
 	return count;
 }
@@ -458,10 +492,11 @@ void GpioRequestMgr_remove(struct GpioRequestNode *node,
 
 	if (!node->unpublished)
 		xa_erase(&GpioRequestMgr_handles, node->claim.req.handle);
-	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	raw_spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	GpioRequestMgr_postLocked(kind, &node->claim, false,
 				  ktime_get_real_ns());
-	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+	raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+	GpioRequestMgr_flush();
 	kfree_rcu(node, rcu);
 }
 
@@ -482,9 +517,9 @@ bool GpioRequestMgr_takeRetires(struct list_head *pRetiring)
 
 	if (list_empty_careful(&GpioRequestMgr_retiring))
 		return false;
-	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	raw_spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	list_splice_init(&GpioRequestMgr_retiring, pRetiring);
-	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+	raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 	return !list_empty(pRetiring);
 }
 
@@ -506,24 +541,24 @@ bool GpioRequestMgr_snapshot(struct GpioRequestSnapshot *snap)
 
 	room = max(GpioRequestMgr_claimCount(), 1U);
 	copies = kvmalloc_array(room, sizeof(*copies), GFP_KERNEL_ACCOUNT);
-	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	raw_spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	while (copies && GpioRequestMgr_count > room) {
 		room = GpioRequestMgr_count;
-		spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+		raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 		kvfree(copies);
 		copies = kvmalloc_array(room, sizeof(*copies),
 					GFP_KERNEL_ACCOUNT);
-		spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+		raw_spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	}
 	if (!copies) {
-		spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+		raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 		return false;
 	}
 
 	snap->count = 0;
 	list_for_each_entry(node, &GpioRequestMgr_list, link)
 		GpioRequestMgr_copy(&copies[snap->count++], node);
-	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+	raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
 	snap->copies = copies;
 	return true;
@@ -608,7 +643,7 @@ void GpioRequestMgr_present(struct GpioClaimSubscriber *subscriber)
 	unsigned long flags;
 	u64 seq = 0;
 
-	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	raw_spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	list_for_each_entry_reverse(node, &GpioRequestMgr_list, link) {
 		seq = GpioRequestMgr_presentRetiring(subscriber, seq,
 						     node->seq);
@@ -618,7 +653,7 @@ void GpioRequestMgr_present(struct GpioClaimSubscriber *subscriber)
 	GpioRequestMgr_presentRetiring(subscriber, seq, U64_MAX);
 	synced.seq = GpioRequestMgr_seq;
 	subscriber->notify(subscriber, &synced);
-	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+	raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 }
 
 /**
@@ -629,22 +664,25 @@ void GpioRequestMgr_subscribe(struct GpioClaimSubscriber *subscriber)
 {
 	unsigned long flags;
 
-	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	list_add_tail(&subscriber->link, &GpioRequestMgr_subscribers);
-	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+	raw_spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	list_add_tail_rcu(&subscriber->link, &GpioRequestMgr_subscribers);
+	raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 }
 
 /**
  * GpioRequestMgr_unsubscribe() - hand a subscriber no more changes
  * @subscriber: the subscriber
+ *
+ * Returns once no flush can still be calling it. May sleep.
  */
 void GpioRequestMgr_unsubscribe(struct GpioClaimSubscriber *subscriber)
 {
 	unsigned long flags;
 
-	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	list_del(&subscriber->link);
-	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+	raw_spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	list_del_rcu(&subscriber->link);
+	raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+	synchronize_rcu();
 }
 
 /**
@@ -662,7 +700,7 @@ void GpioRequestMgr_forgetAll(void)
 	struct GpioRequestNode *node, *next;
 	unsigned long flags;
 
-	spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	raw_spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	/* Self-linked, so that a holder that puts one later unlinks safely. */
 	list_for_each_entry_safe_reverse(node, next, &GpioRequestMgr_list,
 					 link) {
@@ -676,7 +714,8 @@ void GpioRequestMgr_forgetAll(void)
 					  false, ktime_get_real_ns());
 	}
 	GpioRequestMgr_count = 0;
-	spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+	raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+	GpioRequestMgr_flush();
 
 	/* Their handles name nothing any more; the records are left alone. */
 	xa_destroy(&GpioRequestMgr_handles);

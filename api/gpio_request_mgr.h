@@ -159,15 +159,26 @@ struct GpioClaimEvent {
 
 /**
  * struct GpioClaimSubscriber - one taker of the changes
- * @link: position among the subscribers, under the registry lock
+ * @link: position among the subscribers: changed under the registry lock,
+ *	walked under it or under RCU
  * @notify: gets each change in order (or the claims standing, from
- *	GpioRequestMgr_present()), under the registry lock, with local
- *	interrupts masked: it must not sleep
+ *	GpioRequestMgr_present()), under the registry lock, a raw spinlock
+ *	with local interrupts masked: it may only copy the change, under
+ *	raw spinlocks of its own; it must not sleep, allocate, take a
+ *	spinlock_t or wake anyone
+ * @flush: if set, called after the registry lock is dropped, once after
+ *	every section that handed it changes, in process context: it may
+ *	wake its readers
+ *
+ * Changes are posted in process context only: by a request, a cancel, a
+ * retire, clear, teardown and QkGpioApi_init(). The put of a last hold,
+ * which may come from any context, posts nothing.
  */
 struct GpioClaimSubscriber {
 	struct list_head link;
 	void (*notify)(struct GpioClaimSubscriber *subscriber,
 		       const struct GpioClaimEvent *event);
+	void (*flush)(struct GpioClaimSubscriber *subscriber);
 };
 
 /* Both coordinates are unsigned: 2^31 and above are simply out of range. */

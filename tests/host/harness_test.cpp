@@ -14,6 +14,7 @@
 #include <linux/slab.h>
 #include <linux/spinlock.h>
 #include <linux/uaccess.h>
+#include <linux/wait.h>
 
 #include <atomic>
 #include <chrono>
@@ -29,6 +30,8 @@ using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
 DEFINE_SPINLOCK(harnessLock);
+DEFINE_RAW_SPINLOCK(harnessRawLock);
+DECLARE_WAIT_QUEUE_HEAD(harnessWaiters);
 
 void withIrqsMasked(const std::function<void()> &body)
 {
@@ -61,6 +64,15 @@ void withLock(const std::function<void()> &body)
 	spin_lock_irqsave(&harnessLock, flags);
 	body();
 	spin_unlock_irqrestore(&harnessLock, flags);
+}
+
+void withRawLock(const std::function<void()> &body)
+{
+	unsigned long flags;
+
+	raw_spin_lock_irqsave(&harnessRawLock, flags);
+	body();
+	raw_spin_unlock_irqrestore(&harnessRawLock, flags);
 }
 
 struct Fault {
@@ -107,6 +119,26 @@ const Fault faults[] = {
 	{ "MightSleepMasked",
 	  [](qksim::KernelSim &) { withIrqsMasked([] { might_sleep(); }); },
 	  "might_sleep() at" },
+	{ "SpinlockUnderRawLock",
+	  [](qksim::KernelSim &) { withRawLock([] { withLock([] {}); }); },
+	  "spinlock_t harnessLock taken under a raw spinlock" },
+	{ "WakeUpUnderRawLock",
+	  [](qksim::KernelSim &) {
+		  withRawLock([] {
+			  wake_up_interruptible_poll(&harnessWaiters, 1);
+		  });
+	  },
+	  "wait queue woken with a raw spinlock held" },
+	{ "WakeUpMasked",
+	  [](qksim::KernelSim &) {
+		  withIrqsMasked([] {
+			  wake_up_interruptible_poll(&harnessWaiters, 1);
+		  });
+	  },
+	  "wait queue woken with interrupts masked" },
+	{ "RawLockNotHeld",
+	  [](qksim::KernelSim &) { lockdep_assert_held(&harnessRawLock); },
+	  "lockdep_assert_held(harnessRawLock) failed" },
 	{ "LockNotHeld",
 	  [](qksim::KernelSim &) { lockdep_assert_held(&harnessLock); },
 	  "lockdep_assert_held(harnessLock) failed" },

@@ -31,6 +31,11 @@ bool Cpu::lockHeld() const
 	return ownedByCaller() && locksHeld_ > 0;
 }
 
+bool Cpu::rawLockHeld() const
+{
+	return ownedByCaller() && rawLocksHeld_ > 0;
+}
+
 bool Cpu::atomicContext() const
 {
 	return ownedByCaller() && (masked_ || locksHeld_ > 0);
@@ -61,6 +66,7 @@ void Cpu::disown()
 				     "the processor would stay masked");
 		masked_ = false;
 		locksHeld_ = 0;
+		rawLocksHeld_ = 0;
 	}
 	owner_.store(0);
 	processor_.unlock();
@@ -113,17 +119,22 @@ void Cpu::localIrqEnable()
 	disown();
 }
 
-void Cpu::take(spinlock_t *lock)
+template <typename Lock> void Cpu::take(Lock *lock, bool raw)
 {
 	if (lock->owner)
 		sim().violations.add(std::string("spinlock ") + lock->name +
 				     " taken again by its holder: deadlock");
+	if (!raw && rawLocksHeld_ > 0)
+		sim().violations.add(std::string("spinlock_t ") + lock->name +
+				     " taken under a raw spinlock: it sleeps "
+				     "on PREEMPT_RT");
 	lock->owner = callerToken();
 	locksHeld_++;
+	rawLocksHeld_ += raw;
 	sim().note(Service::spin_lock, lock->name);
 }
 
-void Cpu::drop(spinlock_t *lock)
+template <typename Lock> void Cpu::drop(Lock *lock, bool raw)
 {
 	if (lock->owner != callerToken()) {
 		sim().violations.add(std::string("spinlock ") + lock->name +
@@ -133,18 +144,22 @@ void Cpu::drop(spinlock_t *lock)
 	}
 	lock->owner = 0;
 	locksHeld_--;
+	rawLocksHeld_ -= raw;
 	sim().note(Service::spin_unlock, lock->name);
 }
 
-unsigned long Cpu::spinLockIrqSave(spinlock_t *lock)
+template <typename Lock>
+unsigned long Cpu::lockIrqSave(Lock *lock, bool raw, const char *how)
 {
-	const unsigned long flags = localIrqSave("spin_lock_irqsave");
+	const unsigned long flags = localIrqSave(how);
 
-	take(lock);
+	take(lock, raw);
 	return flags;
 }
 
-void Cpu::spinUnlockIrqRestore(spinlock_t *lock, unsigned long flags)
+template <typename Lock>
+void Cpu::unlockIrqRestore(Lock *lock, bool raw, unsigned long flags,
+			   const char *how)
 {
 	if (!ownedByCaller()) {
 		sim().violations.add(std::string("spinlock ") + lock->name +
@@ -152,14 +167,34 @@ void Cpu::spinUnlockIrqRestore(spinlock_t *lock, unsigned long flags)
 				     "hold it");
 		return;
 	}
-	drop(lock);
-	localIrqRestore(flags, "spin_unlock_irqrestore");
+	drop(lock, raw);
+	localIrqRestore(flags, how);
+}
+
+unsigned long Cpu::spinLockIrqSave(spinlock_t *lock)
+{
+	return lockIrqSave(lock, false, "spin_lock_irqsave");
+}
+
+void Cpu::spinUnlockIrqRestore(spinlock_t *lock, unsigned long flags)
+{
+	unlockIrqRestore(lock, false, flags, "spin_unlock_irqrestore");
+}
+
+unsigned long Cpu::rawSpinLockIrqSave(raw_spinlock_t *lock)
+{
+	return lockIrqSave(lock, true, "raw_spin_lock_irqsave");
+}
+
+void Cpu::rawSpinUnlockIrqRestore(raw_spinlock_t *lock, unsigned long flags)
+{
+	unlockIrqRestore(lock, true, flags, "raw_spin_unlock_irqrestore");
 }
 
 void Cpu::spinLock(spinlock_t *lock)
 {
 	own();
-	take(lock);
+	take(lock, false);
 }
 
 void Cpu::spinUnlock(spinlock_t *lock)
@@ -170,11 +205,22 @@ void Cpu::spinUnlock(spinlock_t *lock)
 				     "hold it");
 		return;
 	}
-	drop(lock);
+	drop(lock, false);
 	disown();
 }
 
 void Cpu::assertHeld(const spinlock_t *lock, const char *file, int line)
+{
+	assertHeldBy(lock, file, line);
+}
+
+void Cpu::assertHeld(const raw_spinlock_t *lock, const char *file, int line)
+{
+	assertHeldBy(lock, file, line);
+}
+
+template <typename Lock>
+void Cpu::assertHeldBy(const Lock *lock, const char *file, int line)
 {
 	if (lock->owner != callerToken())
 		sim().violations.add(std::string("lockdep_assert_held(") +
@@ -195,6 +241,7 @@ void Cpu::reset()
 		depth_ = 0;
 		masked_ = false;
 		locksHeld_ = 0;
+		rawLocksHeld_ = 0;
 		owner_.store(0);
 		processor_.unlock();
 	}

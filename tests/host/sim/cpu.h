@@ -28,10 +28,17 @@ public:
 	void spinLock(spinlock_t *lock);
 	void spinUnlock(spinlock_t *lock);
 	void assertHeld(const spinlock_t *lock, const char *file, int line);
+	/* A raw spinlock: no spinlock_t may be taken under it. */
+	unsigned long rawSpinLockIrqSave(raw_spinlock_t *lock);
+	void rawSpinUnlockIrqRestore(raw_spinlock_t *lock,
+				     unsigned long flags);
+	void assertHeld(const raw_spinlock_t *lock, const char *file,
+			int line);
 
 	/* The state of the calling task. */
 	bool irqsMasked() const;
 	bool lockHeld() const;
+	bool rawLockHeld() const;
 	bool atomicContext() const;
 	bool ownedByCaller() const;
 
@@ -43,8 +50,15 @@ private:
 	void own();
 	void disown();
 	void setMasked(bool masked, const char *how);
-	void take(spinlock_t *lock);
-	void drop(spinlock_t *lock);
+	template <typename Lock> void take(Lock *lock, bool raw);
+	template <typename Lock> void drop(Lock *lock, bool raw);
+	template <typename Lock>
+	unsigned long lockIrqSave(Lock *lock, bool raw, const char *how);
+	template <typename Lock>
+	void unlockIrqRestore(Lock *lock, bool raw, unsigned long flags,
+			      const char *how);
+	template <typename Lock>
+	void assertHeldBy(const Lock *lock, const char *file, int line);
 
 	std::mutex processor_;
 	std::atomic<unsigned long> owner_{ 0 };
@@ -52,6 +66,7 @@ private:
 	int depth_ = 0;
 	bool masked_ = false;
 	int locksHeld_ = 0;
+	int rawLocksHeld_ = 0;
 };
 
 } // namespace qksim

@@ -41,6 +41,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 
 using qksim::DelayKind;
 using qksim::Service;
@@ -304,8 +305,25 @@ void qksim_spin_unlock_irqrestore(spinlock_t *lock, unsigned long flags)
 	sim().cpu.spinUnlockIrqRestore(lock, flags);
 }
 
+unsigned long qksim_raw_spin_lock_irqsave(raw_spinlock_t *lock)
+{
+	return sim().cpu.rawSpinLockIrqSave(lock);
+}
+
+void qksim_raw_spin_unlock_irqrestore(raw_spinlock_t *lock,
+				      unsigned long flags)
+{
+	sim().cpu.rawSpinUnlockIrqRestore(lock, flags);
+}
+
 void qksim_lockdep_assert_held(const spinlock_t *lock, const char *file,
 			       int line)
+{
+	sim().cpu.assertHeld(lock, file, line);
+}
+
+void qksim_lockdep_assert_raw_held(const raw_spinlock_t *lock,
+				   const char *file, int line)
 {
 	sim().cpu.assertHeld(lock, file, line);
 }
@@ -388,6 +406,41 @@ void mutex_lock(struct mutex *lock)
 	pthread_mutex_lock(&lock->lock);
 	lock->holder = pthread_self();
 	lock->held = 1;
+}
+
+namespace {
+
+/* A killed task's killable and interruptible waits end. */
+bool killed()
+{
+	return __atomic_load_n(&qksim_current()->fatal_signal,
+			       __ATOMIC_SEQ_CST);
+}
+
+/* Takes the lock, trying every millisecond, unless the task is killed. */
+int mutex_lock_unless_killed(struct mutex *lock, const char *what)
+{
+	sim().mightSleep(what);
+	while (pthread_mutex_trylock(&lock->lock)) {
+		if (killed())
+			return -EINTR;
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	lock->holder = pthread_self();
+	lock->held = 1;
+	return 0;
+}
+
+} // namespace
+
+int mutex_lock_killable(struct mutex *lock)
+{
+	return mutex_lock_unless_killed(lock, "mutex_lock_killable()");
+}
+
+int mutex_lock_interruptible(struct mutex *lock)
+{
+	return mutex_lock_unless_killed(lock, "mutex_lock_interruptible()");
 }
 
 void mutex_unlock(struct mutex *lock)
@@ -561,10 +614,49 @@ void init_waitqueue_head(wait_queue_head_t *wq)
 	wq->wakeups = 0;
 }
 
+namespace {
+
+std::mutex waitMutex;
+std::condition_variable waiters;
+
+} // namespace
+
 void wake_up_interruptible_poll(wait_queue_head_t *wq, unsigned int)
 {
-	wq->wakeups++;
-	sim().note(Service::wake_up);
+	auto &kernel = sim();
+
+	if (kernel.cpu.irqsMasked() || kernel.cpu.rawLockHeld())
+		kernel.violations.add(std::string("wait queue woken ") +
+				      (kernel.cpu.rawLockHeld() ?
+					       "with a raw spinlock held" :
+					       "with interrupts masked") +
+				      ": every waiter is woken in that "
+				      "section, and on PREEMPT_RT a wake-up "
+				      "takes a sleeping lock");
+	{
+		std::lock_guard lock(waitMutex);
+		wq->wakeups++;
+	}
+	kernel.note(Service::wake_up);
+	waiters.notify_all();
+}
+
+void qksim_wait_begin(const char *what)
+{
+	sim().mightSleep(what);
+}
+
+/* Waits for a wake-up, a millisecond at most; nonzero once killed. */
+int qksim_wait_pause(wait_queue_head_t *wq)
+{
+	std::unique_lock lock(waitMutex);
+	const unsigned int seen = wq->wakeups;
+
+	if (killed())
+		return 1;
+	waiters.wait_for(lock, std::chrono::milliseconds(1),
+			 [&] { return wq->wakeups != seen; });
+	return 0;
 }
 
 u64 ktime_get_real_ns(void)

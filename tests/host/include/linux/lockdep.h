@@ -13,6 +13,8 @@ struct mutex;
 
 void qksim_lockdep_assert_held(const spinlock_t *lock, const char *file,
 			       int line);
+void qksim_lockdep_assert_raw_held(const raw_spinlock_t *lock,
+				   const char *file, int line);
 void qksim_lockdep_assert_mutex_held(const struct mutex *lock,
 				     const char *file, int line);
 void qksim_lockdep_assert_mutex_not_held(const struct mutex *lock,
@@ -23,12 +25,25 @@ void qksim_lockdep_assert_mutex_not_held(const struct mutex *lock,
 #endif
 
 #ifdef __cplusplus
+static inline void qksim_lockdep_assert_lock_held(const spinlock_t *lock,
+						  const char *file, int line)
+{
+	qksim_lockdep_assert_held(lock, file, line);
+}
+
+static inline void qksim_lockdep_assert_lock_held(const raw_spinlock_t *lock,
+						  const char *file, int line)
+{
+	qksim_lockdep_assert_raw_held(lock, file, line);
+}
+
 #define lockdep_assert_held(lock) \
-	qksim_lockdep_assert_held(lock, __FILE__, __LINE__)
+	qksim_lockdep_assert_lock_held(lock, __FILE__, __LINE__)
 #else
 #define lockdep_assert_held(lock) \
 	_Generic((lock), \
 		 struct mutex *: qksim_lockdep_assert_mutex_held, \
+		 raw_spinlock_t *: qksim_lockdep_assert_raw_held, \
 		 default: qksim_lockdep_assert_held)(lock, __FILE__, __LINE__)
 #endif
 

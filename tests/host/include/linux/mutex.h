@@ -1,5 +1,8 @@
 /* SPDX-License-Identifier: GPL-2.0 */
-/* Host stand-in: sleeping locks on a host mutex; taking one may sleep. */
+/*
+ * Host stand-in: sleeping locks on a host mutex; taking one may sleep. The
+ * killable and interruptible forms give up once the test kills the task.
+ */
 #ifndef QKSIM_LINUX_MUTEX_H
 #define QKSIM_LINUX_MUTEX_H
 
@@ -22,6 +25,8 @@ extern "C" {
 void mutex_init(struct mutex *lock);
 void mutex_destroy(struct mutex *lock);
 void mutex_lock(struct mutex *lock);
+int mutex_lock_killable(struct mutex *lock);
+int mutex_lock_interruptible(struct mutex *lock);
 void mutex_unlock(struct mutex *lock);
 
 #ifdef __cplusplus

@@ -21,6 +21,9 @@ extern "C" {
 
 unsigned long qksim_spin_lock_irqsave(spinlock_t *lock);
 void qksim_spin_unlock_irqrestore(spinlock_t *lock, unsigned long flags);
+unsigned long qksim_raw_spin_lock_irqsave(raw_spinlock_t *lock);
+void qksim_raw_spin_unlock_irqrestore(raw_spinlock_t *lock,
+				      unsigned long flags);
 
 #ifdef __cplusplus
 }
@@ -41,6 +44,17 @@ void qksim_spin_unlock_irqrestore(spinlock_t *lock, unsigned long flags);
 	do { \
 		typecheck(unsigned long, flags); \
 		qksim_spin_unlock_irqrestore(lock, flags); \
+	} while (0)
+
+#define raw_spin_lock_irqsave(lock, flags) \
+	do { \
+		typecheck(unsigned long, flags); \
+		(flags) = qksim_raw_spin_lock_irqsave(lock); \
+	} while (0)
+#define raw_spin_unlock_irqrestore(lock, flags) \
+	do { \
+		typecheck(unsigned long, flags); \
+		qksim_raw_spin_unlock_irqrestore(lock, flags); \
 	} while (0)
 
 #endif /* QKSIM_LINUX_SPINLOCK_H */

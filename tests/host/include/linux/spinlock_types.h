@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: GPL-2.0 */
-/* Host stand-in: the spinlock type. */
+/* Host stand-in: the spinlock types. */
 #ifndef QKSIM_LINUX_SPINLOCK_TYPES_H
 #define QKSIM_LINUX_SPINLOCK_TYPES_H
 
@@ -16,5 +16,18 @@ typedef struct spinlock {
 
 #define __SPIN_LOCK_UNLOCKED(lockname)	{ 0, #lockname }
 #define DEFINE_SPINLOCK(x)	spinlock_t x = __SPIN_LOCK_UNLOCKED(x)
+
+/*
+ * struct raw_spinlock - a lock that spins on PREEMPT_RT too, where a
+ * spinlock_t sleeps: nothing that sleeps there may run under it, a
+ * spinlock_t and a wake-up included
+ */
+typedef struct raw_spinlock {
+	unsigned long owner;
+	const char *name;
+} raw_spinlock_t;
+
+#define __RAW_SPIN_LOCK_UNLOCKED(lockname)	{ 0, #lockname }
+#define DEFINE_RAW_SPINLOCK(x)	raw_spinlock_t x = __RAW_SPIN_LOCK_UNLOCKED(x)
 
 #endif /* QKSIM_LINUX_SPINLOCK_TYPES_H */

@@ -1,12 +1,16 @@
 /* SPDX-License-Identifier: GPL-2.0 */
 /*
- * Host stand-in: wait queues. Nothing waits on the host, but every queue
- * is taken to have a waiter: a wake-up is counted, so that a test can
- * tell whether a waiter would have woken.
+ * Host stand-in: wait queues. Every queue is taken to have a waiter: a
+ * wake-up is counted, so that a test can tell whether a waiter would have
+ * woken, and waking with interrupts masked or a raw spinlock held fails
+ * the test. A host thread that waits looks at its condition again at each
+ * wake-up and every millisecond, and ends its wait once the test kills
+ * the task (a kill stands for any signal).
  */
 #ifndef QKSIM_LINUX_WAIT_H
 #define QKSIM_LINUX_WAIT_H
 
+#include <linux/errno.h>
 #include <linux/types.h>
 
 typedef struct wait_queue_head {
@@ -26,8 +30,23 @@ extern "C" {
 #endif
 void init_waitqueue_head(wait_queue_head_t *wq);
 void wake_up_interruptible_poll(wait_queue_head_t *wq, unsigned int events);
+void qksim_wait_begin(const char *what);
+int qksim_wait_pause(wait_queue_head_t *wq);
 #ifdef __cplusplus
 }
 #endif
+
+#define wait_event_interruptible(wq, condition) \
+({ \
+	int __ret = 0; \
+	qksim_wait_begin("wait_event_interruptible()"); \
+	while (!(condition)) { \
+		if (qksim_wait_pause(&(wq))) { \
+			__ret = -ERESTARTSYS; \
+			break; \
+		} \
+	} \
+	__ret; \
+})
 
 #endif /* QKSIM_LINUX_WAIT_H */
