@@ -409,11 +409,16 @@ void GpioClaim_destroy(void)
  * GpioClaim_present() - hand a subscriber the claims as they stand
  * @subscriber: the taker
  *
- * As GpioRequestMgr_present(), with the retires kept out. May sleep.
+ * As GpioRequestMgr_present(), with the retires kept out. Waits for the
+ * claims lock unless the caller is killed. May sleep.
+ *
+ * Return: 0, or -EINTR if the caller was killed while it waited.
  */
-void GpioClaim_present(struct GpioClaimSubscriber *subscriber)
+int GpioClaim_present(struct GpioClaimSubscriber *subscriber)
 {
-	mutex_lock(&GpioClaim_lock);
+	if (mutex_lock_killable(&GpioClaim_lock))
+		return -EINTR;
 	GpioRequestMgr_present(subscriber);
 	mutex_unlock(&GpioClaim_lock);
+	return 0;
 }

@@ -16,7 +16,7 @@ struct GpioRequestNode *GpioClaim_get(u32 handle);
 void GpioClaim_put(struct GpioRequestNode *node);
 void GpioClaim_clear(void);
 void GpioClaim_destroy(void);
-void GpioClaim_present(struct GpioClaimSubscriber *subscriber);
+int GpioClaim_present(struct GpioClaimSubscriber *subscriber);
 void GpioClaim_flushRetires(void);
 
 #endif /* QK_GPIO_CLAIM_H */

@@ -56,11 +56,12 @@ static const char *const GpioClaimEvent_names[] = {
 };
 
 /*
- * The ring lock. Protects the ring, the number of its newest change and
- * the count of readers. Taken under the registry lock when a change
- * comes, with interrupts masked: a raw spinlock, as that one is, held only
- * to copy a record or compare numbers. Nothing under it sleeps,
- * allocates, takes a spinlock_t or wakes a wait queue.
+ * The ring lock. Protects the ring, the number of its newest change, the
+ * count of readers and each watch's place (presentRead and next). Taken
+ * under the registry lock when a change comes, with interrupts masked: a
+ * raw spinlock, as that one is, held only to copy a record or compare
+ * numbers. Nothing under it sleeps, allocates, takes a spinlock_t or
+ * wakes a wait queue.
  */
 static DEFINE_RAW_SPINLOCK(GpioClaimEvents_lock);
 /* Change N, while kept, is at N % GPIO_CLAIM_EVENTS_KEPT. */
@@ -134,44 +135,70 @@ wait_queue_head_t *GpioClaimEvents_waitQueue(void)
 	return &GpioClaimEvents_wait;
 }
 
-/* Takes the claims standing at open, then the synced record, in order. */
+/*
+ * Takes the claims standing at open, then the synced record, in order,
+ * under the registry lock: counts them all, and keeps those it has room
+ * for.
+ */
 static void GpioClaimWatch_collect(struct GpioClaimSubscriber *collector,
 				   const struct GpioClaimEvent *event)
 {
 	struct GpioClaimWatch *watch =
 		container_of(collector, struct GpioClaimWatch, collector);
 
-	/* Every claim holds a line: there is always room. */
-	if (WARN_ON_ONCE(watch->presentCount > QK_GPIO_LINE_COUNT))
-		return;
-	watch->present[watch->presentCount++] = *event;
+	if (watch->presentCount < watch->presentRoom)
+		watch->present[watch->presentCount] = *event;
+	watch->presentCount++;
 	if (event->kind == GPIO_CLAIM_SYNCED)
 		watch->next = event->seq + 1;
 }
 
+/*
+ * Collects the claims standing and the synced record into room for the
+ * claims counted now, and collects them again into more room when claims
+ * came meanwhile. Each claim holds a line, so that ends.
+ */
+static int GpioClaimWatch_collectAll(struct GpioClaimWatch *watch)
+{
+	unsigned int room = GpioRequestMgr_claimCount() + 1;
+	int res;
+
+	for (;;) {
+		watch->present = kvmalloc_array(room, sizeof(*watch->present),
+						GFP_KERNEL_ACCOUNT);
+		if (!watch->present)
+			return -ENOMEM;
+		watch->presentRoom = room;
+		watch->presentCount = 0;
+		res = GpioClaim_present(&watch->collector);
+		if (res || watch->presentCount <= room)
+			return res;
+		room = watch->presentCount;
+		kvfree(watch->present);
+	}
+}
+
 /**
  * GpioClaimWatch_open() - start reading the events
+ * @pWatch: receives the watch
  *
  * The watch starts with the claims as they stand, then every change after
- * them. Its memory is charged to the caller. May sleep.
+ * them. Its memory, sized to the claims standing, is charged to the
+ * caller. Waits for the claims lock, unless the caller is killed. May
+ * sleep.
  *
- * Return: the watch, or NULL if no memory was left.
+ * Return: 0; -ENOMEM if no memory was left; -EINTR if the caller was
+ * killed while it waited.
  */
-struct GpioClaimWatch *GpioClaimWatch_open(void)
+int GpioClaimWatch_open(struct GpioClaimWatch **pWatch)
 {
 	struct GpioClaimWatch *watch;
 	unsigned long flags;
+	int res;
 
 	watch = kzalloc(sizeof(*watch), GFP_KERNEL_ACCOUNT);
 	if (!watch)
-		return NULL;
-	watch->present = kvmalloc_array(QK_GPIO_LINE_COUNT + 1,
-					sizeof(*watch->present),
-					GFP_KERNEL_ACCOUNT);
-	if (!watch->present) {
-		kfree(watch);
-		return NULL;
-	}
+		return -ENOMEM;
 	mutex_init(&watch->readLock);
 	watch->collector.notify = GpioClaimWatch_collect;
 
@@ -179,8 +206,14 @@ struct GpioClaimWatch *GpioClaimWatch_open(void)
 	raw_spin_lock_irqsave(&GpioClaimEvents_lock, flags);
 	GpioClaimEvents_readers++;
 	raw_spin_unlock_irqrestore(&GpioClaimEvents_lock, flags);
-	GpioClaim_present(&watch->collector);
-	return watch;
+
+	res = GpioClaimWatch_collectAll(watch);
+	if (res) {
+		GpioClaimWatch_close(watch);
+		return res;
+	}
+	*pWatch = watch;
+	return 0;
 }
 
 /**
@@ -204,6 +237,8 @@ void GpioClaimWatch_close(struct GpioClaimWatch *watch)
  * GpioClaimWatch_ready() - tell whether a record waits to be read
  * @watch: the watch
  *
+ * Does not sleep.
+ *
  * Return: true if a read would find a record.
  */
 bool GpioClaimWatch_ready(struct GpioClaimWatch *watch)
@@ -212,8 +247,8 @@ bool GpioClaimWatch_ready(struct GpioClaimWatch *watch)
 	bool ready;
 
 	raw_spin_lock_irqsave(&GpioClaimEvents_lock, flags);
-	ready = READ_ONCE(watch->presentRead) < READ_ONCE(watch->presentCount) ||
-		READ_ONCE(watch->next) <= GpioClaimEvents_newest;
+	ready = watch->presentRead < watch->presentCount ||
+		watch->next <= GpioClaimEvents_newest;
 	raw_spin_unlock_irqrestore(&GpioClaimEvents_lock, flags);
 	return ready;
 }
@@ -283,44 +318,50 @@ GpioClaimWatch_peek(struct GpioClaimWatch *watch, struct GpioClaimEvent *event)
 	return event;
 }
 
-/* Moves the watch past the record that GpioClaimWatch_peek() gave. */
+/*
+ * Moves the watch past the record that GpioClaimWatch_peek() gave. The
+ * place is written under the ring lock, which GpioClaimWatch_ready()
+ * reads it under: @next is a u64, which a 32-bit processor may not load
+ * in one piece.
+ */
 static void GpioClaimWatch_skip(struct GpioClaimWatch *watch,
 				const struct GpioClaimEvent *event)
 {
+	struct GpioClaimEvent *done = NULL;
+	unsigned long flags;
+
 	lockdep_assert_held(&watch->readLock);
 
+	raw_spin_lock_irqsave(&GpioClaimEvents_lock, flags);
 	if (watch->presentRead < watch->presentCount) {
 		if (++watch->presentRead == watch->presentCount) {
-			kvfree(watch->present);
+			done = watch->present;
 			watch->present = NULL;
 		}
-		return;
+	} else {
+		watch->next = event->kind == GPIO_CLAIM_LOST ?
+				      event->seq + event->count :
+				      event->seq + 1;
 	}
-	watch->next = event->kind == GPIO_CLAIM_LOST ?
-			      event->seq + event->count : event->seq + 1;
+	raw_spin_unlock_irqrestore(&GpioClaimEvents_lock, flags);
+	kvfree(done);
 }
 
-/**
- * GpioClaimWatch_read() - read whole lines of the watch's records
- * @watch: the watch
- * @buf: the reader's buffer, in user memory
- * @count: its size
- *
- * Copies as many whole lines as fit. A record whose line cannot be copied
- * is read again next time. Does not wait for records. May sleep.
- *
- * Return: the bytes copied; -EAGAIN if no record was there; -EINVAL if
- * @count cannot hold the next line; -EFAULT if @buf cannot be written.
+/*
+ * Copies as many whole lines as fit, without waiting for records: the
+ * bytes copied, or -EAGAIN when no record was there.
  */
-ssize_t GpioClaimWatch_read(struct GpioClaimWatch *watch, char __user *buf,
-			    size_t count)
+static ssize_t GpioClaimWatch_take(struct GpioClaimWatch *watch,
+				   char __user *buf, size_t count)
 {
 	const struct GpioClaimEvent *record;
 	struct GpioClaimEvent event;
 	ssize_t copied = 0;
 	size_t len;
 
-	mutex_lock(&watch->readLock);
+	/* Another reader of the file may be stuck in a fault on its buffer. */
+	if (mutex_lock_interruptible(&watch->readLock))
+		return -ERESTARTSYS;
 	while ((record = GpioClaimWatch_peek(watch, &event))) {
 		len = GpioClaimEvent_format(watch->line, record);
 		if (len > count - copied) {
@@ -339,4 +380,37 @@ ssize_t GpioClaimWatch_read(struct GpioClaimWatch *watch, char __user *buf,
 	mutex_unlock(&watch->readLock);
 
 	return copied ? copied : -EAGAIN;
+}
+
+/**
+ * GpioClaimWatch_read() - read whole lines of the watch's records
+ * @watch: the watch
+ * @buf: the reader's buffer, in user memory
+ * @count: its size
+ * @nonBlocking: return at once when no record is there
+ *
+ * Copies as many whole lines as fit. A record whose line cannot be copied
+ * is read again next time. Unless @nonBlocking, waits for a record until
+ * one comes or the caller gets a signal. May sleep.
+ *
+ * Return: the bytes copied, 0 at once if @count is 0; -EAGAIN if no
+ * record was there and @nonBlocking; -ERESTARTSYS if a signal came while
+ * the caller waited; -EINVAL if @count cannot hold the next line; -EFAULT
+ * if @buf cannot be written.
+ */
+ssize_t GpioClaimWatch_read(struct GpioClaimWatch *watch, char __user *buf,
+			    size_t count, bool nonBlocking)
+{
+	ssize_t res;
+
+	if (!count)
+		return 0;
+	for (;;) {
+		res = GpioClaimWatch_take(watch, buf, count);
+		if (res != -EAGAIN || nonBlocking)
+			return res;
+		if (wait_event_interruptible(GpioClaimEvents_wait,
+					     GpioClaimWatch_ready(watch)))
+			return -ERESTARTSYS;
+	}
 }

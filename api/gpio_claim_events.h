@@ -20,16 +20,23 @@
 /**
  * struct GpioClaimWatch - one reader of the events, an open events file
  * @collector: takes the claims standing at open
- * @present: their records, then the synced record
+ * @present: their records, then the synced record; NULL once all are read
+ * @presentRoom: the records that @present has room for
  * @presentCount: the records in @present
  * @presentRead: the records of @present read so far
  * @next: the number of the next change to read
- * @readLock: one reader at a time reads the watch; protects all of it
+ * @readLock: one reader at a time reads the watch
  * @line: the line being read, formatted
+ *
+ * @present, @presentRoom and @presentCount are written at open only, before
+ * anyone reads the watch. @presentRead and @next, the watch's place, are
+ * written under both @readLock and the ring lock and read under either.
+ * The rest is protected by @readLock.
  */
 struct GpioClaimWatch {
 	struct GpioClaimSubscriber collector;
 	struct GpioClaimEvent *present;
+	unsigned int presentRoom;
 	unsigned int presentCount;
 	unsigned int presentRead;
 	u64 next;
@@ -41,10 +48,10 @@ void GpioClaimEvents_init(void);
 void GpioClaimEvents_exit(void);
 wait_queue_head_t *GpioClaimEvents_waitQueue(void);
 
-struct GpioClaimWatch *GpioClaimWatch_open(void);
+int GpioClaimWatch_open(struct GpioClaimWatch **pWatch);
 void GpioClaimWatch_close(struct GpioClaimWatch *watch);
 bool GpioClaimWatch_ready(struct GpioClaimWatch *watch);
 ssize_t GpioClaimWatch_read(struct GpioClaimWatch *watch, char __user *buf,
-			    size_t count);
+			    size_t count, bool nonBlocking);
 
 #endif /* QK_GPIO_CLAIM_EVENTS_H */

@@ -45,13 +45,14 @@ static const struct proc_ops qk_gpio_claims_ops = {
 static int qk_gpio_events_open(struct inode *inode, struct file *file)
 {
 	struct GpioClaimWatch *watch;
+	int res;
 
 	if (!try_module_get(THIS_MODULE))
 		return -ENODEV;
-	watch = GpioClaimWatch_open();
-	if (!watch) {
+	res = GpioClaimWatch_open(&watch);
+	if (res) {
 		module_put(THIS_MODULE);
-		return -ENOMEM;
+		return res;
 	}
 	file->private_data = watch;
 	return stream_open(inode, file);
@@ -60,17 +61,8 @@ static int qk_gpio_events_open(struct inode *inode, struct file *file)
 static ssize_t qk_gpio_events_read(struct file *file, char __user *buf,
 				   size_t count, loff_t __always_unused *off)
 {
-	struct GpioClaimWatch *watch = file->private_data;
-	ssize_t res;
-
-	for (;;) {
-		res = GpioClaimWatch_read(watch, buf, count);
-		if (res != -EAGAIN || (file->f_flags & O_NONBLOCK))
-			return res;
-		if (wait_event_interruptible(*GpioClaimEvents_waitQueue(),
-					     GpioClaimWatch_ready(watch)))
-			return -ERESTARTSYS;
-	}
+	return GpioClaimWatch_read(file->private_data, buf, count,
+				   file->f_flags & O_NONBLOCK);
 }
 
 static __poll_t qk_gpio_events_poll(struct file *file, poll_table *wait)

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0
 /*
  * The watches of the claims: the records each one gets, their numbers,
- * their lines, a full queue, and the reads that take them.
+ * their lines, a full queue, the reads that take them and wait for them,
+ * and what an open costs.
  */
 #include "sim_test.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qktest {
@@ -23,11 +27,21 @@ using qksim::Service;
 constexpr std::size_t bufferSize = 64 * 1024;
 /* Room for one line of a claim of the default task, and not for two. */
 constexpr std::size_t oneLine = 200;
+/* Long enough for a thread that would not wait to have finished. */
+constexpr auto aWhile = std::chrono::milliseconds(50);
+/* What a result holds until the call returns. */
+constexpr ssize_t notReturned = 1 << 30;
+
+/* Kills the task that a host thread stands for: its waits end. */
+void kill(task_struct *task)
+{
+	__atomic_store_n(&task->fatal_signal, 1, __ATOMIC_SEQ_CST);
+}
 
 /* An open watch, closed at the end of the test. */
 class Watch {
 public:
-	Watch() : watch_(GpioClaimWatch_open()) {}
+	Watch() { EXPECT_EQ(GpioClaimWatch_open(&watch_), 0); }
 	~Watch()
 	{
 		if (watch_)
@@ -39,7 +53,7 @@ public:
 	GpioClaimWatch *get() const { return watch_; }
 
 private:
-	GpioClaimWatch *watch_;
+	GpioClaimWatch *watch_ = nullptr;
 };
 
 class ClaimEvents : public SimTest {
@@ -54,7 +68,8 @@ protected:
 	std::string readOnce(const Watch &watch, std::size_t size = bufferSize)
 	{
 		const ssize_t got = GpioClaimWatch_read(
-			watch.get(), reinterpret_cast<char *>(buffer_), size);
+			watch.get(), reinterpret_cast<char *>(buffer_), size,
+			true);
 		if (got < 0)
 			return "error " + std::to_string(got);
 		std::string text(got, '\0');
@@ -341,7 +356,8 @@ TEST_F(ClaimEvents, AFaultyBufferLosesNothing)
 		k.user.map(4096, qksim::UserAccess::readOnly);
 
 	EXPECT_EQ(GpioClaimWatch_read(watch.get(),
-				      reinterpret_cast<char *>(readOnly), 4096),
+				      reinterpret_cast<char *>(readOnly), 4096,
+				      true),
 		  -EFAULT);
 
 	EXPECT_THAT(lines(watch), ElementsAre(claimLine(base + 1, "claimed",
@@ -349,7 +365,11 @@ TEST_F(ClaimEvents, AFaultyBufferLosesNothing)
 							"amp")));
 }
 
-/* Waiters are woken for each change, and only then. */
+/*
+ * Waiters are woken for each change, and only then, once the registry
+ * lock is dropped: the simulated kernel fails a wake-up with interrupts
+ * masked or a raw spinlock held.
+ */
 TEST_F(ClaimEvents, WakeTheirWaitersForEachRecord)
 {
 	Watch watch;
@@ -392,12 +412,135 @@ TEST_F(ClaimEvents, WatchesDoNotShareTheirQueues)
 				cancelled));
 }
 
+/* A blocking read waits for the next change, and returns it whole. */
+TEST_F(ClaimEvents, ABlockingReadWaitsForTheNextChange)
+{
+	Watch watch;
+	const u64 base = syncedSeq(watch);
+	std::atomic<ssize_t> got = notReturned;
+	std::thread reader([&] {
+		got = GpioClaimWatch_read(watch.get(),
+					  reinterpret_cast<char *>(buffer_),
+					  bufferSize, false);
+	});
+	std::this_thread::sleep_for(aWhile);
+	EXPECT_EQ(got, notReturned) << "a read with nothing to read waits";
+
+	const u32 amp = claim(3, 13, "amp");
+	reader.join();
+
+	const std::string line =
+		claimLine(base + 1, "claimed", amp, "GPIO3_13", "amp") + "\n";
+	ASSERT_EQ(got, static_cast<ssize_t>(line.size()));
+	std::string text(line.size(), '\0');
+	k.user.peek(buffer_, text.data(), text.size());
+	EXPECT_EQ(text, line);
+}
+
+/* A reader killed while it waits stops waiting, and loses nothing. */
+TEST_F(ClaimEvents, AKilledReaderStopsWaiting)
+{
+	Watch watch;
+	const u64 base = syncedSeq(watch);
+	std::atomic<ssize_t> got = notReturned;
+	std::atomic<task_struct *> task = nullptr;
+	std::thread reader([&] {
+		task = qksim_current();
+		got = GpioClaimWatch_read(watch.get(),
+					  reinterpret_cast<char *>(buffer_),
+					  bufferSize, false);
+	});
+	std::this_thread::sleep_for(aWhile);
+	ASSERT_EQ(got, notReturned);
+
+	kill(task);
+	reader.join();
+
+	EXPECT_EQ(got, -ERESTARTSYS);
+	const u32 amp = claim(3, 13, "amp");
+	EXPECT_THAT(lines(watch), ElementsAre(claimLine(base + 1, "claimed",
+							amp, "GPIO3_13",
+							"amp")));
+}
+
+/* A read of no bytes returns 0 at once, whether a record waits or not. */
+TEST_F(ClaimEvents, AReadOfNoBytesReturnsAtOnce)
+{
+	Watch watch;
+	char *const buffer = reinterpret_cast<char *>(buffer_);
+
+	EXPECT_EQ(GpioClaimWatch_read(watch.get(), buffer, 0, false), 0);
+	EXPECT_THAT(lines(watch), SizeIs(1)) << "the synced record stays";
+	EXPECT_EQ(GpioClaimWatch_read(watch.get(), buffer, 0, false), 0);
+}
+
+/*
+ * An open waits for the claims lock, which a request holds while QkDemux
+ * answers, unless its caller is killed: then it fails, leaving nothing.
+ */
+TEST_F(ClaimEvents, AnOpenWaitingForTheClaimsLockEndsWhenKilled)
+{
+	std::atomic<int> result = notReturned;
+	k.demux.onNextRequest([&] {
+		std::atomic<task_struct *> task = nullptr;
+		std::thread opener([&] {
+			GpioClaimWatch *watch = nullptr;
+			task = qksim_current();
+			result = GpioClaimWatch_open(&watch);
+			EXPECT_EQ(watch, nullptr);
+		});
+		std::this_thread::sleep_for(aWhile);
+		EXPECT_EQ(result, notReturned) << "the open waits";
+		while (!task)
+			std::this_thread::yield();
+		kill(task);
+		opener.join();
+	});
+
+	const u32 amp = claim(3, 13, "amp");
+
+	EXPECT_EQ(result, -EINTR);
+	ASSERT_EQ(QkGpioApi_cancelRequest(amp), 0);
+	EXPECT_EQ(k.heap.liveCount(), 0u);
+}
+
+/*
+ * An open takes memory for the claims standing only: the watch, and a
+ * record for each claim and the synced record.
+ */
+TEST_F(ClaimEvents, AnOpenTakesMemoryForTheClaimsStanding)
+{
+	const auto openBytes = [&] {
+		const std::size_t from = k.heap.allocations().size();
+		const Watch watch;
+		const auto allocations = k.heap.allocations();
+		std::size_t bytes = 0;
+		for (std::size_t i = from; i < allocations.size(); i++)
+			bytes += allocations[i].size;
+		return bytes;
+	};
+	const std::size_t none = openBytes();
+	claim(3, 13, "amp");
+	const std::size_t one = openBytes();
+	for (u32 line = 0; line < QK_GPIO_LINE_COUNT; line++)
+		if (line != lineOf(3, 13))
+			claim(line / 32, line % 32, "all");
+	const std::size_t all = openBytes();
+
+	EXPECT_EQ(none, sizeof(GpioClaimWatch) + sizeof(GpioClaimEvent));
+	EXPECT_EQ(one - none, sizeof(GpioClaimEvent));
+	EXPECT_EQ(all - none, QK_GPIO_LINE_COUNT * sizeof(GpioClaimEvent));
+}
+
 /* Without memory a watch is not opened, and nothing is left of it. */
 TEST_F(ClaimEvents, OpenFailsCleanlyWithoutMemory)
 {
 	for (unsigned int nth = 1; nth <= 2; nth++) {
+		GpioClaimWatch *watch = nullptr;
 		k.heap.failNth(nth);
-		EXPECT_EQ(GpioClaimWatch_open(), nullptr) << "allocation " << nth;
+		EXPECT_EQ(GpioClaimWatch_open(&watch), -ENOMEM)
+			<< "allocation " << nth;
+		EXPECT_EQ(watch, nullptr);
 		EXPECT_EQ(k.heap.liveCount(), 0u);
 	}
 	const Watch works;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace qksim {
 
@@ -43,6 +44,14 @@ std::uint32_t DemuxCall::ctrlMask() const
 int DemuxDouble::request(const CallContext &context,
 			 const DemuxRequestInfo *info, int isKernel)
 {
+	std::function<void()> hook;
+	{
+		std::lock_guard lock(mutex_);
+		hook.swap(nextRequestHook_);
+	}
+	if (hook)
+		hook();
+
 	std::lock_guard lock(mutex_);
 	DemuxCall call{ DemuxCall::Kind::request, {}, isKernel, context };
 
@@ -66,6 +75,12 @@ void DemuxDouble::answerRequests(int result)
 {
 	std::lock_guard lock(mutex_);
 	requestResult_ = result;
+}
+
+void DemuxDouble::onNextRequest(std::function<void()> hook)
+{
+	std::lock_guard lock(mutex_);
+	nextRequestHook_ = std::move(hook);
 }
 
 void DemuxDouble::answerCancels(int result)
@@ -107,6 +122,7 @@ void DemuxDouble::reset()
 	calls_.clear();
 	requestResult_ = 0;
 	cancelResult_ = 0;
+	nextRequestHook_ = nullptr;
 }
 
 } // namespace qksim

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ public:
 	/* Every later request is answered with @result (0 grants). */
 	void answerRequests(int result);
 	void answerCancels(int result);
+	/* Runs @hook once, inside the next request, before it is answered. */
+	void onNextRequest(std::function<void()> hook);
 
 	std::vector<DemuxCall> calls() const;
 	std::vector<DemuxCall> requests() const;
@@ -50,6 +53,7 @@ private:
 	std::vector<DemuxCall> calls_;
 	int requestResult_ = 0;
 	int cancelResult_ = 0;
+	std::function<void()> nextRequestHook_;
 };
 
 } // namespace qksim
