@@ -34,6 +34,7 @@ static int __init qk_gpio_drv_init(void)
 		res = -1;
 		goto err_remove_proc;
 	}
+	qk_gpio_proc_loaded();
 
 	printk(KERN_DEFAULT "@qk_gpio_drv_init()[Compiled: %s %s] <OK>!\n",
 	       QK_GPIO_BUILD_DATE, QK_GPIO_BUILD_TIME);

@@ -6,7 +6,8 @@
  *         its first read, or at its last seek to 0
  * events  the changes: each open file gets the claims standing at open,
  *         then every change, in whole lines; read blocks unless the file
- *         is non-blocking, and poll tells when a line waits
+ *         is non-blocking, and poll tells when a line waits; it opens
+ *         once the load is complete
  */
 #include <linux/errno.h>
 #include <linux/fs.h>
@@ -22,6 +23,16 @@
 #define QK_GPIO_PROC_DIR	"driver/qk_gpio"
 
 static struct proc_dir_entry *qk_gpio_proc_dir;
+
+/*
+ * Set once the load can no longer fail. A failed load frees the module
+ * as soon as proc has closed its files, whoever still holds them: a
+ * reader blocked in read would hold that up, and a poller's entry on the
+ * wait queue (poll's, epoll's) would outlive the module's memory. So the
+ * events file opens only once the load has succeeded, and nobody ever
+ * waits on it while a load fails.
+ */
+static bool qk_gpio_events_opening;
 
 static int qk_gpio_claims_open(struct inode __always_unused *inode,
 			       struct file *file)
@@ -47,7 +58,8 @@ static int qk_gpio_events_open(struct inode *inode, struct file *file)
 	struct GpioClaimWatch *watch;
 	int res;
 
-	if (!try_module_get(THIS_MODULE))
+	if (!smp_load_acquire(&qk_gpio_events_opening) ||
+	    !try_module_get(THIS_MODULE))
 		return -ENODEV;
 	res = GpioClaimWatch_open(&watch);
 	if (res) {
@@ -93,6 +105,8 @@ static const struct proc_ops qk_gpio_events_ops = {
 /**
  * qk_gpio_proc_init() - create /proc/driver/qk_gpio and its files
  *
+ * The events file does not open yet: see qk_gpio_proc_loaded().
+ *
  * Return: 0, or -ENOMEM if they could not all be made; then none is left.
  */
 int qk_gpio_proc_init(void)
@@ -111,7 +125,17 @@ int qk_gpio_proc_init(void)
 	return 0;
 }
 
-/* Removes the files; a listing still open is closed first. */
+/**
+ * qk_gpio_proc_loaded() - let the events file open, once the load is done
+ *
+ * Nothing after this may fail the load.
+ */
+void qk_gpio_proc_loaded(void)
+{
+	smp_store_release(&qk_gpio_events_opening, true);
+}
+
+/* Removes the files; a listing still open is closed first. May sleep. */
 void qk_gpio_proc_exit(void)
 {
 	proc_remove(qk_gpio_proc_dir);

@@ -4,6 +4,7 @@
 #define QK_GPIO_PROC_H
 
 int qk_gpio_proc_init(void);
+void qk_gpio_proc_loaded(void);
 void qk_gpio_proc_exit(void);
 
 #endif /* QK_GPIO_PROC_H */

@@ -3,10 +3,14 @@
 // /lib/modules without loading QkGpio; each test starts with QkDemux loaded
 // and QkGpio not.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <regex>
+#include <thread>
 
 #include <gmock/gmock.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -220,6 +224,59 @@ TEST_F(Lifecycle, UnloadWaitsForTheLastEventsFileOnly)
 	EXPECT_EQ(::read(listing.get(), &byte, 1), -1) << "closed at unload";
 	struct stat st {};
 	EXPECT_NE(::stat("/proc/driver/qk_gpio", &st), 0);
+}
+
+// A load held inside its device's registration, by an open of the other
+// module's device (the misc core opens under the lock that registration
+// takes), with the events file made already: a reader of it gets ENODEV
+// at once, and once the registration goes on and fails, the load fails
+// without waiting for anyone. A failed load frees the module whoever
+// still holds its files, so the events file opens only once a load has
+// succeeded: a reader blocked in it would hold up the load, and a
+// poller's entry on its wait queue would outlive the module.
+TEST_F(Lifecycle, TheEventsFileOpensOnlyOnceTheLoadIsDone)
+{
+	const std::string parameters = "/sys/module/qkgpio_dupdev/parameters/";
+	ASSERT_EQ(duplicate_.load(), 0);
+	writeFile(parameters + "hold_open", "1\n");
+	struct sigaction interrupt {};
+	struct sigaction saved {};
+	interrupt.sa_handler = [](int) {};
+	ASSERT_EQ(::sigaction(SIGUSR1, &interrupt, &saved), 0);
+
+	std::atomic<pid_t> holder = 0;
+	std::thread holding([&] {
+		holder = ::gettid();
+		EXPECT_EQ(::open("/dev/qk_gpio", O_RDONLY), -1);
+		EXPECT_EQ(errno, EINTR);
+	});
+	while (readFile(parameters + "held_opens") != "1\n")
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	log_.collect();
+	std::atomic<int> loaded = -1;
+	std::thread loading([&] { loaded = qkgpio_.load(); });
+
+	const std::string events = "/proc/driver/qk_gpio/events";
+	int opened;
+	while ((opened = ::open(events.c_str(), O_RDONLY)) < 0 &&
+	       errno == ENOENT)
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	EXPECT_EQ(opened, -1);
+	EXPECT_EQ(errno, ENODEV);
+	if (opened >= 0)
+		::close(opened);
+	EXPECT_EQ(loaded, -1) << "the load is still held";
+
+	EXPECT_EQ(::syscall(SYS_tgkill, ::getpid(), holder.load(), SIGUSR1), 0);
+	holding.join();
+	loading.join();
+	::sigaction(SIGUSR1, &saved, nullptr);
+
+	EXPECT_EQ(loaded, EPERM) << "the load function returned -1";
+	EXPECT_THAT(log_.collect(), Contains(MatchesRegex(failedLine)));
+	EXPECT_FALSE(qkgpio_.loaded());
+	struct stat st {};
+	EXPECT_NE(::stat(events.c_str(), &st), 0);
 }
 
 // The module's init, failed at each of its allocations in turn: the load
