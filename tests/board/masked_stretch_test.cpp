@@ -1,14 +1,26 @@
 // SPDX-License-Identifier: MIT
-// The longest stretch with interrupts masked during QK_GPIO_PRINT and
-// during unload, as the probe module sees it on CPU 0, with 160 claims and
-// with 1: the dumps are written to the console outside the registry lock,
-// so the stretch does not grow with the number of claims.
+// The longest stretch with interrupts masked, as the probe module sees it
+// on CPU 0: during QK_GPIO_PRINT and during unload, with 160 claims and
+// with 1 (the dumps are written to the console outside the registry lock,
+// so the stretch does not grow with the number of claims); and during
+// requests and cancels, with no waiter on the events file and with
+// thousands (a change wakes them after the registry lock is dropped).
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include <gmock/gmock.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "qkgpio/base/unique_fd.hpp"
 #include "qkgpio/qkgpio.hpp"
 #include "support/kernel_module.hpp"
 #include "support/kmemleak.hpp"
@@ -25,6 +37,35 @@ constexpr int rounds = 5;
 // longer; the longest of 160 console lines is a little longer than one.
 constexpr double growthFactor = 20;
 constexpr double slackMicros = 1000;
+
+// Waiters on the events file as an unprivileged process can add them: one
+// open file, duplicated, each descriptor in one epoll set.
+constexpr unsigned int manyWaiters = 6000;
+// The waiters that a wait queue wakes in one section with interrupts
+// masked (the kernel's WAITQUEUE_WALK_BREAK_CNT) before it lets
+// interrupts in and goes on.
+constexpr unsigned int wakeSection = 64;
+// Requests and cancels of a round: 200 of each.
+constexpr int changePairs = 200;
+
+// Runs the calling thread on CPU 0 while it lives.
+class OnCpu0 {
+public:
+	OnCpu0()
+	{
+		EXPECT_EQ(::sched_getaffinity(0, sizeof(saved_), &saved_), 0);
+		cpu_set_t cpu0;
+		CPU_ZERO(&cpu0);
+		CPU_SET(0, &cpu0);
+		EXPECT_EQ(::sched_setaffinity(0, sizeof(cpu0), &cpu0), 0);
+	}
+	~OnCpu0() { ::sched_setaffinity(0, sizeof(saved_), &saved_); }
+	OnCpu0(const OnCpu0 &) = delete;
+	OnCpu0 &operator=(const OnCpu0 &) = delete;
+
+private:
+	cpu_set_t saved_;
+};
 
 struct Stretches {
 	double print = std::numeric_limits<double>::max();
@@ -67,10 +108,84 @@ protected:
 		return least;
 	}
 
+	// The least of the rounds' longest stretches during requests and
+	// cancels, with `waiters` epoll waiters on the events file; if
+	// `idle` is given, it receives the least of the board's longest
+	// stretches while it idles as long as each round took.
+	double measureChanges(unsigned int waiters, double *idle = nullptr);
+
+	// Every call is made on CPU 0, where the probe's timer runs: on the
+	// two-processor kernel too.
+	const OnCpu0 onCpu0_;
 	const KernelModule qkgpio_{"QkGpio.ko", "QkGpio"};
 	const KernelModule qkdemux_{"QkDemux.ko", "QkDemux"};
 	const StretchProbe probe_;
 };
+
+// An open events file and `count` duplicates of it in one epoll set: each
+// is a waiter on the file's wait queue that every change wakes.
+class EventsWaiters {
+public:
+	explicit EventsWaiters(unsigned int count)
+		: file_(qkgpio::base::UniqueFd::open(
+			  "/proc/driver/qk_gpio/events", O_RDONLY | O_NONBLOCK)),
+		  epoll_(::epoll_create1(EPOLL_CLOEXEC))
+	{
+		const rlimit room{count + 64, count + 64};
+		EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &room), 0);
+		EXPECT_TRUE(epoll_);
+		for (unsigned int i = 0; i < count; ++i) {
+			qkgpio::base::UniqueFd dup(::dup(file_.get()));
+			epoll_event event{};
+			event.events = EPOLLIN;
+			EXPECT_EQ(::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD,
+					      dup.get(), &event),
+				  0);
+			dups_.push_back(std::move(dup));
+		}
+	}
+
+	// Reads what is queued, so that the next change finds it empty.
+	void drain() const
+	{
+		char buffer[4096];
+		while (::read(file_.get(), buffer, sizeof(buffer)) > 0) {
+		}
+	}
+
+private:
+	qkgpio::base::UniqueFd file_;
+	qkgpio::base::UniqueFd epoll_;
+	std::vector<qkgpio::base::UniqueFd> dups_;
+};
+
+double MaskedStretch::measureChanges(unsigned int waiters, double *idle)
+{
+	double least = std::numeric_limits<double>::max();
+	if (idle)
+		*idle = least;
+	EXPECT_EQ(qkgpio_.load(), 0);
+	{
+		const qkgpio::Device device;
+		const EventsWaiters events(waiters);
+		for (int round = 0; round < rounds; ++round) {
+			events.drain();
+			probe_.reset();
+			const auto start = std::chrono::steady_clock::now();
+			for (int pair = 0; pair < changePairs; ++pair)
+				device.claim({3, 13}, "audio").cancel();
+			const auto took = std::chrono::steady_clock::now() - start;
+			least = std::min(least, probe_.longestMicros());
+			if (!idle)
+				continue;
+			probe_.reset();
+			std::this_thread::sleep_for(took);
+			*idle = std::min(*idle, probe_.longestMicros());
+		}
+	}
+	EXPECT_EQ(qkgpio_.unload(), 0);
+	return least;
+}
 
 TEST_F(MaskedStretch, PrintAndUnloadDoNotGrowWithTheClaims)
 {
@@ -82,6 +197,28 @@ TEST_F(MaskedStretch, PrintAndUnloadDoNotGrowWithTheClaims)
 		    rounds, one.print, all.print, one.unload, all.unload);
 	EXPECT_LT(all.print, growthFactor * one.print + slackMicros);
 	EXPECT_LT(all.unload, growthFactor * one.unload + slackMicros);
+}
+
+// A change wakes the events file's waiters once the registry lock is
+// dropped: thousands of them, which any user can add, do not lengthen the
+// masked stretches of a request or a cancel beyond what the wait queue's
+// own sections of a few dozen wake-ups take. The board's idle stretch is
+// the kernel's own (its interrupts and softirqs, and the emulator's
+// pauses).
+TEST_F(MaskedStretch, RequestAndCancelDoNotGrowWithTheEventsWaiters)
+{
+	double idle;
+	const double none = measureChanges(0, &idle);
+	const double few = measureChanges(wakeSection);
+	const double many = measureChanges(manyWaiters);
+
+	std::printf("masked stretch (us, least of %d): %d requests and "
+		    "cancels, events file open, no waiter %.0f, %u epoll "
+		    "waiters %.0f, %u epoll waiters %.0f; the board idle for "
+		    "as long %.0f\n",
+		    rounds, changePairs, none, wakeSection, few, manyWaiters,
+		    many, idle);
+	EXPECT_LT(many, few + slackMicros);
 }
 
 } // namespace
