@@ -5,8 +5,10 @@
 #   . board/flavours.sh
 
 # Every flavour of board/kernel.sh: those built here, then Debian 11's own
-# armhf kernel (board/debian-kernel.sh).
-board_flavours=(debug smp release smp-release 510 510-release debian)
+# armhf kernels, the ordinary one and the PREEMPT_RT one
+# (board/debian-kernel.sh).
+board_flavours=(debug smp release smp-release 510 510-release 510-rt debian
+	debian-rt)
 
 # The flavour that the scripts and make run, kernel, shell and board use
 # when none is given: Linux 5.10, the target's version, with the debug

@@ -4,7 +4,8 @@
 # of its build tree (usable as KDIR for external modules) as the only line on
 # stdout.
 #
-#   board/kernel.sh [debug|smp|release|smp-release|510|510-release|debian]
+#   board/kernel.sh [debug|smp|release|smp-release|510|510-release|510-rt|
+#                    debian|debian-rt]
 #
 # The default is board/flavours.sh's board_default_flavour (510).
 #
@@ -20,17 +21,23 @@
 # 510          Linux 5.10, the target's version: the fragment plus
 #              kernel/510.overlay, the debug options that 5.10 has on ARM
 # 510-release  5.10 with kernel/510.overlay and kernel/release.overlay
+# 510-rt       5.10 with Debian's RT patch set (linux-patch-5.10-rt, shipped
+#              beside the source), kernel/510.overlay and kernel/rt.overlay:
+#              PREEMPT_RT with the debug options of 510 and lockdep's
+#              raw-lock nesting check
 # debian       Debian 11's own armhf kernel, 5.10.0-32-armmp, and its
 #              headers, as Debian ships them: not built here
 #              (board/debian-kernel.sh)
+# debian-rt    the same for Debian 11's PREEMPT_RT kernel, 5.10.0-32-rt-armmp
 #
 # The tree is Debian's linux-source-6.1 (Debian 12, installed by
 # scripts/deps.sh) or, for the 510 flavours, Debian 11's linux-source-5.10
-# (fetched by scripts/fetch-linux-source-5.10.sh), built for ARM from
-# allnoconfig plus the flavour's merged configuration. Each flavour is
-# cached under ${XDG_CACHE_HOME:-$HOME/.cache}/qkgpio, keyed by the source
-# package version and a hash of the merged configuration and of the build's
-# steps. A build happens
+# (fetched by scripts/fetch-linux-source-5.10.sh), patched for the flavours
+# that have a patch set, built for ARM from allnoconfig plus the flavour's
+# merged configuration. Each flavour is cached under
+# ${XDG_CACHE_HOME:-$HOME/.cache}/qkgpio, keyed by the source package
+# version and a hash of the merged configuration, of the patch set and of
+# the build's steps. A build happens
 # in a temporary directory next to the cache entry and is renamed into place
 # only once it is complete, so an interrupted build is never taken for a
 # finished one.
@@ -49,7 +56,10 @@ die() { say "$*"; exit 1; }
 
 [ $# -le 1 ] && [[ " ${flavours[*]} " == *" $flavour "* ]] ||
 	die "usage: board/kernel.sh [${flavours[*]}]"
-[ "$flavour" != debian ] || exec "$board_dir/debian-kernel.sh"
+case $flavour in
+debian) exec "$board_dir/debian-kernel.sh" armmp ;;
+debian-rt) exec "$board_dir/debian-kernel.sh" rt-armmp ;;
+esac
 
 # The overlays of a flavour, in the order they apply.
 overlays() {
@@ -57,6 +67,7 @@ overlays() {
 	debug) ;;
 	smp-release) echo smp release ;;
 	510-release) echo 510 release ;;
+	510-rt) echo 510 rt ;;
 	*) echo "$1" ;;
 	esac
 }
@@ -69,6 +80,15 @@ source_package_of() {
 	esac
 }
 
+# The patch set applied to a flavour's source before it is configured, or
+# nothing: Debian's RT patch set for 5.10, which linux-source-5.10 ships
+# beside the source tarball (xz-compressed, for patch -p1).
+patch_of() {
+	case $1 in
+	510-rt) echo "$cache_dir/linux-source-5.10/usr/src/linux-patch-5.10-rt.patch.xz" ;;
+	esac
+}
+
 # The compiler flags of a flavour's kernel build. 5.10's kmemleak (510)
 # drops a fixed count of its own frames from an allocation's stack trace,
 # but gcc turns some of those calls into sibling calls (kmemleak_alloc to
@@ -77,7 +97,7 @@ source_package_of() {
 # code made it. Without sibling calls the count holds.
 kernel_cflags() {
 	case $1 in
-	510) echo -fno-optimize-sibling-calls ;;
+	510 | 510-rt) echo -fno-optimize-sibling-calls ;;
 	esac
 }
 
@@ -118,11 +138,17 @@ merged_config() {
 }
 
 # The cache entry of a flavour: its name changes with the source package,
-# the merged configuration, the compiler flags and the build's own steps
-# (build_tree and the functions it calls), not with the rest of this script.
+# the merged configuration, the compiler flags, the patch set's content and
+# the build's own steps (build_tree and the functions it calls), not with
+# the rest of this script. A patched tree has an entry of its own, apart
+# from the plain tree of the same source.
 entry_name() {
+	local patch
+
+	patch=$(patch_of "$1")
 	echo "linux-$(version_of "$1")-$1-$({ merged_config "$1"; kernel_cflags "$1"
-		declare -f build_tree kmake check_config; } |
+		declare -f build_tree kmake check_config
+		[ -z "$patch" ] || sha256sum 2>/dev/null <"$patch" || echo none; } |
 		sha256sum | cut -c1-12)"
 }
 
@@ -164,11 +190,14 @@ fail() {
 	exit 1
 }
 
-# Unpacks the source into $work, configures it for the flavour, checks the
+# Unpacks the source into $work, applies the flavour's patch set, if any
+# (every hunk must apply), configures it for the flavour, checks the
 # configuration and builds the tree at $tree.
 build_tree() {
 	{
 		tar -I 'xz -T0' -xf "$source_tarball" -C "$work" &&
+		{ [ -z "$patch" ] || xzcat "$patch" |
+			patch -p1 -s --forward -d "$tree"; } &&
 		KCONFIG_ALLCONFIG=$config kmake allnoconfig
 	} >"$log" 2>&1 || fail "unpacking or configuring"
 	check_config || fail ".config does not hold the $flavour configuration"
@@ -189,6 +218,9 @@ linux-source-5.10)
 	[ -r "$source_tarball" ] ||
 		die "$source_tarball not found; install $source_package (scripts/deps.sh)" ;;
 esac
+patch=$(patch_of "$flavour")
+[ -z "$patch" ] || [ -r "$patch" ] ||
+	die "$patch not found beside $source_tarball"
 command -v "${cross_compile}gcc" >/dev/null ||
 	die "${cross_compile}gcc not found; install gcc-arm-linux-gnueabihf (scripts/deps.sh)"
 
@@ -214,8 +246,9 @@ if [ -d "$kdir" ]; then
 fi
 
 # Left over by a build of this flavour that was killed outright; none runs
-# now.
-rm -rf "$cache_dir"/.build-linux-"$version"-"$flavour"-*
+# now. The hash's and mktemp's lengths keep the name of a flavour that
+# begins with this one's (510-rt, 510-release for 510) out of the match.
+rm -rf "$cache_dir"/.build-linux-"$version"-"$flavour"-????????????.??????
 work=$(mktemp -d "$cache_dir/.build-$name.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 tree=$work/$source_package
@@ -224,7 +257,7 @@ merged_config "$flavour" >"$config"
 
 # QKGPIO_JOBS bounds the build's jobs on a shared machine.
 jobs=${QKGPIO_JOBS:-$(nproc)}
-say "building the $flavour board kernel ($source_package $version, $jobs jobs; first run only); log: $log"
+say "building the $flavour board kernel ($source_package $version${patch:+, ${patch##*/}}, $jobs jobs; first run only); log: $log"
 start=$SECONDS
 build_tree
 mv "$tree" "$kdir"
@@ -235,7 +268,7 @@ say "$flavour board kernel built in $((SECONDS - start)) s: $kdir"
 # fetched 5.10 source (linux-source-5.10/) stays.
 keep=()
 for f in "${flavours[@]}"; do
-	[ "$f" != debian ] || continue
+	case $f in debian*) continue ;; esac
 	n=$(entry_name "$f")
 	keep+=(! -name "$n" ! -name "$n.log")
 done

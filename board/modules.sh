@@ -3,7 +3,8 @@
 # Builds every kernel module the board loads for one kernel flavour and
 # prints the directory that holds them as the only line on stdout.
 #
-#   board/modules.sh [debug|smp|release|smp-release|510|510-release|debian]
+#   board/modules.sh [debug|smp|release|smp-release|510|510-release|510-rt|
+#                     debian|debian-rt]
 #
 # The default flavour is board/flavours.sh's.
 # A module built for one flavour does not load on another (its vermagic
