@@ -17,6 +17,10 @@
  *                                   KASAN to report
  *   lock-inversion                  takes two locks in one order, then in
  *                                   the other, for lockdep to report
+ *   lock-nesting                    takes a spinlock_t inside a raw
+ *                                   spinlock, for lockdep's raw-lock
+ *                                   nesting check to report (a kernel
+ *                                   without it says nothing)
  *   mask-irqs MS                    masks interrupts for MS ms (1-100),
  *                                   a stretch for the probe to see
  */
@@ -41,6 +45,8 @@ static struct dentry *selftest_debugfs;
 static void *selftest_leaked;
 static DEFINE_SPINLOCK(selftest_lock_a);
 static DEFINE_SPINLOCK(selftest_lock_b);
+static DEFINE_RAW_SPINLOCK(selftest_raw_lock);
+static DEFINE_SPINLOCK(selftest_nested_lock);
 
 /* Fills a claim record from "PIN OWNER MASK", leaving @args at what follows. */
 static int selftest_parse_claim(char **args, struct DemuxRequestInfo *info)
@@ -151,6 +157,19 @@ static void selftest_lock_inversion(void)
 	spin_unlock(&selftest_lock_b);
 }
 
+/*
+ * On PREEMPT_RT a spinlock_t is a sleeping lock, which must not be taken
+ * inside a raw spinlock; lockdep's nesting check reports it on any kernel
+ * that has the check. Elsewhere it is a plain nesting of two spinlocks.
+ */
+static void selftest_lock_nesting(void)
+{
+	raw_spin_lock(&selftest_raw_lock);
+	spin_lock(&selftest_nested_lock);
+	spin_unlock(&selftest_nested_lock);
+	raw_spin_unlock(&selftest_raw_lock);
+}
+
 static int selftest_mask_irqs(const char *args)
 {
 	unsigned long flags;
@@ -197,6 +216,9 @@ static ssize_t selftest_do_write(struct file *file, const char __user *ubuf,
 		ret = selftest_out_of_bounds();
 	} else if (!strcmp(cmd, "lock-inversion")) {
 		selftest_lock_inversion();
+		ret = 0;
+	} else if (!strcmp(cmd, "lock-nesting")) {
+		selftest_lock_nesting();
 		ret = 0;
 	} else if (!strcmp(cmd, "mask-irqs")) {
 		ret = selftest_mask_irqs(args);

@@ -47,6 +47,12 @@ cases=(
 	'bad-module|125|load bogus.ko: Exec format error|--load "$work/bogus.ko" -- qkboard-selftest exit 0'
 	'timeout|124|timed out after 20 s|--timeout 20 -- qkboard-selftest hang'
 )
+# A kernel with lockdep's raw-lock nesting check (510-rt) must report a
+# spinlock_t taken inside a raw spinlock.
+if grep -qx CONFIG_PROVE_RAW_LOCK_NESTING=y \
+	"$("$board_dir/kernel.sh" "$flavour")/.config"; then
+	cases+=('lock-nesting|1|BUG: Invalid wait context|-- qkboard-selftest do lock-nesting')
+fi
 
 # The boots run side by side; each QEMU keeps one core busy.
 pids=()
