@@ -82,8 +82,8 @@ clean-module: check-kdir
 # The board's modules, one directory per kernel flavour (board/modules.sh).
 KMOD := $(BUILD)/kmod
 # The flavours that make test boots: 6.1's debug and smp kernels, 5.10's,
-# and Debian 11's own armhf kernel.
-BOARD_FLAVOURS := debug smp 510 debian
+# 5.10's with PREEMPT_RT, and Debian 11's own armhf kernel.
+BOARD_FLAVOURS := debug smp 510 510-rt debian
 # The kernel flavour of make kernel, run, shell and board; that of make
 # bench.
 KERNEL ?= $(shell . board/flavours.sh && echo $$board_default_flavour)
