@@ -19,6 +19,8 @@
 #   board/probe/qkboard_probe.ko         the masked-stretch probe
 #   board/limit/qkboard_limit.ko         the reference device
 #   tests/board/kmod/*.ko                the board tests' modules
+#   bench/board/kmod/qkbench_setter.ko   the benchmark's way to the
+#                                        one-shot setters
 #   stamp/QkGpio-1st.ko, QkGpio-11th.ko  QkGpio as built on a 1st and on
 #                                        an 11th (SOURCE_DATE_EPOCH), for
 #                                        the check of its build stamp
@@ -93,7 +95,7 @@ stamped() {
 }
 
 # QkDemux first: QkGpio links against its symbols, the test modules against
-# both.
+# both, the benchmark's against QkGpio's.
 if ! { build board/qkdemux &&
 	build board/gpio &&
 	build . board/qkdemux &&
@@ -101,6 +103,7 @@ if ! { build board/qkdemux &&
 	build board/selftest board/qkdemux &&
 	build board/probe &&
 	build board/limit &&
+	build bench/board/kmod . &&
 	stamped 1st 1798794307 &&	# 2027-01-01 09:05:07 UTC
 	stamped 11th 1797033599; }; then	# 2026-12-11 23:59:59 UTC
 	say "building the $flavour modules failed; log: $log"

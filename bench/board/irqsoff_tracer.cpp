@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "irqsoff_tracer.hpp"
 
+#include <sstream>
 #include <string>
+#include <system_error>
 
 #include "tests/board/support/files.hpp"
 
@@ -12,6 +14,21 @@ namespace {
 const std::string tracing = "/sys/kernel/tracing/";
 
 } // namespace
+
+bool IrqsoffTracer::available()
+{
+	std::istringstream tracers;
+	try {
+		tracers.str(board::readFile(tracing + "available_tracers"));
+	} catch (const std::system_error &) {
+		return false; // no tracing at all
+	}
+	std::string tracer;
+	while (tracers >> tracer)
+		if (tracer == "irqsoff")
+			return true;
+	return false;
+}
 
 IrqsoffTracer::IrqsoffTracer()
 {

@@ -7,6 +7,9 @@ namespace bench {
 // stretch with interrupts masked, console writes left out.
 class IrqsoffTracer {
 public:
+	// Whether the kernel has the tracer (Debian's kernels do not).
+	static bool available();
+
 	IrqsoffTracer();
 	~IrqsoffTracer();
 	IrqsoffTracer(const IrqsoffTracer &) = delete;

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 // qkgpio-bench: what QkGpio's calls cost on the board, against the least
 // work each could do (the reference device qkboard_limit.ko) and against the
-// GPIO character device. Prints one table; asserts nothing.
+// GPIO character device. Prints one table; asserts nothing. The one-shot
+// setter, which only kernel callers reach, is called through
+// qkbench_setter.ko.
 //
 //   qkgpio-bench [ROUNDS [CALLS]]   (default 100 rounds of 100 calls)
 //   qkgpio-bench --parallel [ROUNDS [CALLS]]   (default 20 rounds of 10000)
 //
 // Every round runs every figure once, CALLS calls in a row, so that a drift
 // of the host hits all figures alike; ratios are of medians of this run.
-// The masked stretches are one sample per round.
+// The masked stretches are one sample per round; the pulse train's is left
+// out on a kernel without the irqs-off tracer (Debian's).
 //
 // --parallel needs two processors online (the smp kernels): it gives the
 // calls per second of two processes reading at once, each pinned to a
@@ -27,6 +30,7 @@
 
 #include <linux/gpio.h>
 
+#include "bench/board/kmod/qkbench_setter.h"
 #include "board/limit/qkboard_limit.h"
 #include "claims.hpp"
 #include "figures.hpp"
@@ -56,6 +60,7 @@ constexpr std::uint32_t lineCount =
 	QK_GPIO_GROUP_COUNT * QK_GPIO_LINES_PER_GROUP;
 
 const board::KernelModule limitModule{"qkboard_limit.ko", "qkboard_limit"};
+const board::KernelModule setterModule{"qkbench_setter.ko", "qkbench_setter"};
 
 void check(long result, const char *what)
 {
@@ -77,6 +82,9 @@ void run(int rounds, int calls)
 	const std::vector<std::uint32_t> keepFree = {
 		globalLine(limitOffset), globalLine(cdevOffset),
 		globalLine(churnOffset)};
+	setterModule.ensureLoaded();
+	const auto setterDevice = qkgpio::base::UniqueFd::open(
+		"/dev/" QKBENCH_SETTER_DEVICE, O_RDWR | O_CLOEXEC);
 
 	bench::Figures perCall;
 	Figure &read1 = perCall.add("READ, 1 claim", "limit READ");
@@ -90,6 +98,8 @@ void run(int rounds, int calls)
 		perCall.add("REQUEST+CANCEL", "cdev line request+release");
 	Figure &requestCancelWatched = perCall.add(
 		"REQUEST+CANCEL, 4 events files open", "REQUEST+CANCEL");
+	Figure &setHigh = perCall.add("setHigh (request, write, cancel)",
+				      "cdev line request+release");
 	Figure &cdevRequest = perCall.add("cdev line request+release");
 	Figure &read40Oldest = perCall.add("READ, 40 claims, oldest", "READ, 1 claim");
 	Figure &read40Newest = perCall.add("READ, 40 claims, newest", "READ, 1 claim");
@@ -103,7 +113,9 @@ void run(int rounds, int calls)
 					"READ, 1 claim");
 
 	bench::Figures masked;
-	Figure &train = masked.add("train of 4 (irqsoff tracer)");
+	Figure *const train = bench::IrqsoffTracer::available()
+		? &masked.add("train of 4 (irqsoff tracer)")
+		: nullptr;
 	Figure &print160 = masked.add("PRINT, 160 claims (probe)");
 	Figure &clear160 = masked.add("clear, 160 claims (probe)");
 
@@ -193,16 +205,21 @@ void run(int rounds, int calls)
 			});
 			drain();
 		}
+		timeCalls(setHigh, calls, [&] {
+			check(::ioctl(setterDevice.get(), QKBENCH_SETTER_HIGH,
+				      &churn),
+			      "setHigh");
+		});
 		timeCalls(cdevRequest, calls, [&] {
 			const qkgpio::base::UniqueFd line(
 				chip.tryRequestOutput(churnOffset));
 			check(line.get(), "line request");
 		});
-		{
+		if (train) {
 			const bench::IrqsoffTracer tracer;
 			tracer.reset();
 			device.sendAmplifierPulses(handle, 4);
-			train.samples.add(tracer.longestMicros());
+			train->samples.add(tracer.longestMicros());
 		}
 
 		claims.fillTo(40, keepFree);
@@ -246,6 +263,8 @@ void run(int rounds, int calls)
 	perCall.print("us");
 	std::printf("\nLongest stretch with interrupts masked (one per round):\n");
 	masked.print("us");
+	if (!train)
+		std::printf("(no irqs-off tracer on this kernel: no train figure)\n");
 }
 
 // Prints one figure of calls per second: its median, least and most, and

@@ -26,5 +26,6 @@ exec "$repo_dir/board/run.sh" --kernel "$flavour" --timeout 1800 \
 	--init "$armhf/board/init/qkboard-init" --board "$kmod" \
 	--module "$kmod/board/limit/qkboard_limit.ko" \
 	--module "$kmod/board/probe/qkboard_probe.ko" \
+	--module "$kmod/bench/board/kmod/qkbench_setter.ko" \
 	--bin "$armhf/bench/qkgpio-bench" \
 	-- /bin/qkgpio-bench "$@"
