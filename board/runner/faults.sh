@@ -11,8 +11,8 @@
 # lockdep's reports. Not faults: lines without those markers, such as
 # sysfs's stack dump for a duplicate file name or the boot line "RCU
 # lockdep checking is enabled.", and the kernel's own warning of the smp
-# flavour with the irqs-off tracer on (below). Carriage returns are
-# ignored.
+# and 510-rt flavours with the irqs-off tracer on (below). Carriage returns
+# are ignored.
 set -euo pipefail
 
 [ $# -eq 1 ] && [ -f "$1" ] || {
@@ -21,11 +21,14 @@ set -euo pipefail
 }
 console=$1
 
-# The line numbers of the kernel's own warning that the smp flavour prints
-# with the irqs-off tracer on: an idle CPU's interrupt entry ends a timed
-# stretch, whose lock's lockdep tracepoint warns that RCU is not watching.
-# Only that whole trace is spared: warning line, tracer caller and idle
-# loop, within one cut-here block.
+# The line numbers of the kernel's own warning that the smp flavour (6.1)
+# and the 510-rt flavour (5.10 with tree RCU) print with the irqs-off tracer
+# on: an idle CPU's interrupt entry ends a timed stretch, whose lock's
+# lockdep tracepoint warns that RCU is not watching. Only that whole trace
+# is spared: warning line, tracer caller and idle loop, within one cut-here
+# block. 6.1 writes a frame as "caller from callee+off", 5.10 as
+# "[<addr>] (caller) from [<addr>] (callee+off)", where the tracer's
+# stop_critical_timing is inlined into tracer_hardirqs_on.
 known_kernel_warnings() {
 	tr -d '\r' <"$console" | awk '
 		/-+\[ cut here \]-+/ { warning = 0; tracer = 0; idle = 0; next }
@@ -33,8 +36,11 @@ known_kernel_warnings() {
 			warning = NR; next
 		}
 		!warning { next }
-		/ stop_critical_timing from trace_hardirqs_on\+/ { tracer = 1 }
-		/ from do_idle\+/ { idle = 1 }
+		/ stop_critical_timing from trace_hardirqs_on\+/ ||
+		/\(tracer_hardirqs_on\) from \[<[0-9a-f]+>\] \(trace_hardirqs_on\+/ {
+			tracer = 1
+		}
+		/ from (\[<[0-9a-f]+>\] \()?do_idle\+/ { idle = 1 }
 		/---\[ end trace [0-9a-f]+ \]---/ {
 			if (tracer && idle)
 				print warning
