@@ -13,6 +13,12 @@
  *
  * The timer runs from load to unload; load the probe only around what it
  * measures, since 10,000 interrupts a second slow everything else.
+ *
+ * The timer expires in hard interrupt context on every kernel: PREEMPT_RT
+ * would otherwise run it from a softirq thread, and the gap would then
+ * measure how long that thread waited for the processor, not a masked
+ * stretch. Its lock is a raw spinlock for the same reason: on RT a
+ * spinlock_t sleeps, and may not be taken there.
  */
 
 #define pr_fmt(fmt) KBUILD_MODNAME ": " fmt
@@ -28,7 +34,7 @@
 #define QKBOARD_PROBE_PERIOD_NS	(100 * NSEC_PER_USEC)
 
 static struct hrtimer qkboard_probe_timer;
-static DEFINE_SPINLOCK(qkboard_probe_lock);	/* protects the two below */
+static DEFINE_RAW_SPINLOCK(qkboard_probe_lock); /* protects the two below */
 static ktime_t qkboard_probe_last_run;		/* 0: no run since reset */
 static u64 qkboard_probe_longest_gap_ns;
 static struct dentry *qkboard_probe_debugfs;
@@ -38,14 +44,14 @@ static enum hrtimer_restart qkboard_probe_run(struct hrtimer *timer)
 	ktime_t now = ktime_get();
 	u64 gap;
 
-	spin_lock(&qkboard_probe_lock);
+	raw_spin_lock(&qkboard_probe_lock);
 	if (qkboard_probe_last_run) {
 		gap = ktime_to_ns(ktime_sub(now, qkboard_probe_last_run));
 		if (gap > qkboard_probe_longest_gap_ns)
 			qkboard_probe_longest_gap_ns = gap;
 	}
 	qkboard_probe_last_run = now;
-	spin_unlock(&qkboard_probe_lock);
+	raw_spin_unlock(&qkboard_probe_lock);
 
 	hrtimer_forward_now(timer, ns_to_ktime(QKBOARD_PROBE_PERIOD_NS));
 	return HRTIMER_RESTART;
@@ -56,16 +62,16 @@ static void qkboard_probe_start(void *unused)
 {
 	hrtimer_start(&qkboard_probe_timer,
 		      ns_to_ktime(QKBOARD_PROBE_PERIOD_NS),
-		      HRTIMER_MODE_REL_PINNED);
+		      HRTIMER_MODE_REL_PINNED_HARD);
 }
 
 static int qkboard_probe_longest_get(void *data, u64 *val)
 {
 	unsigned long flags;
 
-	spin_lock_irqsave(&qkboard_probe_lock, flags);
+	raw_spin_lock_irqsave(&qkboard_probe_lock, flags);
 	*val = qkboard_probe_longest_gap_ns;
-	spin_unlock_irqrestore(&qkboard_probe_lock, flags);
+	raw_spin_unlock_irqrestore(&qkboard_probe_lock, flags);
 	return 0;
 }
 DEFINE_DEBUGFS_ATTRIBUTE(qkboard_probe_longest_fops,
@@ -76,10 +82,10 @@ static int qkboard_probe_reset_set(void *data, u64 val)
 {
 	unsigned long flags;
 
-	spin_lock_irqsave(&qkboard_probe_lock, flags);
+	raw_spin_lock_irqsave(&qkboard_probe_lock, flags);
 	qkboard_probe_last_run = 0;
 	qkboard_probe_longest_gap_ns = 0;
-	spin_unlock_irqrestore(&qkboard_probe_lock, flags);
+	raw_spin_unlock_irqrestore(&qkboard_probe_lock, flags);
 	return 0;
 }
 DEFINE_DEBUGFS_ATTRIBUTE(qkboard_probe_reset_fops, NULL,
@@ -90,7 +96,7 @@ static int __init qkboard_probe_init(void)
 	int err;
 
 	hrtimer_init(&qkboard_probe_timer, CLOCK_MONOTONIC,
-		     HRTIMER_MODE_REL_PINNED);
+		     HRTIMER_MODE_REL_PINNED_HARD);
 	qkboard_probe_timer.function = qkboard_probe_run;
 	err = smp_call_function_single(0, qkboard_probe_start, NULL, 1);
 	if (err)
