@@ -27,6 +27,8 @@
 #include <linux/kernel.h>
 #include <linux/mutex.h>
 #include <linux/percpu.h>
+/* 5.10's RT mutex header uses the red-black tree without including it. */
+#include <linux/rbtree.h>
 #include <linux/rcupdate.h>
 #include <asm/barrier.h>
 #include "gpio_readers.h"

@@ -56,7 +56,9 @@ protected:
 
 	Watch open()
 	{
-		Watch watch(GpioClaimWatch_open());
+		GpioClaimWatch *opened = nullptr;
+		EXPECT_EQ(GpioClaimWatch_open(&opened), 0);
+		Watch watch(opened);
 		EXPECT_TRUE(watch);
 		return watch;
 	}
@@ -69,7 +71,7 @@ protected:
 
 		while ((got = GpioClaimWatch_read(
 				watch.get(), reinterpret_cast<char *>(buffer_),
-				bufferSize)) > 0) {
+				bufferSize, true)) > 0) {
 			std::string text(got, '\0');
 			k.user.peek(buffer_, text.data(), got);
 			for (std::size_t end;
