@@ -15,7 +15,8 @@
 #   make run    boot the emulated board with the module and play a scenario
 #   make test   build everything and run the host and the board tests
 #   make bench  time QkGpio's calls on the 5.10 release board kernel
-#               (BENCH_KERNEL=release: 6.1's)
+#               (BENCH_KERNEL: release, smp-release, debian, debian-rt or
+#               510-rt for another kernel)
 #   make bench-host  count the instructions of its hot paths on the host
 #   make bench-parallel  READ calls per second of two processes at once on
 #               the two-processor release board kernel, against one alone

@@ -6,7 +6,9 @@
 #
 # FLAVOUR is a kernel flavour of board/kernel.sh (default 510-release, the
 # target's Linux 5.10 without the debug options, whose figures mean
-# something; release is 6.1's); the modules are that flavour's, from
+# something; release is 6.1's, smp-release the two-processor one, debian
+# and debian-rt Debian 11's own kernels, 510-rt 5.10 with PREEMPT_RT and
+# the debug options); the modules are that flavour's, from
 # board/modules.sh, which builds them, or from the directory KMOD names.
 # ARMHF_BUILD names the armhf build that holds the benchmark program and the
 # init (default build/armhf).
