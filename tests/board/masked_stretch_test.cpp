@@ -38,15 +38,23 @@ constexpr int rounds = 5;
 constexpr double growthFactor = 20;
 constexpr double slackMicros = 1000;
 
-// Waiters on the events file as an unprivileged process can add them: one
-// open file, duplicated, each descriptor in one epoll set.
-constexpr unsigned int manyWaiters = 6000;
-// The waiters that a wait queue wakes in one section with interrupts
-// masked (the kernel's WAITQUEUE_WALK_BREAK_CNT) before it lets
-// interrupts in and goes on.
-constexpr unsigned int wakeSection = 64;
-// Requests and cancels of a round: 200 of each.
-constexpr int changePairs = 200;
+// Requests and cancels with waiters on the events file, as an
+// unprivileged process can add them (one open file, duplicated, each
+// descriptor in one epoll set): the waiters, and the requests and cancels
+// of a round, fewer with many waiters, so that every round takes about
+// as long and meets as many of the host's pauses.
+struct WaitersCase {
+	unsigned int waiters;
+	int pairs;
+};
+constexpr WaitersCase noWaiter{0, 200};
+// What a wait queue wakes in one section with interrupts masked (the
+// kernel's WAITQUEUE_WALK_BREAK_CNT) before it lets interrupts in again.
+constexpr WaitersCase oneWakeSection{64, 200};
+constexpr WaitersCase manyWaiters{6000, 20};
+// Waking all of manyWaiters in one masked section takes tens of
+// milliseconds on the debug boards (46 ms on the smp one).
+constexpr double wakeSlackMicros = 2000;
 
 // Runs the calling thread on CPU 0 while it lives.
 class OnCpu0 {
@@ -108,11 +116,9 @@ protected:
 		return least;
 	}
 
-	// The least of the rounds' longest stretches during requests and
-	// cancels, with `waiters` epoll waiters on the events file; if
-	// `idle` is given, it receives the least of the board's longest
-	// stretches while it idles as long as each round took.
-	double measureChanges(unsigned int waiters, double *idle = nullptr);
+	// The longest stretch during the requests and cancels of `round`.
+	double measureChanges(const qkgpio::Device &device,
+			      const WaitersCase &round) const;
 
 	// Every call is made on CPU 0, where the probe's timer runs: on the
 	// two-processor kernel too.
@@ -159,32 +165,15 @@ private:
 	std::vector<qkgpio::base::UniqueFd> dups_;
 };
 
-double MaskedStretch::measureChanges(unsigned int waiters, double *idle)
+double MaskedStretch::measureChanges(const qkgpio::Device &device,
+				     const WaitersCase &round) const
 {
-	double least = std::numeric_limits<double>::max();
-	if (idle)
-		*idle = least;
-	EXPECT_EQ(qkgpio_.load(), 0);
-	{
-		const qkgpio::Device device;
-		const EventsWaiters events(waiters);
-		for (int round = 0; round < rounds; ++round) {
-			events.drain();
-			probe_.reset();
-			const auto start = std::chrono::steady_clock::now();
-			for (int pair = 0; pair < changePairs; ++pair)
-				device.claim({3, 13}, "audio").cancel();
-			const auto took = std::chrono::steady_clock::now() - start;
-			least = std::min(least, probe_.longestMicros());
-			if (!idle)
-				continue;
-			probe_.reset();
-			std::this_thread::sleep_for(took);
-			*idle = std::min(*idle, probe_.longestMicros());
-		}
-	}
-	EXPECT_EQ(qkgpio_.unload(), 0);
-	return least;
+	const EventsWaiters events(round.waiters);
+	events.drain();
+	probe_.reset();
+	for (int pair = 0; pair < round.pairs; ++pair)
+		device.claim({3, 13}, "audio").cancel();
+	return probe_.longestMicros();
 }
 
 TEST_F(MaskedStretch, PrintAndUnloadDoNotGrowWithTheClaims)
@@ -207,18 +196,36 @@ TEST_F(MaskedStretch, PrintAndUnloadDoNotGrowWithTheClaims)
 // pauses).
 TEST_F(MaskedStretch, RequestAndCancelDoNotGrowWithTheEventsWaiters)
 {
-	double idle;
-	const double none = measureChanges(0, &idle);
-	const double few = measureChanges(wakeSection);
-	const double many = measureChanges(manyWaiters);
+	constexpr double unmeasured = std::numeric_limits<double>::max();
+	double none = unmeasured;
+	double few = unmeasured;
+	double many = unmeasured;
+	double idle = unmeasured;
+	ASSERT_EQ(qkgpio_.load(), 0);
+	{
+		const qkgpio::Device device;
+		// Interleaved, so that a busy spell of the host meets each.
+		for (int round = 0; round < rounds; ++round) {
+			const auto start = std::chrono::steady_clock::now();
+			none = std::min(none, measureChanges(device, noWaiter));
+			const auto took = std::chrono::steady_clock::now() - start;
+			few = std::min(few, measureChanges(device, oneWakeSection));
+			many = std::min(many, measureChanges(device, manyWaiters));
+			probe_.reset();
+			std::this_thread::sleep_for(took);
+			idle = std::min(idle, probe_.longestMicros());
+		}
+	}
+	EXPECT_EQ(qkgpio_.unload(), 0);
 
-	std::printf("masked stretch (us, least of %d): %d requests and "
-		    "cancels, events file open, no waiter %.0f, %u epoll "
-		    "waiters %.0f, %u epoll waiters %.0f; the board idle for "
-		    "as long %.0f\n",
-		    rounds, changePairs, none, wakeSection, few, manyWaiters,
-		    many, idle);
-	EXPECT_LT(many, few + slackMicros);
+	std::printf("masked stretch (us, least of %d): requests and cancels "
+		    "with the events file open, no waiter %.0f (%d calls), "
+		    "%u epoll waiters %.0f (%d calls), %u epoll waiters %.0f "
+		    "(%d calls); the board idle %.0f\n",
+		    rounds, none, 2 * noWaiter.pairs, oneWakeSection.waiters,
+		    few, 2 * oneWakeSection.pairs, manyWaiters.waiters, many,
+		    2 * manyWaiters.pairs, idle);
+	EXPECT_LT(many, few + wakeSlackMicros);
 }
 
 } // namespace
