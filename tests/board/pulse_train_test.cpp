@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 // QK_GPIO_WRITE_AUDIO_AMPLIFIER: the edges of the pulse train and the
 // interrupt masking around them, read from gpiolib's trace events.
+#include <string_view>
+
 #include <gmock/gmock.h>
+
+#include <sys/utsname.h>
 
 #include "qkgpio/observe/gpio_trace.hpp"
 #include "support/board_gpio.hpp"
@@ -16,6 +20,16 @@ using ::testing::IsEmpty;
 
 constexpr std::uint32_t audioLine = 109;
 constexpr std::int64_t lowPeriodUs = 2000;
+
+// PREEMPT_RT kernels name themselves so in their version string. There the
+// pulses go out with interrupts on: a controller's spinlock_t sleeps.
+bool preemptRt()
+{
+	struct utsname name {};
+	::uname(&name);
+	return std::string_view(name.version).find("PREEMPT_RT") !=
+	       std::string_view::npos;
+}
 
 class PulseTrain : public BoardTest {
 protected:
@@ -63,8 +77,10 @@ TEST_P(PulseCount, DrivesLowThenSendsTheCountedPulsesAndEndsHigh)
 	EXPECT_FALSE(sets[0].irqsOff) << "the line is driven low unmasked";
 	for (std::size_t i = 1; i < sets.size(); ++i) {
 		EXPECT_EQ(sets[i].value, i % 2 ? 1 : 0) << "set " << i;
-		// Count 1 never masks; 2 and more mask over every pulse.
-		EXPECT_EQ(sets[i].irqsOff, train.pulses >= 2) << "set " << i;
+		// Count 1 never masks; 2 and more mask over every pulse, but
+		// on PREEMPT_RT.
+		EXPECT_EQ(sets[i].irqsOff, train.pulses >= 2 && !preemptRt())
+			<< "set " << i;
 	}
 	if (train.pulses > 0) {
 		EXPECT_GE(sets[1].timeUs - sets[0].timeUs, lowPeriodUs)
