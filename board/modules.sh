@@ -84,8 +84,8 @@ stamped() {
 
 	mkdir -p "$copy"
 	rsync -a --delete --include=/Kbuild --include=/include/ \
-		--include=/api/ --include=/demux/ --include=/driver/ \
-		--exclude='/*' --include='*/' --include='*.[ch]' \
+		--include=/core/ --include=/demux/ --include=/device/ \
+		--include=/exports/ --exclude='/*' --include='*/' --include='*.[ch]' \
 		--exclude='*' "$out/" "$copy/"
 	SOURCE_DATE_EPOCH=$2 make --no-print-directory -C "$kdir" ARCH=arm \
 		CROSS_COMPILE="$cross_compile" M="$copy" KCFLAGS=-Werror \

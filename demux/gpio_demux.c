@@ -6,6 +6,7 @@
 #include <linux/kernel.h>
 #include <linux/string.h>
 #include "gpio_demux.h"
+#include "gpio_pin.h"
 #include "qk_demux.h"
 
 /* Owner named in the claims of requests that give an empty owner name. */
@@ -21,8 +22,8 @@ static void GpioDemux_fill(struct DemuxRequestInfo *pInfo,
 	memset(pInfo, 0, sizeof(*pInfo));
 	snprintf(pInfo->pinName, sizeof(pInfo->pinName), "GPIO%u_%c%u",
 		 pReqInfo->group % QK_GPIO_GROUP_COUNT,
-		 (char)('A' + pReqInfo->num / QK_GPIO_LINES_PER_BANK),
-		 pReqInfo->num % QK_GPIO_LINES_PER_BANK);
+		 GpioPin_bankLetter(pReqInfo->num),
+		 GpioPin_bankLine(pReqInfo->num));
 
 	pReqInfo->aOwnerName[sizeof(pReqInfo->aOwnerName) - 1] = '\0';
 	strscpy(pInfo->ownerName,
@@ -60,15 +61,4 @@ int GpioDemux_cancelDemux(struct GpioRequestInfo *pReqInfo)
 
 	GpioDemux_fill(&info, pReqInfo);
 	return QkDemuxApi_cancelRequest(&info);
-}
-
-/* The pin-mux side keeps no state: nothing to set up or tear down. */
-int GpioDemux_init(void)
-{
-	return 0;
-}
-
-int GpioDemux_destroy(void)
-{
-	return 0;
 }

@@ -7,7 +7,5 @@
 
 int GpioDemux_demux(struct GpioRequestInfo *pReqInfo, int isKernel);
 int GpioDemux_cancelDemux(struct GpioRequestInfo *pReqInfo);
-int GpioDemux_init(void);
-int GpioDemux_destroy(void);
 
 #endif /* QK_GPIO_DEMUX_H */

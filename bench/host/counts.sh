@@ -40,7 +40,7 @@ for dump in $(ls "$work"/callgrind.out.* | sort -t. -k3 -n); do
 	name=$(sed -n 's/^desc: Trigger: Client Request: //p' "$dump")
 	callgrind_annotate --inclusive=no --threshold=100 --auto=no "$dump" |
 		awk -v name="$name" -v repeat="$repeat" '
-		/^ *[0-9,]+ +\( *[0-9.]+%\) +(api|demux|driver|include|tests\/host\/include)\/[^\/ ]+:/ {
+		/^ *[0-9,]+ +\( *[0-9.]+%\) +(core|exports|device|demux|include|tests\/host\/include)\/[^\/ ]+:/ {
 			gsub(/,/, "", $1)
 			total += $1
 		}

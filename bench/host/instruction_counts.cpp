@@ -111,7 +111,7 @@ void run()
 		       "request of a claimed pin");
 	});
 
-	QkGpioApi_clear();
+	GpioClaim_clear();
 	if (!k.violations.take().empty())
 		throw std::runtime_error("the simulated kernel saw a fault");
 }

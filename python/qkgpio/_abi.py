@@ -3,7 +3,7 @@
 
 Each record is a little-endian C struct without padding; each command
 code is the kernel's ``_IOW``/``_IOWR`` value of its number and of its
-record's size, as ``include/qk_gpio.h`` makes it. A host test compiles
+record's size, as ``include/uapi/qk_gpio.h`` makes it. A host test compiles
 that header and compares every size, offset, code and constant here.
 """
 

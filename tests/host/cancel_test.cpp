@@ -203,7 +203,7 @@ TEST_F(Cancel, WaitsForNoGracePeriod)
 	EXPECT_EQ(QkGpioApi_write(audio, 0), 0);
 	ASSERT_EQ(QkGpioApi_cancelRequest(audio), 0);
 	claim(1, 8, "video");
-	QkGpioApi_clear();
+	GpioClaim_clear();
 	const u32 amp = claim(4, 1, "amp");
 	GpioRequestNode *held = GpioClaim_get(amp);
 	ASSERT_EQ(QkGpioApi_cancelRequest(amp), 0);

@@ -28,7 +28,7 @@ constexpr std::size_t bufferSize = 64 * 1024;
 struct WatchCloser {
 	void operator()(GpioClaimWatch *watch) const
 	{
-		GpioClaimWatch_close(watch);
+		GpioClaimEvents_close(watch);
 	}
 };
 using Watch = std::unique_ptr<GpioClaimWatch, WatchCloser>;
@@ -57,7 +57,7 @@ protected:
 	Watch open()
 	{
 		GpioClaimWatch *opened = nullptr;
-		EXPECT_EQ(GpioClaimWatch_open(&opened), 0);
+		EXPECT_EQ(GpioClaimEvents_open(&opened), 0);
 		Watch watch(opened);
 		EXPECT_TRUE(watch);
 		return watch;
@@ -69,7 +69,7 @@ protected:
 		std::vector<std::string> out;
 		ssize_t got;
 
-		while ((got = GpioClaimWatch_read(
+		while ((got = GpioClaimEvents_read(
 				watch.get(), reinterpret_cast<char *>(buffer_),
 				bufferSize, true)) > 0) {
 			std::string text(got, '\0');
@@ -146,7 +146,7 @@ protected:
 		if (event == "cancelled") {
 			EXPECT_EQ(QkGpioApi_cancelRequest(handle), 0);
 		} else if (event == "cleared") {
-			EXPECT_EQ(QkGpioApi_clear(), 0);
+			GpioClaim_clear();
 		} else if (event == "forgotten") {
 			EXPECT_EQ(QkGpioApi_init(), 0);
 		} else if (event == "released") {

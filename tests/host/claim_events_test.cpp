@@ -41,11 +41,11 @@ void kill(task_struct *task)
 /* An open watch, closed at the end of the test. */
 class Watch {
 public:
-	Watch() { EXPECT_EQ(GpioClaimWatch_open(&watch_), 0); }
+	Watch() { EXPECT_EQ(GpioClaimEvents_open(&watch_), 0); }
 	~Watch()
 	{
 		if (watch_)
-			GpioClaimWatch_close(watch_);
+			GpioClaimEvents_close(watch_);
 	}
 	Watch(const Watch &) = delete;
 	Watch &operator=(const Watch &) = delete;
@@ -67,7 +67,7 @@ protected:
 	/* One read of @size bytes: the lines it copied, or the error. */
 	std::string readOnce(const Watch &watch, std::size_t size = bufferSize)
 	{
-		const ssize_t got = GpioClaimWatch_read(
+		const ssize_t got = GpioClaimEvents_read(
 			watch.get(), reinterpret_cast<char *>(buffer_), size,
 			true);
 		if (got < 0)
@@ -189,8 +189,8 @@ TEST_F(ClaimEvents, GetEveryChangeInOrder)
 	ASSERT_EQ(QkGpioApi_cancelRequest(led), 0);
 	const u32 a = claim(0, 2, "a");
 	const u32 kernel = claim(3, 13, "kernel", 1);
-	ASSERT_EQ(QkGpioApi_clear(), 0);
-	ASSERT_EQ(QkGpioApi_clear(), 0);
+	GpioClaim_clear();
+	GpioClaim_clear();
 
 	EXPECT_THAT(lines(watch),
 		    ElementsAre(claimLine(base + 1, "claimed", amp, "GPIO3_13",
@@ -355,7 +355,7 @@ TEST_F(ClaimEvents, AFaultyBufferLosesNothing)
 	const std::uintptr_t readOnly =
 		k.user.map(4096, qksim::UserAccess::readOnly);
 
-	EXPECT_EQ(GpioClaimWatch_read(watch.get(),
+	EXPECT_EQ(GpioClaimEvents_read(watch.get(),
 				      reinterpret_cast<char *>(readOnly), 4096,
 				      true),
 		  -EFAULT);
@@ -375,16 +375,16 @@ TEST_F(ClaimEvents, WakeTheirWaitersForEachRecord)
 	Watch watch;
 	lines(watch);
 	const unsigned int before = GpioClaimEvents_waitQueue()->wakeups;
-	EXPECT_FALSE(GpioClaimWatch_ready(watch.get()));
+	EXPECT_FALSE(GpioClaimEvents_ready(watch.get()));
 
 	GpioRequestInfo refused = requestInfo(7, 0, "amp");
 	EXPECT_EQ(QkGpioApi_request(&refused, 0), -1);
-	QkGpioApi_print();
+	GpioRequestNode_dumpAll();
 	EXPECT_EQ(GpioClaimEvents_waitQueue()->wakeups, before);
 
 	claim(3, 13, "amp");
 	EXPECT_EQ(GpioClaimEvents_waitQueue()->wakeups, before + 1);
-	EXPECT_TRUE(GpioClaimWatch_ready(watch.get()));
+	EXPECT_TRUE(GpioClaimEvents_ready(watch.get()));
 }
 
 /* Every watch gets every change, however far the others have read. */
@@ -419,7 +419,7 @@ TEST_F(ClaimEvents, ABlockingReadWaitsForTheNextChange)
 	const u64 base = syncedSeq(watch);
 	std::atomic<ssize_t> got = notReturned;
 	std::thread reader([&] {
-		got = GpioClaimWatch_read(watch.get(),
+		got = GpioClaimEvents_read(watch.get(),
 					  reinterpret_cast<char *>(buffer_),
 					  bufferSize, false);
 	});
@@ -446,7 +446,7 @@ TEST_F(ClaimEvents, AKilledReaderStopsWaiting)
 	std::atomic<task_struct *> task = nullptr;
 	std::thread reader([&] {
 		task = qksim_current();
-		got = GpioClaimWatch_read(watch.get(),
+		got = GpioClaimEvents_read(watch.get(),
 					  reinterpret_cast<char *>(buffer_),
 					  bufferSize, false);
 	});
@@ -469,9 +469,9 @@ TEST_F(ClaimEvents, AReadOfNoBytesReturnsAtOnce)
 	Watch watch;
 	char *const buffer = reinterpret_cast<char *>(buffer_);
 
-	EXPECT_EQ(GpioClaimWatch_read(watch.get(), buffer, 0, false), 0);
+	EXPECT_EQ(GpioClaimEvents_read(watch.get(), buffer, 0, false), 0);
 	EXPECT_THAT(lines(watch), SizeIs(1)) << "the synced record stays";
-	EXPECT_EQ(GpioClaimWatch_read(watch.get(), buffer, 0, false), 0);
+	EXPECT_EQ(GpioClaimEvents_read(watch.get(), buffer, 0, false), 0);
 }
 
 /*
@@ -486,7 +486,7 @@ TEST_F(ClaimEvents, AnOpenWaitingForTheClaimsLockEndsWhenKilled)
 		std::thread opener([&] {
 			GpioClaimWatch *watch = nullptr;
 			task = qksim_current();
-			result = GpioClaimWatch_open(&watch);
+			result = GpioClaimEvents_open(&watch);
 			EXPECT_EQ(watch, nullptr);
 		});
 		std::this_thread::sleep_for(aWhile);
@@ -538,7 +538,7 @@ TEST_F(ClaimEvents, OpenFailsCleanlyWithoutMemory)
 	for (unsigned int nth = 1; nth <= 2; nth++) {
 		GpioClaimWatch *watch = nullptr;
 		k.heap.failNth(nth);
-		EXPECT_EQ(GpioClaimWatch_open(&watch), -ENOMEM)
+		EXPECT_EQ(GpioClaimEvents_open(&watch), -ENOMEM)
 			<< "allocation " << nth;
 		EXPECT_EQ(watch, nullptr);
 		EXPECT_EQ(k.heap.liveCount(), 0u);

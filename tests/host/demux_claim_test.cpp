@@ -143,13 +143,5 @@ TEST_F(DemuxClaim, AnswersComeBackUnchanged)
 	EXPECT_EQ(GpioDemux_cancelDemux(&info), 5);
 }
 
-TEST_F(DemuxClaim, InitAndDestroyDoNothing)
-{
-	EXPECT_EQ(GpioDemux_init(), 0);
-	EXPECT_EQ(GpioDemux_destroy(), 0);
-	EXPECT_THAT(k.demux.calls(), IsEmpty());
-	EXPECT_THAT(log(), IsEmpty());
-}
-
 } // namespace
 } // namespace qktest

@@ -5,6 +5,7 @@
 namespace qktest {
 namespace {
 
+using ::testing::AnyOf;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
@@ -16,15 +17,14 @@ protected:
 		  GpioClaimCopy *pConflict = nullptr, bool *pConflicts = nullptr)
 	{
 		GpioClaimCopy conflict{};
-		bool conflicts = false;
-		const bool found = GpioRequestMgr_find(&info, pFound, &conflict,
-						       &conflicts);
+		const int res = GpioRequestMgr_find(&info, pFound, &conflict);
 
+		EXPECT_THAT(res, AnyOf(0, -ENOENT, -EBUSY));
 		if (pConflict)
 			*pConflict = conflict;
 		if (pConflicts)
-			*pConflicts = conflicts;
-		return found;
+			*pConflicts = res == -EBUSY;
+		return res == 0;
 	}
 };
 
@@ -33,16 +33,14 @@ TEST_F(Registry, EmptyRegistryDoesNothing)
 	GpioRequestInfo info = requestInfo(3, 13, "audio");
 	u32 handle = 0x1234;
 
-	EXPECT_EQ(QkGpioApi_print(), 0);
-	EXPECT_EQ(QkGpioApi_clear(), 0);
+	GpioRequestNode_dumpAll();
+	GpioClaim_clear();
 	EXPECT_EQ(QkGpioApi_destroy(), 0);
 	EXPECT_EQ(QkGpioApi_init(), 0);
 	EXPECT_EQ(GpioClaim_get(0), nullptr);
 	EXPECT_EQ(GpioClaim_get(1), nullptr);
-	bool ended = true;
 	GpioClaimCopy busy;
-	EXPECT_EQ(GpioRequestMgr_end(1, &ended, &busy), nullptr);
-	EXPECT_FALSE(ended);
+	EXPECT_EQ(GpioRequestMgr_end(1, &busy), ERR_PTR(-ENOENT));
 	EXPECT_FALSE(find(info, &handle));
 	EXPECT_EQ(handle, 0x1234u);
 
@@ -126,7 +124,7 @@ TEST_F(Registry, PrintListsNewestFirstUnderTheTeardownTag)
 	const u32 a = claim(0, 4, "audio", 0, 0x10);
 	const u32 b = claim(4, 31, "radio", 1, 0xFFFFFFFF);
 
-	EXPECT_EQ(QkGpioApi_print(), 0);
+	GpioRequestNode_dumpAll();
 	EXPECT_THAT(log(),
 		    ElementsAre(dumpLine("GpioRequestMgr_destroy()",
 					 { 4, 31, "radio", 0xFFFFFFFF, b }),
@@ -180,7 +178,7 @@ TEST_F(Registry, ClearDropsUnheldDeviceClaimsOnly)
 	GpioRequestNode *held = GpioClaim_get(heldDevice);
 	ASSERT_NE(held, nullptr);
 
-	EXPECT_EQ(QkGpioApi_clear(), 0);
+	GpioClaim_clear();
 
 	EXPECT_THAT(log(), IsEmpty());
 	EXPECT_EQ(GpioClaim_get(device), nullptr);
@@ -241,7 +239,7 @@ TEST_F(Registry, RecordLinesAreWrittenOutsideTheLock)
 	EXPECT_EQ(QkGpioApi_request(&other, 0), -1);
 	GpioRequestNode *heldA = GpioClaim_get(a);
 	EXPECT_EQ(QkGpioApi_cancelRequest(a), 0);
-	EXPECT_EQ(QkGpioApi_print(), 0);
+	GpioRequestNode_dumpAll();
 	GpioRequestNode *heldB = GpioClaim_get(b);
 	EXPECT_EQ(QkGpioApi_destroy(), 0);
 	GpioClaim_put(heldB);

@@ -15,7 +15,7 @@ copy_module_source() {
 	mkdir -p "$dest"
 	(cd "$repo" && cp -r --parents Kbuild Makefile dkms.conf \
 		packaging/udev/60-qk-gpio.rules \
-		$(find api demux driver include -name '*.[ch]') "$dest")
+		$(find core demux device exports include -name '*.[ch]') "$dest")
 }
 
 # build_qkdemux DEST: the stand-in QkDemux, built; prints its Module.symvers.

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 """The package's records, command codes and constants against the C header
-include/qk_gpio.h, compiled here: the two cannot drift apart."""
+include/uapi/qk_gpio.h, compiled here: the two cannot drift apart."""
 
 import os
 import struct
@@ -11,7 +11,7 @@ import pytest
 
 from qkgpio import _abi
 
-INCLUDE = Path(__file__).resolve().parents[3] / "include"
+INCLUDE = Path(__file__).resolve().parents[3] / "include" / "uapi"
 
 
 def c_program():

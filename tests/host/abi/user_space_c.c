@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0
 /*
- * The shared header as a C program in user space sees it: with the system's
- * user-space headers, without __KERNEL__. Building this file is the check;
- * the header's static assertions pin the record layouts and command codes.
+ * The user-space header as a C program in user space sees it: with the
+ * system's user-space headers, without __KERNEL__. Building this file is
+ * the check: the header's static assertions pin the record layouts and
+ * command codes.
  */
 #include <qk_gpio.h>
 

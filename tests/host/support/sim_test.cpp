@@ -86,7 +86,7 @@ GpioRequestNode *SimTest::record(u32 handle)
 int SimTest::busyCount(GpioRequestNode *node) const
 {
 	/* The registry's own hold is no operation's. */
-	return atomic_read(&node->holds) - !GpioRequestMgr_isEnded(node);
+	return refcount_read(&node->holds) - !GpioRequestMgr_isEnded(node);
 }
 
 void SimTest::makeOutput(u32 handle, int level)
@@ -98,7 +98,7 @@ std::vector<std::string> SimTest::registryDump()
 {
 	const std::size_t before = k.log.lines().size();
 
-	QkGpioApi_print();
+	GpioRequestNode_dumpAll();
 	auto lines = k.log.lines();
 	return { lines.begin() + before, lines.end() };
 }

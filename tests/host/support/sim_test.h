@@ -78,7 +78,7 @@ protected:
 	int busyCount(GpioRequestNode *node) const;
 	/* Makes a claim's line an output driving @level. */
 	void makeOutput(u32 handle, int level);
-	/* The lines that QkGpioApi_print() adds to the log now. */
+	/* The lines that GpioRequestNode_dumpAll() adds to the log now. */
 	std::vector<std::string> registryDump();
 
 	std::vector<std::string> log() const { return k.log.lines(); }

@@ -7,8 +7,9 @@
 #include <linux/printk.h>
 #include <linux/types.h>
 #include <linux/uaccess.h>
+#include "gpio_claim.h"
+#include "gpio_request_node.h"
 #include "qk_gpio.h"
-#include "qk_gpio_api_registry.h"
 #include "qk_gpio_ioctl.h"
 
 /* Claims made through the device carry caller kind 0: clear drops them. */
@@ -157,10 +158,10 @@ long qk_gpio_ioctl(struct file __always_unused *file, unsigned int cmd,
 	case QK_GPIO_GROUP_WRITE:
 		return qk_gpio_cmd_group_write(argp);
 	case QK_GPIO_PRINT:
-		QkGpioApi_print();
+		GpioRequestNode_dumpAll();
 		return 0;
 	case QK_GPIO_CLEAR:
-		QkGpioApi_clear();
+		GpioClaim_clear();
 		return 0;
 	case QK_GPIO_WRITE_AUDIO_AMPLIFIER:
 		return qk_gpio_cmd_amplifier(argp);

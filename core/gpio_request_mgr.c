@@ -18,7 +18,7 @@
  * records are written by the callers from copies taken under the lock,
  * since a console write may take milliseconds a line.
  */
-#include <linux/atomic.h>
+#include <linux/err.h>
 #include <linux/errno.h>
 #include <linux/kernel.h>
 #include <linux/list.h>
@@ -26,11 +26,13 @@
 #include <linux/mm.h>
 #include <linux/rculist.h>
 #include <linux/rcupdate.h>
+#include <linux/refcount.h>
 #include <linux/slab.h>
 #include <linux/spinlock.h>
 #include <linux/string.h>
 #include <linux/timekeeping.h>
 #include <linux/xarray.h>
+#include "gpio_pin.h"
 #include "gpio_request_mgr.h"
 
 /*
@@ -45,7 +47,7 @@
  * lock on PREEMPT_RT, where a spinlock_t sleeps. So what runs under it is
  * short and bounded, and only this: list walks and changes of at most one
  * record per line (QK_GPIO_LINE_COUNT), copies of records, XArray loads,
- * atomic operations, the wall clock, and the subscribers' notify, which
+ * reference counts, the wall clock, and the subscribers' notify, which
  * copies a change under a raw spinlock of its own. Nothing under it
  * sleeps, allocates, frees, logs, takes a spinlock_t (the XArray's own
  * lock among them) or wakes a wait queue: the subscribers wake their
@@ -160,7 +162,7 @@ static void GpioRequestMgr_copy(struct GpioClaimCopy *copy,
 {
 	copy->claim = node->claim;
 	copy->ended = node->ended;
-	copy->busy = atomic_read(&node->holds) > !node->ended;
+	copy->busy = refcount_read(&node->holds) > !node->ended;
 }
 
 /*
@@ -171,7 +173,7 @@ static bool GpioRequestMgr_endUnheld(struct GpioRequestNode *node)
 {
 	lockdep_assert_held(&GpioRequestMgr_lock);
 
-	if (node->ended || atomic_cmpxchg(&node->holds, 1, 0) != 1)
+	if (node->ended || !refcount_dec_if_one(&node->holds))
 		return false;
 	WRITE_ONCE(node->ended, true);
 	return true;
@@ -182,27 +184,25 @@ static bool GpioRequestMgr_endUnheld(struct GpioRequestNode *node)
  * @pReqInfo: the request; its owner name must end within its field
  * @pHandle: receives the handle of the claim found
  * @conflict: receives a copy of the claim of another owner on the pin
- * @pConflict: set when @conflict was filled
  *
  * Owner names are compared without regard to case. The GPIO library grants
  * a line once, so a pin has at most one claim that has not ended: one
  * conflict at most. Gets no hold: the claim may be gone as soon as this
  * returns.
  *
- * Return: true if a claim was found.
+ * Return: 0 if a claim was found; -EBUSY if another owner's claim stands
+ * on the pin, copied to @conflict; -ENOENT if the pin has no claim.
  */
-bool GpioRequestMgr_find(const struct GpioRequestInfo *pReqInfo,
-			 u32 *pHandle, struct GpioClaimCopy *conflict,
-			 bool *pConflict)
+int GpioRequestMgr_find(const struct GpioRequestInfo *pReqInfo, u32 *pHandle,
+			struct GpioClaimCopy *conflict)
 {
 	struct GpioRequestNode *node;
 	unsigned long flags;
-	bool found = false;
+	int res = -ENOENT;
 
-	*pConflict = false;
 	/* Records exist only for pins in range. */
 	if (!GpioPin_inRange(pReqInfo->group, pReqInfo->num))
-		return false;
+		return -ENOENT;
 
 	raw_spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	list_for_each_entry(node,
@@ -214,17 +214,17 @@ bool GpioRequestMgr_find(const struct GpioRequestInfo *pReqInfo,
 		if (!strcasecmp(node->claim.req.aOwnerName,
 				pReqInfo->aOwnerName)) {
 			*pHandle = node->claim.req.handle;
-			found = true;
+			res = 0;
 			break;
 		}
-		if (WARN_ON_ONCE(*pConflict))
+		if (WARN_ON_ONCE(res == -EBUSY))
 			continue;
 		GpioRequestMgr_copy(conflict, node);
-		*pConflict = true;
+		res = -EBUSY;
 	}
 	raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 
-	return found;
+	return res;
 }
 
 /**
@@ -245,7 +245,7 @@ int GpioRequestMgr_insert(struct GpioRequestNode *node)
 	int res;
 
 	node->time = ktime_get_real_ns();
-	atomic_set(&node->holds, 1);
+	refcount_set(&node->holds, 1);
 	/* The handle is written into the record before it can be found. */
 	res = xa_alloc_cyclic(&GpioRequestMgr_handles, &node->claim.req.handle,
 			      node, XA_LIMIT(1, U32_MAX),
@@ -304,7 +304,7 @@ struct GpioRequestNode *GpioRequestMgr_get(u32 handle)
 
 	rcu_read_lock();
 	node = xa_load(&GpioRequestMgr_handles, handle);
-	if (node && !atomic_inc_not_zero(&node->holds))
+	if (node && !refcount_inc_not_zero(&node->holds))
 		node = NULL;
 	rcu_read_unlock();
 	return node;
@@ -338,7 +338,7 @@ bool GpioRequestMgr_put(struct GpioRequestNode *node)
 	unsigned long flags;
 
 	/* The store's own hold goes first: 0 comes only after the end. */
-	if (!atomic_dec_and_test(&node->holds))
+	if (!refcount_dec_and_test(&node->holds))
 		return false;
 
 	raw_spin_lock_irqsave(&GpioRequestMgr_lock, flags);
@@ -351,42 +351,39 @@ bool GpioRequestMgr_put(struct GpioRequestNode *node)
 /**
  * GpioRequestMgr_end() - end the claim that has a handle
  * @handle: the claim's handle
- * @pFound: set when a claim had the handle
  * @busy: receives a copy of the claim when an operation still holds it
  *
  * The claim is no longer found, and the store's hold is put. A claim that
  * an operation still holds is posted as cancelled and held; the last
  * holder leaves it to a retire.
  *
- * Return: the record, unlinked for the caller to retire, or NULL when no
- * claim had @handle or a holder keeps it.
+ * Return: the record, unlinked for the caller to retire; ERR_PTR(-ENOENT)
+ * if no claim had @handle; ERR_PTR(-EBUSY) if a holder keeps it, copied to
+ * @busy.
  */
-struct GpioRequestNode *GpioRequestMgr_end(u32 handle, bool *pFound,
+struct GpioRequestNode *GpioRequestMgr_end(u32 handle,
 					   struct GpioClaimCopy *busy)
 {
 	struct GpioRequestNode *node;
 	unsigned long flags;
-	bool posted = false;
 
 	raw_spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	node = GpioRequestMgr_lookup(handle);
-	*pFound = node;
-	if (!node)
-		goto out_unlock;
+	if (!node) {
+		raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+		return ERR_PTR(-ENOENT);
+	}
 	WRITE_ONCE(node->ended, true);
-	if (!atomic_dec_and_test(&node->holds)) {
+	if (!refcount_dec_and_test(&node->holds)) {
 		GpioRequestMgr_copy(busy, node);
 		GpioRequestMgr_postLocked(GPIO_CLAIM_CANCELLED, &node->claim,
 					  true, ktime_get_real_ns());
-		posted = true;
-		node = NULL;
-		goto out_unlock;
+		raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+		GpioRequestMgr_flush();
+		return ERR_PTR(-EBUSY);
 	}
 	GpioRequestMgr_unlink(node);
-out_unlock:
 	raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-	if (posted)
-		GpioRequestMgr_flush();
 	return node;
 }
 
@@ -422,19 +419,51 @@ unsigned int GpioRequestMgr_endDeviceClaims(struct list_head *pEnded)
  * @pSeq: where the last batch ended: U64_MAX at first
  * @copies: room for @room copies
  * @room: the most records to copy
- * @pEnded: if given, the claims that nobody holds are ended in the same
- *	pass, their records unlinked onto this list for the caller to retire
  *
- * The dumps copy the registry a few records at a time, on the stack, so
- * that they need no memory and print nothing under the lock; what is
- * printed and what is ended agree.
+ * The dump copies the registry a few records at a time, on the stack, so
+ * that it needs no memory and logs nothing under the lock.
  *
  * Return: the number of records copied, 0 at the end.
  */
-unsigned int GpioRequestMgr_copyBatch(u64 *pSeq,
-				      struct GpioClaimCopy *copies,
-				      unsigned int room,
-				      struct list_head *pEnded)
+unsigned int GpioRequestMgr_copyBatch(u64 *pSeq, struct GpioClaimCopy *copies,
+				      unsigned int room)
+{
+	struct GpioRequestNode *node;
+	unsigned int count = 0;
+	unsigned long flags;
+
+	raw_spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	list_for_each_entry(node, &GpioRequestMgr_list, link) {
+		if (node->seq >= *pSeq)
+			continue;
+		*pSeq = node->seq;
+		GpioRequestMgr_copy(&copies[count], node);
+		if (++count == room)
+			break;
+	}
+	raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+
+	return count;
+}
+
+/**
+ * GpioRequestMgr_endBatch() - end a few unheld claims, newest first
+ * @pSeq: where the last batch ended: U64_MAX at first
+ * @copies: room for @room copies
+ * @room: the most records to take
+ * @pEnded: receives the records of the claims ended, unlinked for the
+ *	caller to retire
+ *
+ * Teardown takes the registry a few records at a time, as the dump does:
+ * each record taken is copied, and its claim is ended unless somebody
+ * holds it, in which case its copy is marked busy. What is reported busy
+ * is exactly what stays.
+ *
+ * Return: the number of records copied, 0 at the end.
+ */
+unsigned int GpioRequestMgr_endBatch(u64 *pSeq, struct GpioClaimCopy *copies,
+				     unsigned int room,
+				     struct list_head *pEnded)
 {
 	struct GpioRequestNode *node, *next;
 	unsigned int count = 0;
@@ -446,13 +475,10 @@ unsigned int GpioRequestMgr_copyBatch(u64 *pSeq,
 			continue;
 		*pSeq = node->seq;
 		GpioRequestMgr_copy(&copies[count], node);
-		/* What is reported busy is exactly what stays. */
-		if (pEnded) {
-			copies[count].busy = !GpioRequestMgr_endUnheld(node);
-			if (!copies[count].busy) {
-				GpioRequestMgr_unlink(node);
-				list_add_tail(&node->link, pEnded);
-			}
+		copies[count].busy = !GpioRequestMgr_endUnheld(node);
+		if (!copies[count].busy) {
+			GpioRequestMgr_unlink(node);
+			list_add_tail(&node->link, pEnded);
 		}
 		if (++count == room)
 			break;

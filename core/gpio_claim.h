@@ -9,7 +9,6 @@
 #include <linux/types.h>
 #include "gpio_request_mgr.h"
 
-int GpioMapNum(u32 group, u32 num);
 int GpioClaim_request(struct GpioRequestInfo *req, int isKernel);
 int GpioClaim_cancel(u32 handle);
 struct GpioRequestNode *GpioClaim_get(u32 handle);

@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0
-/*
- * The registry-wide commands: start with an empty registry, tear it down,
- * dump it to the log, and drop the claims made through the device.
- */
+/* The registry-wide exports: start with an empty registry, tear it down. */
 #include <linux/export.h>
 #include "gpio_claim.h"
-#include "gpio_request_dump.h"
 #include "gpio_request_mgr.h"
-#include "qk_gpio_api_registry.h"
+#include "qk_gpio.h"
 
 /**
  * QkGpioApi_init() - start with an empty registry
@@ -41,30 +37,3 @@ int QkGpioApi_destroy(void)
 	return 0;
 }
 EXPORT_SYMBOL_GPL(QkGpioApi_destroy);
-
-/**
- * QkGpioApi_print() - log every claim, newest first
- *
- * May sleep.
- *
- * Return: 0.
- */
-int QkGpioApi_print(void)
-{
-	GpioRequestNode_dumpAll(NULL);
-	return 0;
-}
-
-/**
- * QkGpioApi_clear() - drop the claims made with caller kind 0
- *
- * Their lines and pin-mux claims are given back. Held records stay, and so
- * do the claims of other caller kinds. Logs nothing. May sleep.
- *
- * Return: 0.
- */
-int QkGpioApi_clear(void)
-{
-	GpioClaim_clear();
-	return 0;
-}

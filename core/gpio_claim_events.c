@@ -44,7 +44,7 @@
 #include "gpio_claim_events.h"
 #include "gpio_claim_list.h"
 
-static const char *const GpioClaimEvent_names[] = {
+static const char *const GpioClaimEvents_names[] = {
 	[GPIO_CLAIM_PRESENT] = "present",
 	[GPIO_CLAIM_SYNCED] = "synced",
 	[GPIO_CLAIM_CLAIMED] = "claimed",
@@ -140,8 +140,8 @@ wait_queue_head_t *GpioClaimEvents_waitQueue(void)
  * under the registry lock: counts them all, and keeps those it has room
  * for.
  */
-static void GpioClaimWatch_collect(struct GpioClaimSubscriber *collector,
-				   const struct GpioClaimEvent *event)
+static void GpioClaimEvents_collect(struct GpioClaimSubscriber *collector,
+				    const struct GpioClaimEvent *event)
 {
 	struct GpioClaimWatch *watch =
 		container_of(collector, struct GpioClaimWatch, collector);
@@ -158,7 +158,7 @@ static void GpioClaimWatch_collect(struct GpioClaimSubscriber *collector,
  * claims counted now, and collects them again into more room when claims
  * came meanwhile. Each claim holds a line, so that ends.
  */
-static int GpioClaimWatch_collectAll(struct GpioClaimWatch *watch)
+static int GpioClaimEvents_collectAll(struct GpioClaimWatch *watch)
 {
 	unsigned int room = GpioRequestMgr_claimCount() + 1;
 	int res;
@@ -179,7 +179,7 @@ static int GpioClaimWatch_collectAll(struct GpioClaimWatch *watch)
 }
 
 /**
- * GpioClaimWatch_open() - start reading the events
+ * GpioClaimEvents_open() - start reading the events
  * @pWatch: receives the watch
  *
  * The watch starts with the claims as they stand, then every change after
@@ -190,7 +190,7 @@ static int GpioClaimWatch_collectAll(struct GpioClaimWatch *watch)
  * Return: 0; -ENOMEM if no memory was left; -EINTR if the caller was
  * killed while it waited.
  */
-int GpioClaimWatch_open(struct GpioClaimWatch **pWatch)
+int GpioClaimEvents_open(struct GpioClaimWatch **pWatch)
 {
 	struct GpioClaimWatch *watch;
 	unsigned long flags;
@@ -200,16 +200,16 @@ int GpioClaimWatch_open(struct GpioClaimWatch **pWatch)
 	if (!watch)
 		return -ENOMEM;
 	mutex_init(&watch->readLock);
-	watch->collector.notify = GpioClaimWatch_collect;
+	watch->collector.notify = GpioClaimEvents_collect;
 
 	/* Counted first: the changes after the claims collected are kept. */
 	raw_spin_lock_irqsave(&GpioClaimEvents_lock, flags);
 	GpioClaimEvents_readers++;
 	raw_spin_unlock_irqrestore(&GpioClaimEvents_lock, flags);
 
-	res = GpioClaimWatch_collectAll(watch);
+	res = GpioClaimEvents_collectAll(watch);
 	if (res) {
-		GpioClaimWatch_close(watch);
+		GpioClaimEvents_close(watch);
 		return res;
 	}
 	*pWatch = watch;
@@ -217,10 +217,10 @@ int GpioClaimWatch_open(struct GpioClaimWatch **pWatch)
 }
 
 /**
- * GpioClaimWatch_close() - stop reading and free the watch
+ * GpioClaimEvents_close() - stop reading and free the watch
  * @watch: the watch; nobody may read it any more
  */
-void GpioClaimWatch_close(struct GpioClaimWatch *watch)
+void GpioClaimEvents_close(struct GpioClaimWatch *watch)
 {
 	unsigned long flags;
 
@@ -234,14 +234,14 @@ void GpioClaimWatch_close(struct GpioClaimWatch *watch)
 }
 
 /**
- * GpioClaimWatch_ready() - tell whether a record waits to be read
+ * GpioClaimEvents_ready() - tell whether a record waits to be read
  * @watch: the watch
  *
  * Does not sleep.
  *
  * Return: true if a read would find a record.
  */
-bool GpioClaimWatch_ready(struct GpioClaimWatch *watch)
+bool GpioClaimEvents_ready(struct GpioClaimWatch *watch)
 {
 	unsigned long flags;
 	bool ready;
@@ -253,15 +253,15 @@ bool GpioClaimWatch_ready(struct GpioClaimWatch *watch)
 	return ready;
 }
 
-static size_t GpioClaimEvent_format(char *line,
-				    const struct GpioClaimEvent *event)
+static size_t GpioClaimEvents_format(char *line,
+				     const struct GpioClaimEvent *event)
 {
 	size_t len;
 	u32 nsec;
 	u64 sec;
 
 	len = scnprintf(line, GPIO_CLAIM_EVENT_LINE_MAX, "seq=%llu event=%s",
-			event->seq, GpioClaimEvent_names[event->kind]);
+			event->seq, GpioClaimEvents_names[event->kind]);
 	switch (event->kind) {
 	case GPIO_CLAIM_SYNCED:
 		break;
@@ -291,7 +291,7 @@ static size_t GpioClaimEvent_format(char *line,
  * there is none yet.
  */
 static const struct GpioClaimEvent *
-GpioClaimWatch_peek(struct GpioClaimWatch *watch, struct GpioClaimEvent *event)
+GpioClaimEvents_peek(struct GpioClaimWatch *watch, struct GpioClaimEvent *event)
 {
 	unsigned long flags;
 	u64 oldest;
@@ -319,13 +319,13 @@ GpioClaimWatch_peek(struct GpioClaimWatch *watch, struct GpioClaimEvent *event)
 }
 
 /*
- * Moves the watch past the record that GpioClaimWatch_peek() gave. The
- * place is written under the ring lock, which GpioClaimWatch_ready()
+ * Moves the watch past the record that GpioClaimEvents_peek() gave. The
+ * place is written under the ring lock, which GpioClaimEvents_ready()
  * reads it under: @next is a u64, which a 32-bit processor may not load
  * in one piece.
  */
-static void GpioClaimWatch_skip(struct GpioClaimWatch *watch,
-				const struct GpioClaimEvent *event)
+static void GpioClaimEvents_skip(struct GpioClaimWatch *watch,
+				 const struct GpioClaimEvent *event)
 {
 	struct GpioClaimEvent *done = NULL;
 	unsigned long flags;
@@ -351,8 +351,8 @@ static void GpioClaimWatch_skip(struct GpioClaimWatch *watch,
  * Copies as many whole lines as fit, without waiting for records: the
  * bytes copied, or -EAGAIN when no record was there.
  */
-static ssize_t GpioClaimWatch_take(struct GpioClaimWatch *watch,
-				   char __user *buf, size_t count)
+static ssize_t GpioClaimEvents_take(struct GpioClaimWatch *watch,
+				    char __user *buf, size_t count)
 {
 	const struct GpioClaimEvent *record;
 	struct GpioClaimEvent event;
@@ -362,8 +362,8 @@ static ssize_t GpioClaimWatch_take(struct GpioClaimWatch *watch,
 	/* Another reader of the file may be stuck in a fault on its buffer. */
 	if (mutex_lock_interruptible(&watch->readLock))
 		return -ERESTARTSYS;
-	while ((record = GpioClaimWatch_peek(watch, &event))) {
-		len = GpioClaimEvent_format(watch->line, record);
+	while ((record = GpioClaimEvents_peek(watch, &event))) {
+		len = GpioClaimEvents_format(watch->line, record);
 		if (len > count - copied) {
 			if (!copied)
 				copied = -EINVAL;
@@ -374,7 +374,7 @@ static ssize_t GpioClaimWatch_take(struct GpioClaimWatch *watch,
 				copied = -EFAULT;
 			break;
 		}
-		GpioClaimWatch_skip(watch, record);
+		GpioClaimEvents_skip(watch, record);
 		copied += len;
 	}
 	mutex_unlock(&watch->readLock);
@@ -383,7 +383,7 @@ static ssize_t GpioClaimWatch_take(struct GpioClaimWatch *watch,
 }
 
 /**
- * GpioClaimWatch_read() - read whole lines of the watch's records
+ * GpioClaimEvents_read() - read whole lines of the watch's records
  * @watch: the watch
  * @buf: the reader's buffer, in user memory
  * @count: its size
@@ -398,19 +398,19 @@ static ssize_t GpioClaimWatch_take(struct GpioClaimWatch *watch,
  * the caller waited; -EINVAL if @count cannot hold the next line; -EFAULT
  * if @buf cannot be written.
  */
-ssize_t GpioClaimWatch_read(struct GpioClaimWatch *watch, char __user *buf,
-			    size_t count, bool nonBlocking)
+ssize_t GpioClaimEvents_read(struct GpioClaimWatch *watch, char __user *buf,
+			     size_t count, bool nonBlocking)
 {
 	ssize_t res;
 
 	if (!count)
 		return 0;
 	for (;;) {
-		res = GpioClaimWatch_take(watch, buf, count);
+		res = GpioClaimEvents_take(watch, buf, count);
 		if (res != -EAGAIN || nonBlocking)
 			return res;
 		if (wait_event_interruptible(GpioClaimEvents_wait,
-					     GpioClaimWatch_ready(watch)))
+					     GpioClaimEvents_ready(watch)))
 			return -ERESTARTSYS;
 	}
 }

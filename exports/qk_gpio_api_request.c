@@ -67,8 +67,8 @@ int QkGpioApi_cancelRequest(u32 handle)
 }
 EXPORT_SYMBOL_GPL(QkGpioApi_cancelRequest);
 
-static int GpioSetLevelOnce(const char *pOwner, u32 group, u32 num,
-			    u32 mask, int level)
+static int QkGpioApi_setLevelOnce(const char *pOwner, u32 group, u32 num,
+				  u32 mask, int level)
 {
 	struct GpioRequestInfo req = {
 		.group = group,
@@ -116,7 +116,7 @@ static int GpioSetLevelOnce(const char *pOwner, u32 group, u32 num,
  */
 int QkGpioApi_setHigh(const char *pOwner, u32 group, u32 num, u32 mask)
 {
-	return GpioSetLevelOnce(pOwner, group, num, mask, 1);
+	return QkGpioApi_setLevelOnce(pOwner, group, num, mask, 1);
 }
 EXPORT_SYMBOL_GPL(QkGpioApi_setHigh);
 
@@ -134,6 +134,6 @@ EXPORT_SYMBOL_GPL(QkGpioApi_setHigh);
  */
 int QkGpioApi_setLow(const char *pOwner, u32 group, u32 num, u32 mask)
 {
-	return GpioSetLevelOnce(pOwner, group, num, mask, 0);
+	return QkGpioApi_setLevelOnce(pOwner, group, num, mask, 0);
 }
 EXPORT_SYMBOL_GPL(QkGpioApi_setLow);

@@ -61,7 +61,7 @@ static int qk_gpio_events_open(struct inode *inode, struct file *file)
 	if (!smp_load_acquire(&qk_gpio_events_opening) ||
 	    !try_module_get(THIS_MODULE))
 		return -ENODEV;
-	res = GpioClaimWatch_open(&watch);
+	res = GpioClaimEvents_open(&watch);
 	if (res) {
 		module_put(THIS_MODULE);
 		return res;
@@ -73,8 +73,8 @@ static int qk_gpio_events_open(struct inode *inode, struct file *file)
 static ssize_t qk_gpio_events_read(struct file *file, char __user *buf,
 				   size_t count, loff_t __always_unused *off)
 {
-	return GpioClaimWatch_read(file->private_data, buf, count,
-				   file->f_flags & O_NONBLOCK);
+	return GpioClaimEvents_read(file->private_data, buf, count,
+				    file->f_flags & O_NONBLOCK);
 }
 
 static __poll_t qk_gpio_events_poll(struct file *file, poll_table *wait)
@@ -82,13 +82,13 @@ static __poll_t qk_gpio_events_poll(struct file *file, poll_table *wait)
 	struct GpioClaimWatch *watch = file->private_data;
 
 	poll_wait(file, GpioClaimEvents_waitQueue(), wait);
-	return GpioClaimWatch_ready(watch) ? EPOLLIN | EPOLLRDNORM : 0;
+	return GpioClaimEvents_ready(watch) ? EPOLLIN | EPOLLRDNORM : 0;
 }
 
 static int qk_gpio_events_release(struct inode __always_unused *inode,
 				  struct file *file)
 {
-	GpioClaimWatch_close(file->private_data);
+	GpioClaimEvents_close(file->private_data);
 	/* proc waits for this call to return before the module can go. */
 	module_put(THIS_MODULE);
 	return 0;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0
 /*
- * QkGpio: arbitrates the board's GPIO lines between kernel modules, through
- * the functions exported in api/, and user space, through the misc device
- * "qk_gpio" and the files of /proc/driver/qk_gpio.
+ * QkGpio: arbitrates the board's GPIO lines between kernel modules,
+ * through the functions in exports/, and user space, through the misc
+ * device "qk_gpio" and the files of /proc/driver/qk_gpio (device/).
  */
 #include <linux/module.h>
 #include <linux/printk.h>

@@ -14,6 +14,7 @@
  * sleep, unless a request comes first: it retires what is pending itself,
  * so that it finds the line free.
  */
+#include <linux/err.h>
 #include <linux/errno.h>
 #include <linux/gpio.h>
 #include <linux/gpio/consumer.h>
@@ -27,21 +28,14 @@
 #include <linux/workqueue.h>
 #include "gpio_claim.h"
 #include "gpio_demux.h"
+#include "gpio_pin.h"
 #include "gpio_readers.h"
-#include "gpio_request_dump.h"
+#include "gpio_request_node.h"
 #include "gpio_request_mgr.h"
 #include "gpio_text.h"
+#include "qk_gpio_compat.h"
 #define CREATE_TRACE_POINTS
 #include "qk_gpio_trace.h"
-
-/* 5.10 has no check that a lock is not held: lockdep's answer does. */
-#ifndef lockdep_assert_not_held
-#ifdef CONFIG_LOCKDEP
-#define lockdep_assert_not_held(l)	WARN_ON(debug_locks && lockdep_is_held(l))
-#else
-#define lockdep_assert_not_held(l)	((void)(l))
-#endif
-#endif
 
 /* The consumer label of every line this module requests. */
 #define QK_GPIO_LINE_LABEL	"QkGpioApi_request"
@@ -61,26 +55,6 @@ static DEFINE_MUTEX(GpioClaim_lock);
 
 static void GpioClaim_retireLater(struct work_struct *work);
 static DECLARE_WORK(GpioClaim_retireWork, GpioClaim_retireLater);
-
-/**
- * GpioMapNum() - global line number of a pin
- * @group: GPIO group, 0 to 4
- * @num: line within the group, 0 to 31
- *
- * Logs the refusal of a pin out of range.
- *
- * Return: the global line number (0 to 159), or -1 if the pin is out of range.
- */
-int GpioMapNum(u32 group, u32 num)
-{
-	if (!GpioPin_inRange(group, num)) {
-		printk(KERN_DEFAULT "@GpioMapNum(), Invalid Gpio%d_%d, must between[%d, %d].\n",
-		       group, num, QK_GPIO_GROUP_COUNT,
-		       QK_GPIO_LINES_PER_GROUP);
-		return -1;
-	}
-	return GpioPin_line(group, num);
-}
 
 /*
  * Gives back the line and the pin-mux claim of an ended claim's record,
@@ -238,11 +212,13 @@ static int GpioClaim_make(struct GpioRequestInfo *req, int isKernel)
 		return -1;
 	}
 
-	if (GpioRequestMgr_find(req, &handle, &conflict, &conflicts)) {
+	res = GpioRequestMgr_find(req, &handle, &conflict);
+	if (!res) {
 		req->handle = handle;
 		trace_qk_gpio_request(req, isKernel, QK_GPIO_SHARED, 0);
 		return 0;
 	}
+	conflicts = res == -EBUSY;
 	if (conflicts)
 		GpioClaim_logConflict(req, &conflict);
 
@@ -346,13 +322,12 @@ int GpioClaim_cancel(u32 handle)
 	struct GpioRequestNode *node;
 	struct GpioClaimCopy busy;
 	LIST_HEAD(ended);
-	bool found;
 
 	might_sleep();
 
 	mutex_lock(&GpioClaim_lock);
-	node = GpioRequestMgr_end(handle, &found, &busy);
-	if (node) {
+	node = GpioRequestMgr_end(handle, &busy);
+	if (!IS_ERR(node)) {
 		trace_qk_gpio_cancel(&node->claim.req, node->claim.isKernel, 0,
 				     0);
 		list_add(&node->link, &ended);
@@ -360,12 +335,12 @@ int GpioClaim_cancel(u32 handle)
 	}
 	mutex_unlock(&GpioClaim_lock);
 
-	if (!found) {
+	if (PTR_ERR(node) == -ENOENT) {
 		printk(KERN_DEFAULT "at QkGpioApi_cancelRequest() Gpio is not Occupied, handle: 0x%lX!\n",
 		       (unsigned long)handle);
 		return -1;
 	}
-	if (!node) {
+	if (PTR_ERR(node) == -EBUSY) {
 		trace_qk_gpio_cancel(&busy.claim.req, busy.claim.isKernel, 1, 0);
 		printk(KERN_DEFAULT "at GpioRequestMgr_delete() Failed, ReqNode is Busy.\n");
 		GpioRequestNode_print("GpioRequestMgr_delete()", &busy.claim);
@@ -389,16 +364,23 @@ void GpioClaim_clear(void)
 }
 
 /**
- * GpioClaim_destroy() - log every claim, and end and retire the unheld ones
+ * GpioClaim_destroy() - end and retire the unheld claims, logging each
  *
- * Waits for the retires that holders left to the work item. May sleep.
+ * Every claim is logged, newest first, and the held ones are reported
+ * busy and stay. Waits for the retires that holders left to the work
+ * item. May sleep.
  */
 void GpioClaim_destroy(void)
 {
+	struct GpioClaimCopy copies[GPIO_REQUEST_DUMP_BATCH];
+	unsigned int count;
+	u64 seq = U64_MAX;
 	LIST_HEAD(ended);
 
 	mutex_lock(&GpioClaim_lock);
-	GpioRequestNode_dumpAll(&ended);
+	while ((count = GpioRequestMgr_endBatch(&seq, copies,
+						ARRAY_SIZE(copies), &ended)))
+		GpioRequestNode_dumpEnded(copies, count);
 	GpioClaim_retireEnded(&ended, GPIO_CLAIM_CLEARED);
 	mutex_unlock(&GpioClaim_lock);
 

@@ -2,7 +2,7 @@
 /*
  * The events of the claims: the changes the record store hands over, kept
  * in one ring for the readers of the events file, each of which reads
- * them from its own place on.
+ * them through a watch, from its own place on.
  */
 #ifndef QK_GPIO_CLAIM_EVENTS_H
 #define QK_GPIO_CLAIM_EVENTS_H
@@ -48,10 +48,10 @@ void GpioClaimEvents_init(void);
 void GpioClaimEvents_exit(void);
 wait_queue_head_t *GpioClaimEvents_waitQueue(void);
 
-int GpioClaimWatch_open(struct GpioClaimWatch **pWatch);
-void GpioClaimWatch_close(struct GpioClaimWatch *watch);
-bool GpioClaimWatch_ready(struct GpioClaimWatch *watch);
-ssize_t GpioClaimWatch_read(struct GpioClaimWatch *watch, char __user *buf,
-			    size_t count, bool nonBlocking);
+int GpioClaimEvents_open(struct GpioClaimWatch **pWatch);
+void GpioClaimEvents_close(struct GpioClaimWatch *watch);
+bool GpioClaimEvents_ready(struct GpioClaimWatch *watch);
+ssize_t GpioClaimEvents_read(struct GpioClaimWatch *watch, char __user *buf,
+			     size_t count, bool nonBlocking);
 
 #endif /* QK_GPIO_CLAIM_EVENTS_H */

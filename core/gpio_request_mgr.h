@@ -8,8 +8,9 @@
 #ifndef QK_GPIO_REQUEST_MGR_H
 #define QK_GPIO_REQUEST_MGR_H
 
-#include <linux/atomic.h>
+#include <linux/err.h>
 #include <linux/list.h>
+#include <linux/refcount.h>
 #include <linux/sched.h>
 #include <linux/types.h>
 #include "qk_gpio.h"
@@ -77,11 +78,11 @@ struct GpioClaim {
  *   (gpio_readers.c), use it until they leave and get no hold: a record's
  *   line is given back only once the readers that may have found it have
  *   left. Those that may sleep get a hold with
- *   atomic_inc_not_zero() on @holds, which fails on a record being
+ *   refcount_inc_not_zero() on @holds, which fails on a record being
  *   retired; they read @ended only after the hold.
  * - The store's own hold is put by cancel, under the registry lock. Clear
- *   and teardown take it only while nobody else holds the record, with a
- *   cmpxchg from 1 to 0.
+ *   and teardown take it only while nobody else holds the record, with
+ *   refcount_dec_if_one().
  * - Whoever puts the last hold leaves the record to a retire: it unlinks
  *   it under the registry lock, and the retire, in process context under
  *   the claims lock, gives back its line and pin-mux claim, removes its
@@ -98,7 +99,7 @@ struct GpioRequestNode {
 	struct list_head pinLink;
 	u64 seq;
 	u64 time;
-	atomic_t holds;
+	refcount_t holds;
 	bool ended;
 	bool canSleep;
 	bool unpublished;
@@ -181,36 +182,24 @@ struct GpioClaimSubscriber {
 	void (*flush)(struct GpioClaimSubscriber *subscriber);
 };
 
-/* Both coordinates are unsigned: 2^31 and above are simply out of range. */
-static inline bool GpioPin_inRange(u32 group, u32 num)
-{
-	return group < QK_GPIO_GROUP_COUNT && num < QK_GPIO_LINES_PER_GROUP;
-}
-
-/* The global line number of a pin in range, 0 to QK_GPIO_LINE_COUNT - 1. */
-static inline unsigned int GpioPin_line(u32 group, u32 num)
-{
-	return group * QK_GPIO_LINES_PER_GROUP + num;
-}
-
 void GpioRequestMgr_init(void);
 void GpioRequestMgr_forgetAll(void);
 
-bool GpioRequestMgr_find(const struct GpioRequestInfo *pReqInfo,
-			 u32 *pHandle, struct GpioClaimCopy *conflict,
-			 bool *pConflict);
+int GpioRequestMgr_find(const struct GpioRequestInfo *pReqInfo, u32 *pHandle,
+			struct GpioClaimCopy *conflict);
 int GpioRequestMgr_insert(struct GpioRequestNode *node);
 struct GpioRequestNode *GpioRequestMgr_lookupRcu(u32 handle);
 struct GpioRequestNode *GpioRequestMgr_get(u32 handle);
 bool GpioRequestMgr_isEnded(const struct GpioRequestNode *node);
 bool GpioRequestMgr_put(struct GpioRequestNode *node);
-struct GpioRequestNode *GpioRequestMgr_end(u32 handle, bool *pFound,
+struct GpioRequestNode *GpioRequestMgr_end(u32 handle,
 					   struct GpioClaimCopy *busy);
 unsigned int GpioRequestMgr_endDeviceClaims(struct list_head *pEnded);
-unsigned int GpioRequestMgr_copyBatch(u64 *pSeq,
-				      struct GpioClaimCopy *copies,
-				      unsigned int room,
-				      struct list_head *pEnded);
+unsigned int GpioRequestMgr_copyBatch(u64 *pSeq, struct GpioClaimCopy *copies,
+				      unsigned int room);
+unsigned int GpioRequestMgr_endBatch(u64 *pSeq, struct GpioClaimCopy *copies,
+				     unsigned int room,
+				     struct list_head *pEnded);
 void GpioRequestMgr_unpublish(struct GpioRequestNode *node);
 void GpioRequestMgr_remove(struct GpioRequestNode *node,
 			   enum GpioClaimEventKind kind);

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0
 /*
- * Operations on a claimed line: read, set and get the direction, write,
- * the refused group-wide calls, and the audio amplifier's mode select.
- * Each looks its claim up once and drives the line through the descriptor
- * that the claim keeps. Levels are raw: no active-low inversion.
+ * The uses of a claimed line that the line operations are made of: find
+ * the claim once, drive the line through the descriptor that the claim
+ * keeps, and copy what the log lines need. Levels are raw: no active-low
+ * inversion. The exported operations (qk_gpio_api_line.c) log what comes
+ * back and give the callers' results.
  *
  * Read and write, on a controller that does not sleep, find the claim and
  * use it as counted readers (gpio_readers.c), inside one read section,
@@ -17,7 +18,6 @@
  */
 #include <linux/bitops.h>
 #include <linux/delay.h>
-#include <linux/export.h>
 #include <linux/gpio.h>
 #include <linux/gpio/consumer.h>
 #include <linux/irqflags.h>
@@ -25,6 +25,8 @@
 #include <linux/printk.h>
 #include <linux/wait_bit.h>
 #include "gpio_claim.h"
+#include "gpio_line.h"
+#include "gpio_pin.h"
 #include "gpio_readers.h"
 #include "gpio_request_mgr.h"
 #include "qk_gpio_trace.h"
@@ -44,28 +46,6 @@
  * same line sleeps until the first has ended.
  */
 static DECLARE_BITMAP(GpioLine_trains, QK_GPIO_LINE_COUNT);
-
-/**
- * struct GpioLineUse - one use of a claim's line, and what it got
- * @group: the claim's group, copied while the record was in use
- * @num: the claim's line number, copied with @group
- * @dir: for a direction change: 0 for input, anything else for output
- * @level: the level that a write or a change to output drives
- * @pCall: for a direction change: the GPIO library's call that was made
- * @res: the GPIO library's answer: the raw level read, the direction
- *	found (a write's check included) or the direction change's result
- *
- * The record is left behind once the use ends (a read section, or a hold
- * put): the log lines are written from this copy.
- */
-struct GpioLineUse {
-	u32 group;
-	u32 num;
-	int dir;
-	int level;
-	const char *pCall;
-	int res;
-};
 
 /* A use of the line of @node: does not sleep unless @node->canSleep. */
 typedef void (*GpioLineOp)(const struct GpioRequestNode *node,
@@ -171,7 +151,7 @@ static bool GpioLine_use(u32 handle, GpioLineOp op, struct GpioLineUse *use,
 }
 
 /* 1 for an output, 0 for an input, 2 when the library could not tell. */
-static int GpioLine_direction(const struct GpioLineUse *use)
+int GpioLine_direction(const struct GpioLineUse *use)
 {
 	if (use->res < 0) {
 		printk(KERN_DEFAULT "at QkGpioApi_getDirection() gpiod_get_direction() Failed: GPIO%d_%d, res: %d!\n",
@@ -185,7 +165,7 @@ static int GpioLine_direction(const struct GpioLineUse *use)
  * The check before a line is driven: write and the pulse train refuse a
  * line that is not an output under the name of QkGpioApi_write().
  */
-static bool GpioLine_isOutput(const struct GpioLineUse *use)
+bool GpioLine_isOutput(const struct GpioLineUse *use)
 {
 	if (GpioLine_direction(use) == 1)
 		return true;
@@ -209,30 +189,6 @@ static void GpioLine_readLevel(const struct GpioRequestNode *node,
 		use->res = gpiod_get_raw_value(node->desc);
 }
 
-/**
- * QkGpioApi_read() - read the level of a claimed line
- * @handle: the claim's handle
- *
- * Does not sleep, unless the line's controller may sleep (one behind a
- * bus): then the claim is held and the read sleeps as the controller does.
- *
- * Return: 1 if the line reads high, 0 if low, 2 on failure.
- */
-int QkGpioApi_read(u32 handle)
-{
-	struct GpioLineUse use;
-
-	if (!GpioLine_use(handle, GpioLine_readLevel, &use, "QkGpioApi_read"))
-		return QK_GPIO_QUERY_FAILED;
-	if (use.res < 0) {
-		printk(KERN_DEFAULT "at QkGpioApi_read() gpiod_get_raw_value() Failed: GPIO%d_%d, res: %d!\n",
-		       use.group, use.num, use.res);
-		return QK_GPIO_QUERY_FAILED;
-	}
-	return !!use.res;
-}
-EXPORT_SYMBOL_GPL(QkGpioApi_read);
-
 static void GpioLine_changeDirection(const struct GpioRequestNode *node,
 				     struct GpioLineUse *use)
 {
@@ -245,59 +201,11 @@ static void GpioLine_changeDirection(const struct GpioRequestNode *node,
 	}
 }
 
-/**
- * QkGpioApi_setDirection() - make a claimed line an input or an output
- * @handle: the claim's handle
- * @dir: 0 for input, anything else for output
- * @level: the level an output drives (0 low, anything else high)
- *
- * Holds the claim. Sleeps only if the GPIO controller's direction
- * callbacks do (some take pinctrl's mutex, and a controller behind a bus
- * sleeps); the board's controller does not, unless it is told to.
- *
- * Return: 0 on success, -1 on failure.
- */
-int QkGpioApi_setDirection(u32 handle, int dir, int level)
-{
-	struct GpioLineUse use = { .dir = dir, .level = level };
-
-	if (!GpioLine_useHeld(handle, GpioLine_changeDirection, &use,
-			      "QkGpioApi_setDirection", true))
-		return -1;
-	if (use.res < 0) {
-		printk(KERN_DEFAULT "at QkGpioApi_setDirection() %s() Failed: GPIO%d_%d, res: %d!\n",
-		       use.pCall, use.group, use.num, use.res);
-		return -1;
-	}
-	return 0;
-}
-EXPORT_SYMBOL_GPL(QkGpioApi_setDirection);
-
 static void GpioLine_queryDirection(const struct GpioRequestNode *node,
 				    struct GpioLineUse *use)
 {
 	use->res = gpiod_get_direction(node->desc);
 }
-
-/**
- * QkGpioApi_getDirection() - tell whether a claimed line is an output
- * @handle: the claim's handle
- *
- * Holds the claim. Sleeps only if the GPIO controller's get_direction
- * callback does.
- *
- * Return: 1 for an output, 0 for an input, 2 on failure.
- */
-int QkGpioApi_getDirection(u32 handle)
-{
-	struct GpioLineUse use;
-
-	if (!GpioLine_useHeld(handle, GpioLine_queryDirection, &use,
-			      "QkGpioApi_getDirection", false))
-		return QK_GPIO_QUERY_FAILED;
-	return GpioLine_direction(&use);
-}
-EXPORT_SYMBOL_GPL(QkGpioApi_getDirection);
 
 /* Drives the line if it is an output; @use->res is the direction found. */
 static void GpioLine_writeLevel(const struct GpioRequestNode *node,
@@ -313,55 +221,66 @@ static void GpioLine_writeLevel(const struct GpioRequestNode *node,
 }
 
 /**
- * QkGpioApi_write() - drive a claimed output line
+ * GpioLine_read() - read the level of a claimed line
  * @handle: the claim's handle
- * @level: 0 for low, anything else for high
+ * @use: receives the pin and the raw level read, or the library's error
  *
- * The line's direction is checked first. Does not sleep, unless the line's
- * controller may sleep (one behind a bus): then the claim is held, and the
- * direction check and the write sleep as the controller does.
+ * Holds nothing where the line's controller does not sleep. Logs the
+ * not-occupied line when no claim has @handle.
  *
- * Return: 0 on success, -1 on failure, also when the line is not an output.
+ * Return: true once the line was read.
  */
-int QkGpioApi_write(u32 handle, int level)
+bool GpioLine_read(u32 handle, struct GpioLineUse *use)
 {
-	struct GpioLineUse use = { .level = level };
-
-	if (!GpioLine_use(handle, GpioLine_writeLevel, &use, "QkGpioApi_write"))
-		return -1;
-	return GpioLine_isOutput(&use) ? 0 : -1;
+	return GpioLine_use(handle, GpioLine_readLevel, use, "QkGpioApi_read");
 }
-EXPORT_SYMBOL_GPL(QkGpioApi_write);
 
 /**
- * QkGpioApi_readGroup() - read a whole group; not available
- * @handle: not examined
+ * GpioLine_setDirection() - make a claimed line an input or an output
+ * @handle: the claim's handle
+ * @use: gives the direction and the level; receives the pin, the call
+ *	made and its result
  *
- * Lines are driven one by one through the GPIO library.
+ * Holds the claim. Logs the not-occupied line when no claim has @handle.
  *
- * Return: -1.
+ * Return: true once the direction call was made.
  */
-int QkGpioApi_readGroup(u32 __always_unused handle)
+bool GpioLine_setDirection(u32 handle, struct GpioLineUse *use)
 {
-	printk(KERN_DEFAULT "@QkGpioApi_readGroup(), gpiolib mode not support ReadGroup\n");
-	return -1;
+	return GpioLine_useHeld(handle, GpioLine_changeDirection, use,
+				"QkGpioApi_setDirection", true);
 }
-EXPORT_SYMBOL_GPL(QkGpioApi_readGroup);
 
 /**
- * QkGpioApi_writeGroup() - write a whole group; not available
- * @handle: not examined
- * @value: not examined
+ * GpioLine_getDirection() - ask a claimed line's direction
+ * @handle: the claim's handle
+ * @use: receives the pin and the direction, or the library's error
  *
- * Return: -1.
+ * Holds the claim. Logs the not-occupied line when no claim has @handle.
+ *
+ * Return: true once the direction was asked.
  */
-int QkGpioApi_writeGroup(u32 __always_unused handle,
-			 u32 __always_unused value)
+bool GpioLine_getDirection(u32 handle, struct GpioLineUse *use)
 {
-	printk(KERN_DEFAULT "@QkGpioApi_writeGroup(), gpiolib mode not support WriteGroup\n");
-	return -1;
+	return GpioLine_useHeld(handle, GpioLine_queryDirection, use,
+				"QkGpioApi_getDirection", false);
 }
-EXPORT_SYMBOL_GPL(QkGpioApi_writeGroup);
+
+/**
+ * GpioLine_write() - drive a claimed line, if it is an output
+ * @handle: the claim's handle
+ * @use: gives the level; receives the pin and the direction found
+ *
+ * Holds nothing where the line's controller does not sleep. Logs the
+ * not-occupied line when no claim has @handle.
+ *
+ * Return: true once the direction was asked (and the line driven if it
+ * is an output).
+ */
+bool GpioLine_write(u32 handle, struct GpioLineUse *use)
+{
+	return GpioLine_use(handle, GpioLine_writeLevel, use, "QkGpioApi_write");
+}
 
 /*
  * Two or more pulses of 1 us must not be stretched by an interrupt, or the
@@ -393,27 +312,16 @@ static void GpioLine_sendPulses(const struct GpioRequestNode *node, u32 count)
 }
 
 /**
- * QkGpioApi_writeAudioAmplifier() - select the amplifier's mode
+ * GpioLine_sendTrain() - send the amplifier's mode select on a claimed line
  * @handle: the claim of the amplifier's control line, an output
  * @count: the number of pulses: 0 only drives the line low, counts above 4
  *	send 4
  *
- * Sleeps for the low period, holding the claim throughout. A second train
- * on the same line waits until this one has ended; a fatal signal ends
- * that wait. A train whose claim was cancelled while it waited drives
- * nothing, and so does one whose line was made an input while it waited.
- * A write or a direction change meanwhile is not held back. A line whose
- * controller may sleep (one behind a bus) is refused and left as it is:
- * such a controller sleeps to set each level, so pulses of 1 us, and
- * interrupts masked around them, are out of its reach. The
- * refusals are logged under the name of QkGpioApi_write(), whose checks
- * they are.
+ * As QkGpioApi_writeAudioAmplifier() describes it, which is this.
  *
- * Return: 0 on success, -1 if the claim is unknown or was cancelled, the
- * line's controller may sleep, the line is not an output, or the wait was
- * killed.
+ * Return: 0 on success, -1 on any refusal, logged.
  */
-int QkGpioApi_writeAudioAmplifier(u32 handle, u32 count)
+int GpioLine_sendTrain(u32 handle, u32 count)
 {
 	struct GpioRequestNode *node;
 	struct GpioLineUse use;
@@ -465,4 +373,3 @@ out_put:
 	GpioClaim_put(node);
 	return res;
 }
-EXPORT_SYMBOL_GPL(QkGpioApi_writeAudioAmplifier);

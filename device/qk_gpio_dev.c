@@ -2,7 +2,8 @@
 /*
  * The misc device "qk_gpio": user space sends its commands to it as
  * ioctls (qk_gpio_ioctl.c). Claims belong to the registry, not to open
- * files: opening and closing the device do nothing.
+ * files: opening and closing the device do nothing, and closing it
+ * cancels no claim.
  */
 #include <linux/compat.h>
 #include <linux/fs.h>
@@ -11,24 +12,9 @@
 #include "qk_gpio_dev.h"
 #include "qk_gpio_ioctl.h"
 
-static int qk_gpio_open(struct inode __always_unused *inode,
-			struct file __always_unused *file)
-{
-	return 0;
-}
-
-/* Closing the device cancels no claim. */
-static int qk_gpio_close(struct inode __always_unused *inode,
-			 struct file __always_unused *file)
-{
-	return 0;
-}
-
 /* Every record is made of 32-bit fields: 32-bit callers need no converting. */
 static const struct file_operations qk_gpio_fops = {
 	.owner = THIS_MODULE,
-	.open = qk_gpio_open,
-	.release = qk_gpio_close,
 	.unlocked_ioctl = qk_gpio_ioctl,
 	.compat_ioctl = compat_ptr_ioctl,
 };

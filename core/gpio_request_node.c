@@ -8,13 +8,11 @@
 #include <linux/limits.h>
 #include <linux/list.h>
 #include <linux/printk.h>
-#include "gpio_request_dump.h"
+#include "gpio_request_node.h"
 #include "gpio_text.h"
 
 /* The tag of the records that print and teardown dump. */
 #define QK_GPIO_DUMP_TAG	"GpioRequestMgr_destroy()"
-/* Records copied per section of the registry lock, on the stack. */
-#define QK_GPIO_DUMP_BATCH	4
 
 /**
  * GpioRequestNode_print() - log one line describing a claim
@@ -37,29 +35,40 @@ void GpioRequestNode_print(const char *pTag, const struct GpioClaim *claim)
 }
 
 /**
+ * GpioRequestNode_dumpEnded() - log a batch that teardown took
+ * @copies: the copies that GpioRequestMgr_endBatch() gave, newest first
+ * @count: their number
+ *
+ * A claim that teardown could not end, since somebody holds it, is
+ * reported busy first.
+ */
+void GpioRequestNode_dumpEnded(const struct GpioClaimCopy *copies,
+			       unsigned int count)
+{
+	unsigned int i;
+
+	for (i = 0; i < count; i++) {
+		if (copies[i].busy)
+			printk(KERN_DEFAULT "at GpioRequestMgr_destroy() Failed, ReqNode is Busy.\n");
+		GpioRequestNode_print(QK_GPIO_DUMP_TAG, &copies[i].claim);
+	}
+}
+
+/**
  * GpioRequestNode_dumpAll() - log every claim, newest first
- * @pEnded: if given, the claims that nobody holds are ended as they are
- *	copied, their records unlinked onto this list for the caller to
- *	retire, and the held ones are reported busy
  *
  * A batch at a time, so that nothing is logged under the registry lock
- * and no memory is needed.
+ * and no memory is needed. Ends nothing. May sleep.
  */
-void GpioRequestNode_dumpAll(struct list_head *pEnded)
+void GpioRequestNode_dumpAll(void)
 {
-	struct GpioClaimCopy copies[QK_GPIO_DUMP_BATCH];
+	struct GpioClaimCopy copies[GPIO_REQUEST_DUMP_BATCH];
 	unsigned int count, i;
 	u64 seq = U64_MAX;
 
-	for (;;) {
-		count = GpioRequestMgr_copyBatch(&seq, copies,
-						 ARRAY_SIZE(copies), pEnded);
-		if (!count)
-			break;
-		for (i = 0; i < count; i++) {
-			if (pEnded && copies[i].busy)
-				printk(KERN_DEFAULT "at GpioRequestMgr_destroy() Failed, ReqNode is Busy.\n");
-			GpioRequestNode_print(QK_GPIO_DUMP_TAG, &copies[i].claim);
-		}
-	}
+	while ((count = GpioRequestMgr_copyBatch(&seq, copies,
+						 ARRAY_SIZE(copies))))
+		for (i = 0; i < count; i++)
+			GpioRequestNode_print(QK_GPIO_DUMP_TAG,
+					      &copies[i].claim);
 }

@@ -18,6 +18,7 @@
 #include <linux/mm.h>
 #include <linux/seq_file.h>
 #include "gpio_claim_list.h"
+#include "gpio_pin.h"
 #include "gpio_text.h"
 
 /* What most lines take: names without escapes. */
@@ -45,8 +46,8 @@ size_t GpioClaimList_formatClaim(char *buf, size_t size,
 	return scnprintf(buf, size,
 			 "handle=0x%X pin=GPIO%u_%u bank_pin=GPIO%u_%c%u owner=%s kind=%d process=%s tgid=%d pid=%d mask=0x%X",
 			 req->handle, req->group, req->num, req->group,
-			 (char)('A' + req->num / QK_GPIO_LINES_PER_BANK),
-			 req->num % QK_GPIO_LINES_PER_BANK, owner,
+			 GpioPin_bankLetter(req->num), GpioPin_bankLine(req->num),
+			 owner,
 			 claim->isKernel, process, claim->tgid, claim->pid,
 			 req->DemuxCtrlMask);
 }
