@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 
 #include "support/board_test.hpp"
+#include "support/board_traits.hpp"
 #include "support/boot_parameter.hpp"
 #include "support/cdev_line.hpp"
 #include "support/quiet_module_lines.hpp"
@@ -23,7 +24,23 @@ using ::testing::IsEmpty;
 // GPIO3_4: none of the stress run's pins.
 constexpr std::uint32_t line = 100;
 
-class AtomicContext : public BoardTest {};
+// A caller with interrupts masked may take neither a controller that
+// sleeps nor, on PREEMPT_RT, the board controller's spinlock_t, a sleeping
+// lock there: the masked callers run on the other boards.
+class AtomicContext : public BoardTest {
+protected:
+	void SetUp() override
+	{
+		BoardTest::SetUp();
+		if (controllerSleeps())
+			GTEST_SKIP() << "the board's controller sleeps: a caller "
+					"with interrupts masked may not drive it";
+		if (preemptRt())
+			GTEST_SKIP() << "PREEMPT_RT: the board's controller takes "
+					"a spinlock_t, which a caller with "
+					"interrupts masked may not take";
+	}
+};
 
 TEST_F(AtomicContext, MaskedLineOperationsWhileTheClaimIsRenewed)
 {

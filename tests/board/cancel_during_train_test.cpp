@@ -9,6 +9,7 @@
 #include "qkgpio/observe/gpio_trace.hpp"
 #include "support/board_gpio.hpp"
 #include "support/board_test.hpp"
+#include "support/board_traits.hpp"
 #include "support/gpio_holders.hpp"
 #include "support/qkdemux.hpp"
 #include "support/text.hpp"
@@ -24,7 +25,15 @@ using ::testing::IsEmpty;
 constexpr std::uint32_t audioLine = 109;
 constexpr int attempts = 10;
 
-class CancelDuringTrain : public BoardTest {};
+class CancelDuringTrain : public BoardTest {
+protected:
+	void SetUp() override
+	{
+		BoardTest::SetUp();
+		if (controllerSleeps())
+			GTEST_SKIP() << controllerSleepsReason;
+	}
+};
 
 TEST_F(CancelDuringTrain, TrainFinishesAndTheLineIsReleasedOnceAfterIt)
 {

@@ -19,6 +19,7 @@
 #include "qkgpio/base/hex.hpp"
 #include "qkgpio/base/unique_fd.hpp"
 #include "support/board_test.hpp"
+#include "support/board_traits.hpp"
 #include "support/child_process.hpp"
 #include "support/kernel_api.hpp"
 #include "support/text.hpp"
@@ -147,6 +148,8 @@ TEST_F(Events, AreReadableByEveryoneAndStartWithTheClaimsStanding)
 // release, a kernel caller's claim and a clear that leaves it.
 TEST_F(Events, ComeInOrderFromProcessesAndAKernelCaller)
 {
+	if (controllerSleeps())
+		GTEST_SKIP() << controllerSleepsReason;
 	EventsFile events;
 	const std::uint64_t base = events.synced();
 
@@ -310,6 +313,8 @@ TEST_F(Events, AReaderFarBehindGetsOneLostRecord)
 // whose train held the claim.
 TEST_F(Events, ARequestRightAfterAHeldCancelIsGranted)
 {
+	if (controllerSleeps())
+		GTEST_SKIP() << controllerSleepsReason;
 	int met = 0;
 	for (int round = 0; round < 100; ++round) {
 		const std::uint32_t handle = claim(audioPin, "audio");

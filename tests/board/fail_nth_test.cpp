@@ -5,6 +5,7 @@
 // documented result and leave nothing half made; the call after it works.
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 
 #include "qkgpio/base/unique_fd.hpp"
 #include "support/board_test.hpp"
+#include "support/board_traits.hpp"
 #include "support/fail_nth.hpp"
 #include "support/files.hpp"
 #include "support/gpio_holders.hpp"
@@ -43,6 +45,9 @@ protected:
 	void SetUp() override
 	{
 		BoardTest::SetUp();
+		if (!slabFaultInjection())
+			GTEST_SKIP() << noSlabFaultInjectionReason;
+		failNth_.emplace();
 		QkDemux::clearTally();
 	}
 
@@ -84,13 +89,13 @@ protected:
 		return result;
 	}
 
-	FailNth failNth_;
+	std::optional<FailNth> failNth_;
 };
 
 TEST_F(FailNthAllocation, RequestThroughTheDevice)
 {
 	QkDemux::clearTally();
-	const unsigned int runs = failNth_.sweep<long>(
+	const unsigned int runs = failNth_->sweep<long>(
 		nothing,
 		[&] { return requestAndCancel(); },
 		[&](bool failed, const long &result) {
@@ -111,7 +116,7 @@ TEST_F(FailNthAllocation, RequestByAKernelCaller)
 	const auto call = qkgpio::base::UniqueFd::open(kernelCallPath, O_RDWR);
 	QkDemux::clearTally();
 	const std::string command = "request 3 13 audio 0 1\n";
-	const unsigned int runs = failNth_.sweep<std::string>(
+	const unsigned int runs = failNth_->sweep<std::string>(
 		nothing,
 		[&] {
 			const ssize_t written = ::pwrite(call.get(), command.data(),
@@ -156,7 +161,7 @@ TEST_F(FailNthAllocation, RequestByAKernelCaller)
 TEST_F(FailNthAllocation, CancelClearAndPrintDoTheirWork)
 {
 	std::uint32_t handle = 0;
-	failNth_.sweep<long>(
+	failNth_->sweep<long>(
 		[&] {
 			handle = claim(audioPin, "audio");
 			kernelLines();
@@ -170,7 +175,7 @@ TEST_F(FailNthAllocation, CancelClearAndPrintDoTheirWork)
 			EXPECT_THAT(kernelLines(), IsEmpty());
 			expectNothingStands();
 		});
-	failNth_.sweep<long>(
+	failNth_->sweep<long>(
 		[&] {
 			claim(audioPin, "audio");
 			claim({1, 4}, "video");
@@ -189,7 +194,7 @@ TEST_F(FailNthAllocation, CancelClearAndPrintDoTheirWork)
 	handle = claim(audioPin, "audio");
 	const auto dump = dumpLine("GpioRequestMgr_destroy()", audioPin,
 				   "audio", 0, handle);
-	failNth_.sweep<long>(
+	failNth_->sweep<long>(
 		nothing,
 		[&] {
 			std::uint32_t unused = 0;
@@ -208,7 +213,7 @@ TEST_F(FailNthAllocation, ListingOpenAndRead)
 	const std::uint32_t handle = claim(audioPin, "audio");
 	const std::string whole = readFile(listingPath);
 	ASSERT_TRUE(whole.starts_with(format("handle=0x%X ", handle)));
-	const unsigned int runs = failNth_.sweep<std::string>(
+	const unsigned int runs = failNth_->sweep<std::string>(
 		nothing,
 		[&] {
 			const int fd = ::open(listingPath.c_str(), O_RDONLY);
@@ -242,7 +247,7 @@ TEST_F(FailNthAllocation, ListingOpenAndRead)
 TEST_F(FailNthAllocation, EventsOpenAndAChangeWhileOpen)
 {
 	const std::uint32_t handle = claim({1, 4}, "video");
-	unsigned int runs = failNth_.sweep<std::string>(
+	unsigned int runs = failNth_->sweep<std::string>(
 		nothing,
 		[&] {
 			const int fd = ::open(eventsPath.c_str(),
@@ -273,7 +278,7 @@ TEST_F(FailNthAllocation, EventsOpenAndAChangeWhileOpen)
 	ASSERT_GT(::read(events.get(), buffer, sizeof(buffer)), 0);
 	EXPECT_GT(runs, 1u) << "an events file allocates";
 	QkDemux::clearTally();
-	runs = failNth_.sweep<long>(
+	runs = failNth_->sweep<long>(
 		nothing,
 		[&] { return requestAndCancel(); },
 		[&](bool, const long &result) {

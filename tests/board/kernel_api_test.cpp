@@ -7,6 +7,7 @@
 #include "qkgpio/observe/gpio_trace.hpp"
 #include "support/board_gpio.hpp"
 #include "support/board_test.hpp"
+#include "support/board_traits.hpp"
 #include "support/gpio_holders.hpp"
 #include "support/kernel_api.hpp"
 #include "support/qkdemux.hpp"
@@ -178,6 +179,8 @@ TEST_F(KernelCaller, ClearDropsOnlyTheClaimsOfCallerKindZero)
 
 TEST_F(KernelCaller, KernelAndUserSpaceShareHandles)
 {
+	if (controllerSleeps())
+		GTEST_SKIP() << controllerSleepsReason;
 	const std::uint32_t handle = kernelClaim(audioPin, "audio", 0x1, 2);
 
 	EXPECT_EQ(KernelApi::call(format("setdir 0x%X 1 0", handle)), 0);

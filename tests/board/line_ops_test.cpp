@@ -11,6 +11,7 @@
 #include "qkgpio/observe/gpio_trace.hpp"
 #include "support/board_gpio.hpp"
 #include "support/board_test.hpp"
+#include "support/board_traits.hpp"
 #include "support/gpio_holders.hpp"
 #include "support/qkdemux.hpp"
 #include "support/text.hpp"
@@ -132,6 +133,8 @@ TEST_F(LineOps, WriteIsRefusedOnAnInputLine)
 // direction refuses the change, and each failure names the call and errno.
 TEST_F(LineOps, ControllerFailuresAreReportedAsFailures)
 {
+	if (controllerSleeps())
+		GTEST_SKIP() << controllerSleepsReason;
 	ASSERT_EQ(setDirection(handle_, 0x0101), 0);
 	BoardGpio::fail(audioLine, EIO);
 

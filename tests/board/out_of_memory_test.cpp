@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 // A request whose record allocation fails: ENOMEM, the kmalloc line, the
 // line and the pin-mux claim given back.
+#include <optional>
+
 #include <gmock/gmock.h>
 
 #include "support/board_test.hpp"
+#include "support/board_traits.hpp"
 #include "support/fail_slab.hpp"
 #include "support/gpio_holders.hpp"
 #include "support/qkdemux.hpp"
@@ -16,7 +19,15 @@ using ::testing::IsEmpty;
 
 class OutOfMemory : public BoardTest {
 protected:
-	FailSlab failSlab_;
+	void SetUp() override
+	{
+		BoardTest::SetUp();
+		if (!slabFaultInjection())
+			GTEST_SKIP() << noSlabFaultInjectionReason;
+		failSlab_.emplace();
+	}
+
+	std::optional<FailSlab> failSlab_;
 };
 
 TEST_F(OutOfMemory, RequestFailsWithEnomemAndGivesTheLineBack)
@@ -24,9 +35,9 @@ TEST_F(OutOfMemory, RequestFailsWithEnomemAndGivesTheLineBack)
 	GpioRequestInfo info = requestInfo(audioPin, "audio", 0x1);
 	info.handle = 0x5A5A5A5A;
 
-	failSlab_.failNextAllocation();
+	failSlab_->failNextAllocation();
 	const long result = device_.ioctl(QK_GPIO_REQUEST, &info);
-	failSlab_.stop();
+	failSlab_->stop();
 
 	EXPECT_EQ(result, -ENOMEM);
 	EXPECT_EQ(info.handle, 0x5A5A5A5Au) << "nothing is copied back";

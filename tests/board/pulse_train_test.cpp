@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: MIT
 // QK_GPIO_WRITE_AUDIO_AMPLIFIER: the edges of the pulse train and the
 // interrupt masking around them, read from gpiolib's trace events.
-#include <string_view>
-
 #include <gmock/gmock.h>
-
-#include <sys/utsname.h>
 
 #include "qkgpio/observe/gpio_trace.hpp"
 #include "support/board_gpio.hpp"
 #include "support/board_test.hpp"
+#include "support/board_traits.hpp"
 
 namespace board {
 namespace {
@@ -21,21 +18,13 @@ using ::testing::IsEmpty;
 constexpr std::uint32_t audioLine = 109;
 constexpr std::int64_t lowPeriodUs = 2000;
 
-// PREEMPT_RT kernels name themselves so in their version string. There the
-// pulses go out with interrupts on: a controller's spinlock_t sleeps.
-bool preemptRt()
-{
-	struct utsname name {};
-	::uname(&name);
-	return std::string_view(name.version).find("PREEMPT_RT") !=
-	       std::string_view::npos;
-}
-
 class PulseTrain : public BoardTest {
 protected:
 	void SetUp() override
 	{
 		BoardTest::SetUp();
+		if (controllerSleeps())
+			GTEST_SKIP() << controllerSleepsReason;
 		handle_ = claim(audioPin, "audio");
 	}
 

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 
 #include "support/board_test.hpp"
+#include "support/board_traits.hpp"
 #include "support/cdev_line.hpp"
 #include "support/files.hpp"
 #include "support/quiet_module_lines.hpp"
@@ -67,6 +68,9 @@ TEST_F(Race, LineOperationsAgainstCancelAndRetireOnAnotherProcessor)
 // the line once it is given back, so the second owner's line stays low.
 TEST_F(Race, WritesWithoutAHoldNeverDriveALineGivenBack)
 {
+	if (controllerSleeps())
+		GTEST_SKIP() << "the board's controller sleeps: QkGpio never "
+				"takes the hold-free writes on its lines";
 	const QuietModuleLines quiet;
 	writeFile(raceDir + "reclaim", "2000");
 

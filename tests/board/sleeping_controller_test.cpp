@@ -1,7 +1,7 @@
 // The board's controller in its sleeping mode (booted with
 // qkboard_gpio.sleeping=1), as an I2C or SPI expander's driver behaves:
 // the amplifier train, whose pulses need interrupts masked, is refused.
-// Only the sleeping runs run these tests.
+// Only the sleeping runs run these tests; the others skip them.
 #include <cerrno>
 
 #include <gmock/gmock.h>
@@ -9,6 +9,7 @@
 #include "qkgpio/observe/gpio_trace.hpp"
 #include "support/board_gpio.hpp"
 #include "support/board_test.hpp"
+#include "support/board_traits.hpp"
 #include "support/files.hpp"
 
 namespace board {
@@ -24,9 +25,10 @@ protected:
 	void SetUp() override
 	{
 		BoardTest::SetUp();
-		ASSERT_EQ(readFile("/sys/module/qkboard_gpio/parameters/sleeping"),
-			  "Y\n")
-			<< "the run boots with qkboard_gpio.sleeping=1";
+		if (!controllerSleeps())
+			GTEST_SKIP() << "the board's controller does not sleep "
+					"(the sleeping runs boot with "
+					"qkboard_gpio.sleeping=1)";
 	}
 };
 

@@ -22,27 +22,31 @@ shift $(($# > 0 ? 1 : 0))
 flavours=("$@")
 [ ${#flavours[@]} -gt 0 ] || flavours=(debug smp 510)
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-tests=$root/build/armhf/tests/board/qkgpio-board-tests
+tests=$root/build/armhf/tests/board
 timeout=$((seconds * 2 + 300))
 
 for flavour in "${flavours[@]}"; do
 	kmod=$root/build/kmod/$flavour
-	board=("$root/board/run.sh" --timeout "$timeout" --bin "$tests")
+	board=("$root/board/run.sh" --timeout "$timeout")
 
 	# Each long run boots a board of its own, so that no boot holds the
 	# board lock much longer than SECONDS.
 	"${board[@]}" --kmemleak --board "$kmod" \
 		--load "$kmod/tests/board/kmod/qkgpio_stress.ko" \
 		--append "qkgpio.stress_seconds=$seconds" \
-		-- /bin/qkgpio-board-tests --gtest_filter='Stress.*'
+		--bin "$tests/qkgpio-board-stress" \
+		-- /bin/qkgpio-board-stress --gtest_filter='Stress.*'
 	"${board[@]}" --kmemleak --board "$kmod" \
 		--load "$kmod/tests/board/kmod/qkgpio_stress.ko" \
 		--append "qkgpio.atomic_seconds=$seconds" \
-		-- /bin/qkgpio-board-tests --gtest_filter='AtomicContext.*'
+		--bin "$tests/qkgpio-board-stress" \
+		-- /bin/qkgpio-board-stress --gtest_filter='AtomicContext.*'
 	"${board[@]}" --kmemleak --board "$kmod" \
 		--append "qkgpio.fuzz_calls=$((seconds * 10000)) qkgpio.fuzz_seed=$RANDOM" \
-		-- /bin/qkgpio-board-tests --gtest_filter='IoctlFuzz.*'
+		--bin "$tests/qkgpio-board-device" \
+		-- /bin/qkgpio-board-device --gtest_filter='IoctlFuzz.*'
 	"${board[@]}" --kmemleak --board "$kmod" --qkgpio-unloaded \
 		--append "qkgpio.load_cycles=$seconds" \
-		-- /bin/qkgpio-board-tests --gtest_filter='LoadCycles.*'
+		--bin "$tests/qkgpio-board-lifecycle" \
+		-- /bin/qkgpio-board-lifecycle --gtest_filter='LoadCycles.*'
 done

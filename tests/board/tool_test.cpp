@@ -18,6 +18,7 @@
 #include "qkgpio/base/hex.hpp"
 #include "support/board_gpio.hpp"
 #include "support/board_test.hpp"
+#include "support/board_traits.hpp"
 #include "support/gpio_holders.hpp"
 #include "support/pipe.hpp"
 #include "support/program_run.hpp"
@@ -76,6 +77,8 @@ protected:
 
 TEST_F(Tool, DrivesAClaimThatOutlivesEachRun)
 {
+	if (controllerSleeps())
+		GTEST_SKIP() << controllerSleepsReason;
 	const std::string handle = requestAudio();
 	EXPECT_THAT(GpioHolders::linesLabelled(label), ElementsAre(109u));
 

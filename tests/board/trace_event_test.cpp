@@ -9,6 +9,7 @@
 
 #include "qkgpio/base/hex.hpp"
 #include "support/board_test.hpp"
+#include "support/board_traits.hpp"
 #include "support/files.hpp"
 #include "support/kernel_api.hpp"
 #include "support/text.hpp"
@@ -27,6 +28,8 @@ protected:
 	void SetUp() override
 	{
 		BoardTest::SetUp();
+		if (controllerSleeps())
+			GTEST_SKIP() << controllerSleepsReason;
 		writeFile(tracefs + "events/qk_gpio/enable", "1");
 	}
 

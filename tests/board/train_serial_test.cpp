@@ -13,6 +13,7 @@
 
 #include "qkgpio/observe/gpio_trace.hpp"
 #include "support/board_test.hpp"
+#include "support/board_traits.hpp"
 #include "support/text.hpp"
 
 namespace board {
@@ -55,7 +56,15 @@ bool isTask(const GpioEvent &event, pid_t pid)
 				  suffix.size(), suffix) == 0;
 }
 
-class TrainSerial : public BoardTest {};
+class TrainSerial : public BoardTest {
+protected:
+	void SetUp() override
+	{
+		BoardTest::SetUp();
+		if (controllerSleeps())
+			GTEST_SKIP() << controllerSleepsReason;
+	}
+};
 
 TEST_F(TrainSerial, TrainsOfTwoProcessesOnOneClaimNeverMix)
 {

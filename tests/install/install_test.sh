@@ -227,5 +227,5 @@ for program in "$work"/bin/*; do
 	bins+=(--bin "$program")
 done
 "$repo/board/run.sh" --timeout 300 --board "$kmod" \
-	--bin "$armhf_build/tests/board/qkgpio-board-tests" "${bins[@]}" \
-	-- /bin/qkgpio-board-tests --gtest_filter='Consumer.*'
+	--bin "$armhf_build/tests/board/qkgpio-board-consumer" "${bins[@]}" \
+	-- /bin/qkgpio-board-consumer
