@@ -10,7 +10,6 @@
 #include "support/board_gpio.hpp"
 #include "support/board_test.hpp"
 #include "support/board_traits.hpp"
-#include "support/files.hpp"
 
 namespace board {
 namespace {
