@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0
 /*
- * The uses of a claimed line that the line operations are made of: find
- * the claim once, drive the line through the descriptor that the claim
- * keeps, and copy what the log lines need. Levels are raw: no active-low
- * inversion. The exported operations (qk_gpio_api_line.c) log what comes
- * back and give the callers' results.
+ * The operations on a claimed line, which exports/qk_gpio_api_line.c
+ * exports: each finds the claim once, drives the line through the
+ * descriptor that the claim keeps, and copies what its log lines need.
+ * Levels are raw: no active-low inversion.
  *
  * Read and write, on a controller that does not sleep, find the claim and
  * use it as counted readers (gpio_readers.c), inside one read section,
@@ -46,6 +45,28 @@
  * same line sleeps until the first has ended.
  */
 static DECLARE_BITMAP(GpioLine_trains, QK_GPIO_LINE_COUNT);
+
+/**
+ * struct GpioLineUse - one use of a claim's line, and what it got
+ * @group: the claim's group, copied while the record was in use
+ * @num: the claim's line number, copied with @group
+ * @dir: for a direction change: 0 for input, anything else for output
+ * @level: the level that a write or a change to output drives
+ * @pCall: for a direction change: the GPIO library's call that was made
+ * @res: the GPIO library's answer: the raw level read, the direction
+ *	found (a write's check included) or the direction change's result
+ *
+ * The record is left behind once the use ends (a read section, or a hold
+ * put): the log lines are written from this copy.
+ */
+struct GpioLineUse {
+	u32 group;
+	u32 num;
+	int dir;
+	int level;
+	const char *pCall;
+	int res;
+};
 
 /* A use of the line of @node: does not sleep unless @node->canSleep. */
 typedef void (*GpioLineOp)(const struct GpioRequestNode *node,
@@ -151,7 +172,7 @@ static bool GpioLine_use(u32 handle, GpioLineOp op, struct GpioLineUse *use,
 }
 
 /* 1 for an output, 0 for an input, 2 when the library could not tell. */
-int GpioLine_direction(const struct GpioLineUse *use)
+static int GpioLine_direction(const struct GpioLineUse *use)
 {
 	if (use->res < 0) {
 		printk(KERN_DEFAULT "at QkGpioApi_getDirection() gpiod_get_direction() Failed: GPIO%d_%d, res: %d!\n",
@@ -165,7 +186,7 @@ int GpioLine_direction(const struct GpioLineUse *use)
  * The check before a line is driven: write and the pulse train refuse a
  * line that is not an output under the name of QkGpioApi_write().
  */
-bool GpioLine_isOutput(const struct GpioLineUse *use)
+static bool GpioLine_isOutput(const struct GpioLineUse *use)
 {
 	if (GpioLine_direction(use) == 1)
 		return true;
@@ -223,63 +244,84 @@ static void GpioLine_writeLevel(const struct GpioRequestNode *node,
 /**
  * GpioLine_read() - read the level of a claimed line
  * @handle: the claim's handle
- * @use: receives the pin and the raw level read, or the library's error
  *
- * Holds nothing where the line's controller does not sleep. Logs the
- * not-occupied line when no claim has @handle.
+ * As QkGpioApi_read(), which is this.
  *
- * Return: true once the line was read.
+ * Return: 1 if the line reads high, 0 if low, 2 on failure.
  */
-bool GpioLine_read(u32 handle, struct GpioLineUse *use)
+int GpioLine_read(u32 handle)
 {
-	return GpioLine_use(handle, GpioLine_readLevel, use, "QkGpioApi_read");
+	struct GpioLineUse use;
+
+	if (!GpioLine_use(handle, GpioLine_readLevel, &use, "QkGpioApi_read"))
+		return QK_GPIO_QUERY_FAILED;
+	if (use.res < 0) {
+		printk(KERN_DEFAULT "at QkGpioApi_read() gpiod_get_raw_value() Failed: GPIO%d_%d, res: %d!\n",
+		       use.group, use.num, use.res);
+		return QK_GPIO_QUERY_FAILED;
+	}
+	return !!use.res;
 }
 
 /**
  * GpioLine_setDirection() - make a claimed line an input or an output
  * @handle: the claim's handle
- * @use: gives the direction and the level; receives the pin, the call
- *	made and its result
+ * @dir: 0 for input, anything else for output
+ * @level: the level an output drives (0 low, anything else high)
  *
- * Holds the claim. Logs the not-occupied line when no claim has @handle.
+ * As QkGpioApi_setDirection(), which is this.
  *
- * Return: true once the direction call was made.
+ * Return: 0 on success, -1 on failure.
  */
-bool GpioLine_setDirection(u32 handle, struct GpioLineUse *use)
+int GpioLine_setDirection(u32 handle, int dir, int level)
 {
-	return GpioLine_useHeld(handle, GpioLine_changeDirection, use,
-				"QkGpioApi_setDirection", true);
+	struct GpioLineUse use = { .dir = dir, .level = level };
+
+	if (!GpioLine_useHeld(handle, GpioLine_changeDirection, &use,
+			      "QkGpioApi_setDirection", true))
+		return -1;
+	if (use.res < 0) {
+		printk(KERN_DEFAULT "at QkGpioApi_setDirection() %s() Failed: GPIO%d_%d, res: %d!\n",
+		       use.pCall, use.group, use.num, use.res);
+		return -1;
+	}
+	return 0;
 }
 
 /**
- * GpioLine_getDirection() - ask a claimed line's direction
+ * GpioLine_getDirection() - tell whether a claimed line is an output
  * @handle: the claim's handle
- * @use: receives the pin and the direction, or the library's error
  *
- * Holds the claim. Logs the not-occupied line when no claim has @handle.
+ * As QkGpioApi_getDirection(), which is this.
  *
- * Return: true once the direction was asked.
+ * Return: 1 for an output, 0 for an input, 2 on failure.
  */
-bool GpioLine_getDirection(u32 handle, struct GpioLineUse *use)
+int GpioLine_getDirection(u32 handle)
 {
-	return GpioLine_useHeld(handle, GpioLine_queryDirection, use,
-				"QkGpioApi_getDirection", false);
+	struct GpioLineUse use;
+
+	if (!GpioLine_useHeld(handle, GpioLine_queryDirection, &use,
+			      "QkGpioApi_getDirection", false))
+		return QK_GPIO_QUERY_FAILED;
+	return GpioLine_direction(&use);
 }
 
 /**
- * GpioLine_write() - drive a claimed line, if it is an output
+ * GpioLine_write() - drive a claimed output line
  * @handle: the claim's handle
- * @use: gives the level; receives the pin and the direction found
+ * @level: 0 for low, anything else for high
  *
- * Holds nothing where the line's controller does not sleep. Logs the
- * not-occupied line when no claim has @handle.
+ * As QkGpioApi_write(), which is this.
  *
- * Return: true once the direction was asked (and the line driven if it
- * is an output).
+ * Return: 0 on success, -1 on failure, also when the line is not an output.
  */
-bool GpioLine_write(u32 handle, struct GpioLineUse *use)
+int GpioLine_write(u32 handle, int level)
 {
-	return GpioLine_use(handle, GpioLine_writeLevel, use, "QkGpioApi_write");
+	struct GpioLineUse use = { .level = level };
+
+	if (!GpioLine_use(handle, GpioLine_writeLevel, &use, "QkGpioApi_write"))
+		return -1;
+	return GpioLine_isOutput(&use) ? 0 : -1;
 }
 
 /*

@@ -2,9 +2,7 @@
 /*
  * The exported operations on a claimed line: read, set and get the
  * direction, write, the refused group-wide calls, and the audio
- * amplifier's mode select. Each is one use of the claim's line
- * (gpio_line.c), whose outcome it logs and turns into the caller's
- * result.
+ * amplifier's mode select, made in core/gpio_line.c.
  */
 #include <linux/export.h>
 #include <linux/printk.h>
@@ -22,16 +20,7 @@
  */
 int QkGpioApi_read(u32 handle)
 {
-	struct GpioLineUse use;
-
-	if (!GpioLine_read(handle, &use))
-		return QK_GPIO_QUERY_FAILED;
-	if (use.res < 0) {
-		printk(KERN_DEFAULT "at QkGpioApi_read() gpiod_get_raw_value() Failed: GPIO%d_%d, res: %d!\n",
-		       use.group, use.num, use.res);
-		return QK_GPIO_QUERY_FAILED;
-	}
-	return !!use.res;
+	return GpioLine_read(handle);
 }
 EXPORT_SYMBOL_GPL(QkGpioApi_read);
 
@@ -49,16 +38,7 @@ EXPORT_SYMBOL_GPL(QkGpioApi_read);
  */
 int QkGpioApi_setDirection(u32 handle, int dir, int level)
 {
-	struct GpioLineUse use = { .dir = dir, .level = level };
-
-	if (!GpioLine_setDirection(handle, &use))
-		return -1;
-	if (use.res < 0) {
-		printk(KERN_DEFAULT "at QkGpioApi_setDirection() %s() Failed: GPIO%d_%d, res: %d!\n",
-		       use.pCall, use.group, use.num, use.res);
-		return -1;
-	}
-	return 0;
+	return GpioLine_setDirection(handle, dir, level);
 }
 EXPORT_SYMBOL_GPL(QkGpioApi_setDirection);
 
@@ -73,11 +53,7 @@ EXPORT_SYMBOL_GPL(QkGpioApi_setDirection);
  */
 int QkGpioApi_getDirection(u32 handle)
 {
-	struct GpioLineUse use;
-
-	if (!GpioLine_getDirection(handle, &use))
-		return QK_GPIO_QUERY_FAILED;
-	return GpioLine_direction(&use);
+	return GpioLine_getDirection(handle);
 }
 EXPORT_SYMBOL_GPL(QkGpioApi_getDirection);
 
@@ -94,11 +70,7 @@ EXPORT_SYMBOL_GPL(QkGpioApi_getDirection);
  */
 int QkGpioApi_write(u32 handle, int level)
 {
-	struct GpioLineUse use = { .level = level };
-
-	if (!GpioLine_write(handle, &use))
-		return -1;
-	return GpioLine_isOutput(&use) ? 0 : -1;
+	return GpioLine_write(handle, level);
 }
 EXPORT_SYMBOL_GPL(QkGpioApi_write);
 
