@@ -1,72 +1,66 @@
 # SPDX-License-Identifier: GPL-2.0
-# QkGpio top-level build.
-#
-# For a board's own kernel (what Yocto, Buildroot and DKMS run):
+# QkGpio's kernel module, for any kernel build tree; Yocto, Buildroot, DKMS
+# and the emulated board all build it here:
 #   make [modules] KDIR=/path/to/kernel/build QKDEMUX_SYMVERS=/path/Module.symvers
 #   make modules_install [INSTALL_MOD_PATH=/stage] [INSTALL_MOD_DIR=extra]
 #   make install        the module and the udev rule that opens the device
 #                       node to the group gpio
+#   make clean          what the builds left: the module's objects in the
+#                       source tree, and build/
 # KERNEL_SRC names the kernel tree as KDIR does; the default is the running
-# kernel's build tree. ARCH, CROSS_COMPILE, O and the other Kbuild variables
-# pass through. `make -C $KDIR M=$PWD modules` works as well.
+# kernel's build tree. ARCH, CROSS_COMPILE, O, W, C, KCFLAGS and the other
+# Kbuild variables pass through to Kbuild. The sources may be copied
+# anywhere: the module builds in the directory of this file.
 #
-# For the emulated board (KERNEL: board/flavours.sh's default, 510, the
-# target's Linux 5.10; KERNEL=debug or smp boots a 6.1 board kernel instead):
-#   make run    boot the emulated board with the module and play a scenario
-#   make test   build everything and run the host and the board tests
-#   make bench  time QkGpio's calls on the 5.10 release board kernel
-#               (BENCH_KERNEL: release, smp-release, debian, debian-rt or
-#               510-rt for another kernel)
-#   make bench-host  count the instructions of its hot paths on the host
-#   make bench-parallel  READ calls per second of two processes at once on
-#               the two-processor release board kernel, against one alone
-#   make fuzz   the host fuzzer's long run (FUZZ_SECONDS, default 1800)
-#   make soak   the board's stress, fuzz and load cycles, long (SOAK_SECONDS)
-#   make kernel build the board kernel of make run (KERNEL)
-#   make shell  an interactive shell on the board, with qkgpio on the PATH
-#   make board CMD='qkgpio list'   run one command line on the board
-#   make board-modules  every module the board loads, for each kernel
-#               flavour the tests boot, in build/kmod/FLAVOUR
-#   make clean  rm -rf build: the board's, the host's and the modules' builds
+# The emulated board's and the host's targets (make run, make test, make
+# bench, make shell, ...): board/board.mk.
 
 SHELL := /bin/bash
+# The module's sources: this file's directory.
+QK_SRC := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
 # Every product of the emulated board's and the host's builds, and nothing
-# else: make clean removes it. The scripts under board/ and tests/ find
-# their inputs there.
+# else; make clean removes it.
 BUILD := build
-HOST_BUILD := $(BUILD)/host
-ARMHF_BUILD := $(BUILD)/armhf
-JOBS ?= $(shell nproc)
-
-# --- The module, for any kernel tree -------------------------------------
 
 KERNEL_SRC ?= /lib/modules/$(shell uname -r)/build
 KDIR ?= $(KERNEL_SRC)
 INSTALL_MOD_DIR ?= extra
 UDEV_RULES_DIR ?= /lib/udev/rules.d
-UDEV_RULE := packaging/udev/60-qk-gpio.rules
+UDEV_RULE := $(QK_SRC)/packaging/udev/60-qk-gpio.rules
 
-# Kbuild runs in the kernel tree: relative paths would name files there.
-# Both ways of naming QkDemux's symbol table pass on as absolute paths, so
-# that Kbuild reads each table once however it was given.
-QKDEMUX_SYMVERS_ARG = $(if $(QKDEMUX_SYMVERS),QKDEMUX_SYMVERS=$(abspath $(QKDEMUX_SYMVERS))) \
-	$(if $(KBUILD_EXTRA_SYMBOLS),KBUILD_EXTRA_SYMBOLS="$(abspath $(KBUILD_EXTRA_SYMBOLS))")
-MODULE_MAKE = $(MAKE) -C $(KDIR) M=$(CURDIR)
+# QkGpio calls QkDemux's exports: modpost needs QkDemux's symbol table,
+# named by QKDEMUX_SYMVERS or in KBUILD_EXTRA_SYMBOLS, unless the kernel
+# itself exports them. Kbuild runs in the kernel tree, so relative paths
+# become absolute here; modpost stops on a symbol exported twice, so each
+# table goes to Kbuild once, however many times and ways it was named.
+QK_EXTRA_SYMBOLS := $(sort $(foreach f,$(KBUILD_EXTRA_SYMBOLS) \
+	$(QKDEMUX_SYMVERS),$(or $(realpath $(f)),$(abspath $(f)))))
+# The kernel's own table, where the kernel exports QkDemux's functions.
+QK_KERNEL_SYMVERS = $(or $(O),$(KDIR))/Module.symvers
 
-.PHONY: all modules modules_install install clean-module check-kdir
-.PHONY: deps host armhf kernel board-modules test run bench bench-host fuzz soak
-.PHONY: bench-parallel
-.PHONY: shell
-.PHONY: board clean
-.PHONY: run-build shell-build kernel-modules
+MODULE_MAKE = $(MAKE) -C $(KDIR) M=$(QK_SRC)
+
+# What Kbuild leaves beside the sources of an external module. No file
+# that git tracks has such a name.
+QK_KBUILD_OUTPUTS := '*.o' '*.ko' '*.mod' '*.mod.c' '.*.cmd' '.*.d' \
+	'.*.tmp' '*.symtypes' '*.su' '*.lst' '*.dwo' '*.gcno' \
+	modules.order Module.symvers
+
+.PHONY: all modules modules_install install clean clean-module
+.PHONY: check-kdir check-symbols
 
 all: modules
 
 check-kdir:
 	@[ -f "$(KDIR)/Makefile" ] || { echo "no kernel build tree at $(KDIR): pass KDIR=/path/to/kernel/build" >&2; exit 2; }
 
-modules: check-kdir
-	$(MODULE_MAKE) $(QKDEMUX_SYMVERS_ARG) modules
+check-symbols: check-kdir
+	@[ -n "$(QK_EXTRA_SYMBOLS)" ] || \
+		grep -qsw QkDemuxApi_request "$(QK_KERNEL_SYMVERS)" || \
+		{ echo "QkGpio needs QkDemux's symbols: pass QKDEMUX_SYMVERS=/path/to/QkDemux/Module.symvers or KBUILD_EXTRA_SYMBOLS" >&2; exit 2; }
+
+modules: check-symbols
+	$(MODULE_MAKE) $(if $(QK_EXTRA_SYMBOLS),KBUILD_EXTRA_SYMBOLS="$(QK_EXTRA_SYMBOLS)") modules
 
 modules_install: check-kdir
 	$(MODULE_MAKE) INSTALL_MOD_DIR=$(INSTALL_MOD_DIR) modules_install
@@ -75,127 +69,18 @@ install: modules_install
 	install -D -m 0644 $(UDEV_RULE) \
 		$(INSTALL_MOD_PATH)$(UDEV_RULES_DIR)/$(notdir $(UDEV_RULE))
 
-clean-module: check-kdir
-	$(MODULE_MAKE) clean
+# Without a kernel tree: Kbuild's own clean needs one, and knows only the
+# module's directories, not those of the board's modules built in place.
+clean-module:
+	@find $(QK_SRC) \( -path $(abspath $(BUILD)) -o -name .git \) -prune -o \
+		\( $(patsubst %,-name % -o,$(QK_KBUILD_OUTPUTS)) -false \) \
+		-type f -print0 | xargs -0r rm -f
+	@find $(QK_SRC) \( -path $(abspath $(BUILD)) -o -name .git \) -prune -o \
+		-name .tmp_versions -type d -print0 | xargs -0r rm -rf
 
-# --- The emulated board ----------------------------------------------------
-
-# The board's modules, one directory per kernel flavour (board/modules.sh).
-KMOD := $(BUILD)/kmod
-# The flavours that make test boots: 6.1's debug and smp kernels, 5.10's,
-# 5.10's with PREEMPT_RT, and Debian 11's own armhf kernel.
-BOARD_FLAVOURS := debug smp 510 510-rt debian
-# The kernel flavour of make kernel, run, shell and board; that of make
-# bench.
-KERNEL ?= $(shell . board/flavours.sh && echo $$board_default_flavour)
-BENCH_KERNEL ?= 510-release
-DEMO := $(ARMHF_BUILD)/userspace/qkgpio-demo
-BOARD_MODULES := --board $(KMOD)/$(KERNEL)
-BOARD_RUN := board/run.sh --kernel $(KERNEL) \
-	--init $(ARMHF_BUILD)/board/init/qkboard-init
-BUSYBOX := $(BUILD)/busybox/bin/busybox
-# The board's shell, given run.sh's options: busybox's applets become
-# /bin's commands first.
-board_shell = $(BOARD_RUN) $(1) $(BOARD_MODULES) --bin $(BUSYBOX) \
-	--bin $(ARMHF_BUILD)/userspace/qkgpio -- /bin/busybox sh -c \
-	'/bin/busybox --install -s /bin && exec /bin/sh "$$@"' sh
-
-deps:
-	@scripts/deps.sh
-
-host: deps
-	@cmake -S . -B $(HOST_BUILD) -DCMAKE_BUILD_TYPE=Debug \
-		-DQK_ARMHF_BUILD_DIR=$(abspath $(ARMHF_BUILD)) \
-		-DQK_KMOD_DIR=$(abspath $(KMOD)) >/dev/null
-	@cmake --build $(HOST_BUILD) -j$(JOBS) -- --no-print-directory
-
-armhf: deps
-	@QKGPIO_JOBS=$(JOBS) ARMHF_BUILD=$(abspath $(ARMHF_BUILD)) board/armhf.sh
-
-kernel: deps
-	@board/kernel.sh $(KERNEL) >/dev/null
-
-# Every board module, for each flavour the tests boot, at W=1 with sparse,
-# in $(KMOD)/FLAVOUR: see board/modules.sh.
-board-modules: kernel
-	@set -e; for flavour in $(BOARD_FLAVOURS); do \
-		board/modules.sh $$flavour >/dev/null; \
-	done
-
-# The modules of the one flavour that make run, shell and board boot.
-kernel-modules: deps
-	@board/modules.sh $(KERNEL) >/dev/null
-
-$(BUSYBOX): scripts/fetch-busybox.sh
-	@scripts/fetch-busybox.sh $(BUILD)/busybox
-
-test: host armhf board-modules $(BUSYBOX)
-	ctest --test-dir $(HOST_BUILD) --output-on-failure -j2
-
-# The board's pieces built with their output in a log and one line on
-# stderr, so that the terminal shows what happens on the board.
-BOARD_BUILD_LOG := $(BUILD)/board-build.log
-define quiet_build
-	@mkdir -p $(BUILD)
-	@echo "Building the module and the board's programs (log: $(BOARD_BUILD_LOG)) ..." >&2
-	@$(MAKE) --no-print-directory $(1) >$(BOARD_BUILD_LOG) 2>&1 || \
-		{ tail -n 30 $(BOARD_BUILD_LOG) >&2; \
-		  echo "build failed; log: $(BOARD_BUILD_LOG)" >&2; exit 1; }
-endef
-
-run-build:
-	$(call quiet_build,armhf kernel-modules)
-
-shell-build:
-	$(call quiet_build,armhf kernel-modules $(BUSYBOX))
-
-run: run-build
-	@$(BOARD_RUN) $(BOARD_MODULES) --bin $(DEMO) -- /bin/qkgpio-demo
-
-# Times QkGpio's calls on a release board kernel (BENCH_KERNEL) against the
-# least work each could do and against the GPIO character device; prints
-# one table, asserts nothing. BENCH_ARGS: ROUNDS [CALLS] (default 100 100).
-bench: armhf
-	@ARMHF_BUILD=$(ARMHF_BUILD) bench/board/run.sh --kernel $(BENCH_KERNEL) \
-		$(BENCH_ARGS)
-
-# Counts the instructions of QkGpio's hot paths on the simulated kernel
-# with callgrind; prints a table, asserts nothing.
-bench-host: host
-	@bench/host/counts.sh $(HOST_BUILD)/bench/qk-host-bench
-
-# The two-process figure of the board benchmark on the two-processor
-# release kernel; asserts nothing. BENCH_ARGS: ROUNDS [CALLS] (default 20
-# 10000, the calls per process).
-bench-parallel: armhf
-	@ARMHF_BUILD=$(ARMHF_BUILD) bench/board/run.sh --kernel smp-release \
-		--parallel $(BENCH_ARGS)
-
-# The long form of the test fuzz.host: time-bounded, keeping its corpus
-# between runs; a failing input lands in $(BUILD)/fuzz.
-FUZZ_SECONDS ?= 1800
-fuzz: host
-	@mkdir -p $(BUILD)/fuzz/corpus
-	$(HOST_BUILD)/tests/fuzz/clang/qk_gpio_fuzz -max_total_time=$(FUZZ_SECONDS) \
-		-max_len=2048 -print_final_stats=1 \
-		-artifact_prefix=$(BUILD)/fuzz/ $(BUILD)/fuzz/corpus
-
-# The long forms of the board runs in make test: stress, masked operations
-# against cancel, ioctl fuzzing and load cycles, on the debug, smp and 510
-# kernels, or on those of SOAK_FLAVOURS, one after another.
-SOAK_SECONDS ?= 600
-SOAK_FLAVOURS ?= debug smp 510
-soak: armhf board-modules
-	tests/board/soak.sh $(SOAK_SECONDS) $(SOAK_FLAVOURS)
-
-shell: shell-build
-	@$(call board_shell,--interactive --timeout 86400)
-
-# One command line on the board; make fails when it does ("Error N"). The
-# board's console ends lines in CR LF, as terminals do: here they end in LF.
-board: shell-build
-	@[ -n "$$CMD" ] || { echo "usage: make board CMD='qkgpio list'" >&2; exit 2; }
-	@set -o pipefail; $(call board_shell) -c "$$CMD" | tr -d '\r'
-
-clean:
+clean: clean-module
 	rm -rf $(BUILD)
+
+# The emulated board and the host build; absent from a copy of the
+# module's sources alone (DKMS, board/modules.sh).
+include $(wildcard $(QK_SRC)/board/board.mk)

@@ -50,18 +50,22 @@ mkdir -p "$out"
 exec 9>"$out/.lock"
 flock 9
 
-# The sources only: Kbuild files, C sources and headers. Objects of earlier
-# builds stay in the copy, so make rebuilds only what changed.
+# The sources only: Kbuild files, C sources and headers, and the module's
+# Makefile. Objects of earlier builds stay in the copy, so make rebuilds
+# only what changed.
 rsync -a --delete --prune-empty-dirs \
 	--exclude=/build/ --exclude=.git --exclude=/tests/host/ \
-	--exclude=/userspace/ --exclude=/stamp/ \
+	--exclude=/userspace/ --exclude=/stamp/ --include=/Makefile \
 	--include='*/' --include=Kbuild --include='*.c' --include='*.h' \
 	--exclude='*' "$repo_dir/" "$out/"
 
 log=$out/build.log
 : >"$log"
-# build DIR [SYMVERS...]: DIR relative to the copy; the symbol tables of
-# the modules it calls, relative too.
+# The flags of every build: any warning fails it.
+kbuild_flags=(ARCH=arm CROSS_COMPILE="$cross_compile" W=1 C=2 KCFLAGS=-Werror)
+
+# build DIR [SYMVERS...]: a board module; DIR relative to the copy; the
+# symbol tables of the modules it calls, relative too.
 build() {
 	local dir=$1 extra='' symvers
 
@@ -71,9 +75,18 @@ build() {
 	done
 	# -Werror: an object that warned is not kept, so the warning shows
 	# again in the next build rather than passing it.
-	make --no-print-directory -C "$kdir" ARCH=arm \
-		CROSS_COMPILE="$cross_compile" M="$out/$dir" W=1 C=2 \
-		KCFLAGS=-Werror ${extra:+KBUILD_EXTRA_SYMBOLS="$extra"} \
+	make --no-print-directory -C "$kdir" "${kbuild_flags[@]}" \
+		M="$out/$dir" ${extra:+KBUILD_EXTRA_SYMBOLS="$extra"} \
+		modules >>"$log" 2>&1
+}
+
+# build_qkgpio COPY [MAKE-ARG...]: QkGpio, by its own Makefile in COPY.
+build_qkgpio() {
+	local copy=$1
+
+	shift
+	make --no-print-directory -C "$copy" KDIR="$kdir" \
+		QKDEMUX_SYMVERS="$out/board/qkdemux/Module.symvers" "$@" \
 		modules >>"$log" 2>&1
 }
 
@@ -83,14 +96,12 @@ stamped() {
 	local copy=$out/stamp/$1
 
 	mkdir -p "$copy"
-	rsync -a --delete --include=/Kbuild --include=/include/ \
-		--include=/core/ --include=/demux/ --include=/device/ \
-		--include=/exports/ --exclude='/*' --include='*/' --include='*.[ch]' \
-		--exclude='*' "$out/" "$copy/"
-	SOURCE_DATE_EPOCH=$2 make --no-print-directory -C "$kdir" ARCH=arm \
-		CROSS_COMPILE="$cross_compile" M="$copy" KCFLAGS=-Werror \
-		KBUILD_EXTRA_SYMBOLS="$out/board/qkdemux/Module.symvers" \
-		modules >>"$log" 2>&1 &&
+	rsync -a --delete --prune-empty-dirs --exclude=/board/ \
+		--exclude=/tests/ --exclude=/bench/ --exclude=/stamp/ \
+		--include=/Kbuild --include=/Makefile --include='*/' \
+		--include='*.[ch]' --exclude='*' "$out/" "$copy/"
+	SOURCE_DATE_EPOCH=$2 build_qkgpio "$copy" ARCH=arm \
+		CROSS_COMPILE="$cross_compile" KCFLAGS=-Werror &&
 		cp "$copy/QkGpio.ko" "$out/stamp/QkGpio-$1.ko"
 }
 
@@ -98,7 +109,7 @@ stamped() {
 # both, the benchmark's against QkGpio's.
 if ! { build board/qkdemux &&
 	build board/gpio &&
-	build . board/qkdemux &&
+	build_qkgpio "$out" "${kbuild_flags[@]}" &&
 	build tests/board/kmod . board/qkdemux &&
 	build board/selftest board/qkdemux &&
 	build board/probe &&

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds and installs the module against the board's kernel tree the ways
-# integrators call it: Yocto's module class, Buildroot's kernel-module
-# package, and make by hand. Checks what lands in the staged tree, the
-# depmod dependency on QkDemux included, and the one-line error when
-# QkDemux's symbols are missing.
+# integrators call it: Yocto's module class, Buildroot's package, and make
+# by hand. Checks what lands in the staged tree, the depmod dependency on
+# QkDemux included, the one-line error when QkDemux's symbols are missing,
+# and that make clean leaves the tree as git has it.
 #
 #   tests/packaging/kbuild_test.sh [FLAVOUR]   (a board/kernel.sh flavour,
 #                                              default debug)
@@ -86,21 +86,22 @@ yocto() {
 	check_module "$stage/lib/modules/$release/extra/QkGpio.ko"
 }
 
-# Buildroot's kernel-module infrastructure: make -C the kernel with M=, its
-# LINUX_MAKE_FLAGS and the package's MODULE_MAKE_OPTS, for both steps.
+# Buildroot's package: make -C the sources with KDIR, Buildroot's
+# LINUX_MAKE_FLAGS and QkDemux's symbols, for both steps, from elsewhere.
 buildroot() {
 	local target=$work/buildroot-target flags
 
 	fresh_source
 	install_qkdemux "$target"
-	flags=(HOSTCC=gcc ARCH=arm INSTALL_MOD_PATH="$target"
+	flags=(KDIR="$kdir" HOSTCC=gcc ARCH=arm INSTALL_MOD_PATH="$target"
 		CROSS_COMPILE="$cross" WERROR=0 REGENERATE_PARSERS=1
-		DEPMOD=/sbin/depmod QKDEMUX_SYMVERS="$symvers"
-		PWD="$work/src" M="$work/src")
-	make -C "$kdir" "${flags[@]}" modules >build.log 2>&1 ||
+		DEPMOD=/sbin/depmod QKDEMUX_SYMVERS="$symvers")
+	cd "$work"
+	make -C "$work/src" "${flags[@]}" modules >build.log 2>&1 ||
 		fail "Buildroot's build fails: $(tail -n 20 build.log)"
-	make -C "$kdir" "${flags[@]}" modules_install >install.log 2>&1 ||
+	make -C "$work/src" "${flags[@]}" modules_install >install.log 2>&1 ||
 		fail "Buildroot's install fails: $(tail -n 20 install.log)"
+	check_module "$work/src/QkGpio.ko"
 	check_module "$target/lib/modules/$release/extra/QkGpio.ko"
 	check_depmod "$target" extra
 }
@@ -137,8 +138,8 @@ by_hand() {
 
 # QkDemux's symbols named both ways, as a Yocto recipe that sets
 # KBUILD_EXTRA_SYMBOLS and follows docs/packaging.md does: the same table,
-# absolute both times, then relative and absolute, then through Kbuild
-# directly.
+# absolute both times, then relative and absolute, then from another
+# directory through -C, as DKMS calls it.
 symbols_twice() {
 	local rel_symvers
 
@@ -154,10 +155,11 @@ symbols_twice() {
 		fail "relative and absolute: $(tail -n 20 build.log)"
 	check_module QkGpio.ko
 	fresh_source
-	make -C "$kdir" M="$work/src" QKDEMUX_SYMVERS="$symvers" \
+	cd "$work"
+	make -C "$work/src" KDIR="$kdir" QKDEMUX_SYMVERS="$symvers" \
 		KBUILD_EXTRA_SYMBOLS="$symvers" modules >build.log 2>&1 ||
-		fail "through Kbuild: $(tail -n 20 build.log)"
-	check_module QkGpio.ko
+		fail "through -C: $(tail -n 20 build.log)"
+	check_module "$work/src/QkGpio.ko"
 }
 
 missing_pieces() {
@@ -165,7 +167,7 @@ missing_pieces() {
 
 	expect_symbols_error make modules KDIR="$kdir"
 	expect_symbols_error make KERNEL_SRC="$kdir"
-	expect_symbols_error make -C "$kdir" M="$work/src" modules
+	expect_symbols_error make -C "$work/src" KDIR="$kdir" modules
 	fresh_source
 	if make modules KDIR="$work/no-kernel" >/dev/null 2>"$err"; then
 		fail "built without a kernel tree"
@@ -174,7 +176,35 @@ missing_pieces() {
 		fail "no one-line error naming KDIR: $(cat "$err")"
 }
 
-for case in yocto buildroot by_hand symbols_twice missing_pieces; do
+# make clean after in-place builds of the module and of the stand-in
+# QkDemux, as docs/packaging.md shows them, with the kernel tree and
+# without one: the tree is again the files git tracks, byte for byte.
+clean_tree() {
+	local pristine=$work/pristine tree=$work/tree clean_kdir
+
+	mkdir -p "$pristine"
+	copy_tracked_tree "$pristine"
+	for clean_kdir in "$kdir" "$work/no-kernel"; do
+		rm -rf "$tree"
+		cp -a "$pristine" "$tree"
+		cd "$tree"
+		make -C "$kdir" M="$tree/board/qkdemux" modules \
+			>"$work/build.log" 2>&1 &&
+			make modules KDIR="$kdir" \
+				QKDEMUX_SYMVERS=board/qkdemux/Module.symvers \
+				>>"$work/build.log" 2>&1 ||
+			fail "the in-place builds fail: $(tail -n 20 "$work/build.log")"
+		check_module QkGpio.ko
+		mkdir -p build/host
+		touch build/host/CMakeCache.txt
+		make clean KDIR="$clean_kdir" >"$work/clean.log" 2>&1 ||
+			fail "make clean KDIR=$clean_kdir fails: $(cat "$work/clean.log")"
+		diff -r --no-dereference "$pristine" "$tree" >"$work/diff" ||
+			fail "make clean KDIR=$clean_kdir leaves: $(head -n 20 "$work/diff")"
+	done
+}
+
+for case in yocto buildroot by_hand symbols_twice missing_pieces clean_tree; do
 	(cd "$work" && $case) || fail "case $case failed"
 	echo "ok: $case"
 done

@@ -18,6 +18,16 @@ copy_module_source() {
 		$(find core demux device exports include -name '*.[ch]') "$dest")
 }
 
+# copy_tracked_tree DEST: the files git tracks, as the work tree has them.
+copy_tracked_tree() {
+	local dest=$1
+
+	(cd "$repo" && git ls-files -z |
+		while IFS= read -r -d '' f; do
+			[ ! -e "$f" ] || printf '%s\0' "$f"
+		done | tar --null -T - -cf -) | tar -xf - -C "$dest"
+}
+
 # build_qkdemux DEST: the stand-in QkDemux, built; prints its Module.symvers.
 build_qkdemux() {
 	local dest=$1 kdir=$2

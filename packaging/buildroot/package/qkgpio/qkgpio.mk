@@ -11,11 +11,27 @@ QKGPIO_SITE = $(BR2_EXTERNAL_QKGPIO_PATH)/../..
 QKGPIO_SITE_METHOD = local
 QKGPIO_LICENSE = GPL-2.0 (module), MIT (library, tool)
 QKGPIO_LICENSE_FILES = LICENSE
-QKGPIO_DEPENDENCIES = qkdemux
+QKGPIO_DEPENDENCIES = linux qkdemux $(BR2_MAKE_HOST_DEPENDENCY)
 
-# The module: make -C $(LINUX_DIR) M=$(@D) modules, and modules_install,
-# with QkDemux's symbols from the pin-mux package.
-QKGPIO_MODULE_MAKE_OPTS = QKDEMUX_SYMVERS=$(QKDEMUX_SYMVERS_PATH)
+# The module, by the project's own Makefile against the board's kernel,
+# with QkDemux's symbols from the pin-mux package: the steps of the
+# kernel-module infrastructure, which reaches Kbuild directly instead.
+ifeq ($(BR2_PACKAGE_QKGPIO),y)
+LINUX_NEEDS_MODULES = y
+endif
+QKGPIO_MODULE_MAKE = $(LINUX_MAKE_ENV) $(BR2_MAKE) -C $(@D) \
+	KDIR=$(LINUX_DIR) $(LINUX_MAKE_FLAGS) \
+	QKDEMUX_SYMVERS=$(QKDEMUX_SYMVERS_PATH)
+
+define QKGPIO_BUILD_MODULE
+	$(QKGPIO_MODULE_MAKE) modules
+endef
+QKGPIO_POST_BUILD_HOOKS += QKGPIO_BUILD_MODULE
+
+define QKGPIO_INSTALL_MODULE
+	$(QKGPIO_MODULE_MAKE) modules_install
+endef
+QKGPIO_POST_INSTALL_TARGET_HOOKS += QKGPIO_INSTALL_MODULE
 
 # The library and the tool, from userspace/ alone.
 QKGPIO_SUBDIR = userspace
@@ -30,5 +46,4 @@ define QKGPIO_USERS
 	- - gpio -1 - - - - GPIO line users
 endef
 
-$(eval $(kernel-module))
 $(eval $(cmake-package))

@@ -12,7 +12,8 @@ SRC_URI = "${QKGPIO_SRC_URI}"
 S = "${WORKDIR}/git"
 
 # The module class runs "make KERNEL_SRC=..." and "make modules_install"
-# with MODLIB in the image: the top-level Makefile builds the module only.
+# with MODLIB in the image, in ${S}: the project's Makefile builds and
+# installs the module for that kernel tree.
 inherit module useradd
 
 # QkDemux, the board's pin-mux module: its recipe (inherit module) stages
