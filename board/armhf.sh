@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Configures the armhf build of the repository (build/armhf: the board's
-# init, programs and tests, static, with cmake/armhf-toolchain.cmake) and
+# init, programs and tests, static: CMake's preset armhf) and
 # builds TARGETs of it (default: all). The one configure step of that
 # build: make armhf, the runner's default init and the tests use it.
 #
@@ -27,7 +27,5 @@ flock 9
 # Configured once; cmake --build configures again when a CMakeLists.txt
 # changed.
 [ -f "$build/CMakeCache.txt" ] ||
-	cmake -S "$repo_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release \
-		-DCMAKE_TOOLCHAIN_FILE="$repo_dir/cmake/armhf-toolchain.cmake" \
-		>/dev/null
+	cmake -S "$repo_dir" --preset armhf -B "$build" >/dev/null
 cmake --build "$build" -j"$jobs" ${targets[@]+"${targets[@]}"} -- --no-print-directory

@@ -5,9 +5,10 @@
 # board kernel instead):
 #   make run    boot the emulated board with the module and play a scenario
 #   make test   build everything and run the host and the board tests
-#   make host   the host build, its tests included (build/host; ctest
-#               runs them)
-#   make armhf  the board's programs and tests (build/armhf)
+#   make host   the host build, its tests included (CMake preset host,
+#               build/host; ctest runs them)
+#   make armhf  the board's programs and tests (CMake preset armhf,
+#               build/armhf)
 #   make bench  time QkGpio's calls on the 5.10 release board kernel
 #               (BENCH_KERNEL: release, smp-release, debian, debian-rt or
 #               510-rt for another kernel)
@@ -57,7 +58,7 @@ deps:
 	@scripts/deps.sh
 
 host: deps
-	@cmake -S . -B $(HOST_BUILD) -DCMAKE_BUILD_TYPE=Debug \
+	@cmake --preset host -B $(HOST_BUILD) \
 		-DQK_ARMHF_BUILD_DIR=$(abspath $(ARMHF_BUILD)) \
 		-DQK_KMOD_DIR=$(abspath $(KMOD)) >/dev/null
 	@cmake --build $(HOST_BUILD) -j$(JOBS) -- --no-print-directory
