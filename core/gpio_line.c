@@ -89,7 +89,7 @@ static void GpioLine_notOccupied(u32 handle, const char *pOp, bool errorTag)
  * Return: the record, held, or NULL.
  */
 static struct GpioRequestNode *GpioLine_get(u32 handle, const char *pOp,
-					     bool errorTag)
+					    bool errorTag)
 {
 	struct GpioRequestNode *node = GpioClaim_get(handle);
 
@@ -245,7 +245,8 @@ static void GpioLine_writeLevel(const struct GpioRequestNode *node,
  * GpioLine_read() - read the level of a claimed line
  * @handle: the claim's handle
  *
- * As QkGpioApi_read(), which is this.
+ * What QkGpioApi_read() exports; its description there says when
+ * it sleeps.
  *
  * Return: 1 if the line reads high, 0 if low, 2 on failure.
  */
@@ -269,7 +270,8 @@ int GpioLine_read(u32 handle)
  * @dir: 0 for input, anything else for output
  * @level: the level an output drives (0 low, anything else high)
  *
- * As QkGpioApi_setDirection(), which is this.
+ * What QkGpioApi_setDirection() exports; its description there says when
+ * it sleeps.
  *
  * Return: 0 on success, -1 on failure.
  */
@@ -292,7 +294,8 @@ int GpioLine_setDirection(u32 handle, int dir, int level)
  * GpioLine_getDirection() - tell whether a claimed line is an output
  * @handle: the claim's handle
  *
- * As QkGpioApi_getDirection(), which is this.
+ * What QkGpioApi_getDirection() exports; its description there says when
+ * it sleeps.
  *
  * Return: 1 for an output, 0 for an input, 2 on failure.
  */
@@ -311,7 +314,8 @@ int GpioLine_getDirection(u32 handle)
  * @handle: the claim's handle
  * @level: 0 for low, anything else for high
  *
- * As QkGpioApi_write(), which is this.
+ * What QkGpioApi_write() exports; its description there says when
+ * it sleeps.
  *
  * Return: 0 on success, -1 on failure, also when the line is not an output.
  */
@@ -359,7 +363,8 @@ static void GpioLine_sendPulses(const struct GpioRequestNode *node, u32 count)
  * @count: the number of pulses: 0 only drives the line low, counts above 4
  *	send 4
  *
- * As QkGpioApi_writeAudioAmplifier() describes it, which is this.
+ * What QkGpioApi_writeAudioAmplifier() exports; its description there
+ * says what the train is and when it is refused.
  *
  * Return: 0 on success, -1 on any refusal, logged.
  */

@@ -15,7 +15,7 @@
 /* Claims made through the device carry caller kind 0: clear drops them. */
 #define QK_GPIO_DEVICE_CALLER	0
 
-static long qk_gpio_cmd_request(void __user *argp)
+static long qk_gpio_ioctl_request(void __user *argp)
 {
 	struct GpioRequestInfo req;
 	int res;
@@ -37,7 +37,7 @@ static long qk_gpio_cmd_request(void __user *argp)
 	return 0;
 }
 
-static long qk_gpio_cmd_cancel(const void __user *argp)
+static long qk_gpio_ioctl_cancel(const void __user *argp)
 {
 	u32 handle;
 
@@ -49,8 +49,8 @@ static long qk_gpio_cmd_cancel(const void __user *argp)
 }
 
 /* @pCase names the command in the copy failure line. */
-static int qk_gpio_value_in(struct GpioValueInfo *pInfo,
-			    const void __user *argp, const char *pCase)
+static int qk_gpio_ioctl_value_in(struct GpioValueInfo *pInfo,
+				  const void __user *argp, const char *pCase)
 {
 	if (copy_from_user(pInfo, argp, sizeof(*pInfo))) {
 		printk(KERN_DEFAULT "copy_from_user Failed, <case %s>!", pCase);
@@ -63,13 +63,13 @@ static int qk_gpio_value_in(struct GpioValueInfo *pInfo,
  * The commands that hand the operation's result back in the record's
  * value; @pInCase and @pOutCase name them in the copy failure lines.
  */
-static long qk_gpio_cmd_query(void __user *argp, int (*query)(u32 handle),
-			      const char *pInCase, const char *pOutCase)
+static long qk_gpio_ioctl_query(void __user *argp, int (*query)(u32 handle),
+				const char *pInCase, const char *pOutCase)
 {
 	struct GpioValueInfo info;
 	int res;
 
-	if (qk_gpio_value_in(&info, argp, pInCase))
+	if (qk_gpio_ioctl_value_in(&info, argp, pInCase))
 		return -1;
 
 	res = query(info.handle);
@@ -85,39 +85,39 @@ static long qk_gpio_cmd_query(void __user *argp, int (*query)(u32 handle),
 }
 
 /* The direction is in bits 0-7 of value, an output's level in bits 8-15. */
-static long qk_gpio_cmd_set_direction(const void __user *argp)
+static long qk_gpio_ioctl_set_direction(const void __user *argp)
 {
 	struct GpioValueInfo info;
 
-	if (qk_gpio_value_in(&info, argp, "QK_GPIO_DIRECTION_SET"))
+	if (qk_gpio_ioctl_value_in(&info, argp, "QK_GPIO_DIRECTION_SET"))
 		return -1;
 	return QkGpioApi_setDirection(info.handle, info.value & 0xff,
 				      (info.value >> 8) & 0xff);
 }
 
-static long qk_gpio_cmd_write(const void __user *argp)
+static long qk_gpio_ioctl_write(const void __user *argp)
 {
 	struct GpioValueInfo info;
 
-	if (qk_gpio_value_in(&info, argp, "QK_GPIO_WRITE"))
+	if (qk_gpio_ioctl_value_in(&info, argp, "QK_GPIO_WRITE"))
 		return -1;
 	return QkGpioApi_write(info.handle, info.value);
 }
 
-static long qk_gpio_cmd_group_write(const void __user *argp)
+static long qk_gpio_ioctl_group_write(const void __user *argp)
 {
 	struct GpioValueInfo info;
 
-	if (qk_gpio_value_in(&info, argp, "QK_GPIO_WRITE"))
+	if (qk_gpio_ioctl_value_in(&info, argp, "QK_GPIO_WRITE"))
 		return -1;
 	return QkGpioApi_writeGroup(info.handle, info.value);
 }
 
-static long qk_gpio_cmd_amplifier(const void __user *argp)
+static long qk_gpio_ioctl_amplifier(const void __user *argp)
 {
 	struct GpioValueInfo info;
 
-	if (qk_gpio_value_in(&info, argp, "QK_GPIO_WRITE_AUDIO_AMPLIFIER"))
+	if (qk_gpio_ioctl_value_in(&info, argp, "QK_GPIO_WRITE_AUDIO_AMPLIFIER"))
 		return -1;
 	return QkGpioApi_writeAudioAmplifier(info.handle, info.value);
 }
@@ -138,25 +138,25 @@ long qk_gpio_ioctl(struct file __always_unused *file, unsigned int cmd,
 
 	switch (cmd) {
 	case QK_GPIO_REQUEST:
-		return qk_gpio_cmd_request(argp);
+		return qk_gpio_ioctl_request(argp);
 	case QK_GPIO_CANCEL_REQUEST:
-		return qk_gpio_cmd_cancel(argp);
+		return qk_gpio_ioctl_cancel(argp);
 	case QK_GPIO_DIRECTION_GET:
-		return qk_gpio_cmd_query(argp, QkGpioApi_getDirection,
+		return qk_gpio_ioctl_query(argp, QkGpioApi_getDirection,
 					 "QK_GPIO_DIRECTION_GET",
 					 "QK_GPIO_DIRECTION_GET");
 	case QK_GPIO_DIRECTION_SET:
-		return qk_gpio_cmd_set_direction(argp);
+		return qk_gpio_ioctl_set_direction(argp);
 	case QK_GPIO_READ:
-		return qk_gpio_cmd_query(argp, QkGpioApi_read, "QK_GPIO_READ",
+		return qk_gpio_ioctl_query(argp, QkGpioApi_read, "QK_GPIO_READ",
 					 "QK_GPIO_READ");
 	case QK_GPIO_WRITE:
-		return qk_gpio_cmd_write(argp);
+		return qk_gpio_ioctl_write(argp);
 	case QK_GPIO_GROUP_READ:
-		return qk_gpio_cmd_query(argp, QkGpioApi_readGroup,
+		return qk_gpio_ioctl_query(argp, QkGpioApi_readGroup,
 					 "QK_GPIO_READ", "QK_GPIO_GROUP_READ");
 	case QK_GPIO_GROUP_WRITE:
-		return qk_gpio_cmd_group_write(argp);
+		return qk_gpio_ioctl_group_write(argp);
 	case QK_GPIO_PRINT:
 		GpioRequestNode_dumpAll();
 		return 0;
@@ -164,7 +164,7 @@ long qk_gpio_ioctl(struct file __always_unused *file, unsigned int cmd,
 		GpioClaim_clear();
 		return 0;
 	case QK_GPIO_WRITE_AUDIO_AMPLIFIER:
-		return qk_gpio_cmd_amplifier(argp);
+		return qk_gpio_ioctl_amplifier(argp);
 	default:
 		return -1;
 	}

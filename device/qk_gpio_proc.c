@@ -32,17 +32,17 @@ static struct proc_dir_entry *qk_gpio_proc_dir;
  * events file opens only once the load has succeeded, and nobody ever
  * waits on it while a load fails.
  */
-static bool qk_gpio_events_opening;
+static bool qk_gpio_proc_events_opening;
 
-static int qk_gpio_claims_open(struct inode __always_unused *inode,
-			       struct file *file)
+static int qk_gpio_proc_claims_open(struct inode __always_unused *inode,
+				    struct file *file)
 {
 	return single_open_size(file, GpioClaimList_show, NULL,
 				GpioClaimList_bufferSize());
 }
 
-static const struct proc_ops qk_gpio_claims_ops = {
-	.proc_open = qk_gpio_claims_open,
+static const struct proc_ops qk_gpio_proc_claims_ops = {
+	.proc_open = qk_gpio_proc_claims_open,
 	.proc_read = seq_read,
 	.proc_lseek = seq_lseek,
 	.proc_release = single_release,
@@ -53,12 +53,12 @@ static const struct proc_ops qk_gpio_claims_ops = {
  * cannot take an unloaded module's wait queue away from a poller: an open
  * events file keeps the module loaded, as an open device does.
  */
-static int qk_gpio_events_open(struct inode *inode, struct file *file)
+static int qk_gpio_proc_events_open(struct inode *inode, struct file *file)
 {
 	struct GpioClaimWatch *watch;
 	int res;
 
-	if (!smp_load_acquire(&qk_gpio_events_opening) ||
+	if (!smp_load_acquire(&qk_gpio_proc_events_opening) ||
 	    !try_module_get(THIS_MODULE))
 		return -ENODEV;
 	res = GpioClaimEvents_open(&watch);
@@ -70,14 +70,14 @@ static int qk_gpio_events_open(struct inode *inode, struct file *file)
 	return stream_open(inode, file);
 }
 
-static ssize_t qk_gpio_events_read(struct file *file, char __user *buf,
-				   size_t count, loff_t __always_unused *off)
+static ssize_t qk_gpio_proc_events_read(struct file *file, char __user *buf,
+					size_t count, loff_t __always_unused *off)
 {
 	return GpioClaimEvents_read(file->private_data, buf, count,
 				    file->f_flags & O_NONBLOCK);
 }
 
-static __poll_t qk_gpio_events_poll(struct file *file, poll_table *wait)
+static __poll_t qk_gpio_proc_events_poll(struct file *file, poll_table *wait)
 {
 	struct GpioClaimWatch *watch = file->private_data;
 
@@ -85,8 +85,8 @@ static __poll_t qk_gpio_events_poll(struct file *file, poll_table *wait)
 	return GpioClaimEvents_ready(watch) ? EPOLLIN | EPOLLRDNORM : 0;
 }
 
-static int qk_gpio_events_release(struct inode __always_unused *inode,
-				  struct file *file)
+static int qk_gpio_proc_events_release(struct inode __always_unused *inode,
+				       struct file *file)
 {
 	GpioClaimEvents_close(file->private_data);
 	/* proc waits for this call to return before the module can go. */
@@ -94,12 +94,12 @@ static int qk_gpio_events_release(struct inode __always_unused *inode,
 	return 0;
 }
 
-static const struct proc_ops qk_gpio_events_ops = {
-	.proc_open = qk_gpio_events_open,
-	.proc_read = qk_gpio_events_read,
-	.proc_poll = qk_gpio_events_poll,
+static const struct proc_ops qk_gpio_proc_events_ops = {
+	.proc_open = qk_gpio_proc_events_open,
+	.proc_read = qk_gpio_proc_events_read,
+	.proc_poll = qk_gpio_proc_events_poll,
 	.proc_lseek = no_llseek,
-	.proc_release = qk_gpio_events_release,
+	.proc_release = qk_gpio_proc_events_release,
 };
 
 /**
@@ -115,9 +115,9 @@ int qk_gpio_proc_init(void)
 	if (!qk_gpio_proc_dir)
 		return -ENOMEM;
 	if (!proc_create("claims", 0444, qk_gpio_proc_dir,
-			 &qk_gpio_claims_ops) ||
+			 &qk_gpio_proc_claims_ops) ||
 	    !proc_create("events", 0444, qk_gpio_proc_dir,
-			 &qk_gpio_events_ops)) {
+			 &qk_gpio_proc_events_ops)) {
 		proc_remove(qk_gpio_proc_dir);
 		return -ENOMEM;
 	}
@@ -132,7 +132,7 @@ int qk_gpio_proc_init(void)
  */
 void qk_gpio_proc_loaded(void)
 {
-	smp_store_release(&qk_gpio_events_opening, true);
+	smp_store_release(&qk_gpio_proc_events_opening, true);
 }
 
 /* Removes the files; a listing still open is closed first. May sleep. */
