@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "board_traits.hpp"
 
+#include <string>
 #include <string_view>
 
 #include <sys/utsname.h>
@@ -24,10 +25,17 @@ bool preemptRt()
 	       std::string_view::npos;
 }
 
+bool builtForTheBoard()
+{
+	return readFile("/proc/version").find("(qkgpio@board)") !=
+	       std::string::npos;
+}
+
 bool slabFaultInjection()
 {
-	return ::access("/sys/kernel/debug/failslab", F_OK) == 0 &&
-	       ::access("/proc/thread-self/fail-nth", F_OK) == 0;
+	return builtForTheBoard() ||
+	       (::access("/sys/kernel/debug/failslab", F_OK) == 0 &&
+		::access("/proc/thread-self/fail-nth", F_OK) == 0);
 }
 
 } // namespace board

@@ -19,8 +19,14 @@ inline constexpr const char *controllerSleepsReason =
 // sleeping lock there.
 bool preemptRt();
 
+// A kernel that board/kernel.sh built (its version line names
+// qkgpio@board), with the board's debug options.
+bool builtForTheBoard();
+
 // The kernel's slab fault injection: failslab in debugfs and the
-// per-thread /proc/thread-self/fail-nth. Debian's own kernel has neither.
+// per-thread /proc/thread-self/fail-nth. Debian's own kernel has neither;
+// every kernel built for the board has both, so there a missing one fails
+// the out-of-memory cases instead of skipping them.
 bool slabFaultInjection();
 inline constexpr const char *noSlabFaultInjectionReason =
 	"this kernel has no slab fault injection (no failslab in debugfs, no "
