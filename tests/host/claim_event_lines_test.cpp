@@ -7,6 +7,7 @@
  * loaded, so the test takes the number the module gives and compares the
  * rest of the line.
  */
+#include "corpus_claims.h"
 #include "sim_test.h"
 
 #include "qkgpio/test/format_cases.hpp"
@@ -45,12 +46,12 @@ std::string withSeq(const std::string &line, std::int64_t seq)
 	return "seq=" + std::to_string(seq) + line.substr(blank);
 }
 
-class ClaimEventLineCase : public SimTest,
+class ClaimEventLineCase : public CorpusClaims,
 			   public ::testing::WithParamInterface<FormatCase> {
 protected:
 	void SetUp() override
 	{
-		SimTest::SetUp();
+		CorpusClaims::SetUp();
 		buffer_ = k.user.map(bufferSize);
 	}
 
@@ -93,24 +94,6 @@ protected:
 		ASSERT_GE(at, k.clock.nowNs()) << "a time of the past";
 		k.clock.busyWait({}, qksim::DelayKind::udelay, 0,
 				 at - k.clock.nowNs());
-	}
-
-	/* Makes the claim of the case's fields, by a task of its process. */
-	u32 claimAs(const FormatCase &c)
-	{
-		const u32 handle = static_cast<u32>(c.number("handle"));
-
-		k.tasks.setCurrent(c.bytes("process"),
-				   static_cast<pid_t>(c.number("pid")),
-				   static_cast<pid_t>(c.number("tgid")));
-		qktest_setLastHandle(handle - 1);
-		EXPECT_EQ(claim(static_cast<u32>(c.number("group")),
-				static_cast<u32>(c.number("num")),
-				c.bytes("owner"),
-				static_cast<int>(c.number("kind")),
-				static_cast<u32>(c.number("mask"))),
-			  handle);
-		return handle;
 	}
 
 	/* Makes the change of the case; the lines that a watch reads then. */

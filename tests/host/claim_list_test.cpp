@@ -3,6 +3,7 @@
  * The listing of the claims: its lines, as the corpus of
  * tests/common/formats/listing.cases gives them, and its escaping.
  */
+#include "corpus_claims.h"
 #include "sim_test.h"
 
 #include "qkgpio/test/format_cases.hpp"
@@ -18,7 +19,7 @@ using qkgpio::test::FormatCase;
 
 const std::string listingCases = QKGPIO_FORMATS_DIR "/listing.cases";
 
-class ClaimList : public SimTest {
+class ClaimList : public CorpusClaims {
 protected:
 	/* The text that the listing's show callback writes now. */
 	std::string listing(int *pResult = nullptr)
@@ -35,24 +36,13 @@ protected:
 	}
 
 	/*
-	 * Makes the claim of a corpus case: its handle, pin, owner, kind and
-	 * mask, by a task of its process name and ids. A case that is ended
-	 * is cancelled while held; the hold is returned.
+	 * Makes the claim of a corpus case; a case that is ended is
+	 * cancelled while held, and the hold is returned.
 	 */
-	GpioRequestNode *claimAs(const FormatCase &c)
+	GpioRequestNode *claimCase(const FormatCase &c)
 	{
-		const u32 handle = static_cast<u32>(c.number("handle"));
+		const u32 handle = claimAs(c);
 
-		k.tasks.setCurrent(c.bytes("process"),
-				   static_cast<pid_t>(c.number("pid")),
-				   static_cast<pid_t>(c.number("tgid")));
-		qktest_setLastHandle(handle - 1);
-		EXPECT_EQ(claim(static_cast<u32>(c.number("group")),
-				static_cast<u32>(c.number("num")),
-				c.bytes("owner"),
-				static_cast<int>(c.number("kind")),
-				static_cast<u32>(c.number("mask"))),
-			  handle);
 		if (!c.flag("ended"))
 			return nullptr;
 		GpioRequestNode *held = GpioClaim_get(handle);
@@ -87,7 +77,7 @@ TEST_P(ClaimListCase, WritesTheCorpusLine)
 {
 	const FormatCase &c = GetParam();
 	ASSERT_EQ(c.error, "");
-	GpioRequestNode *held = claimAs(c);
+	GpioRequestNode *held = claimCase(c);
 	const auto logged = log();
 
 	EXPECT_EQ(listing(), c.line + "\n");
@@ -109,8 +99,8 @@ TEST_F(ClaimList, GivesOneLinePerClaimNewestFirst)
 	const FormatCase older = corpusCase("audio");
 	const FormatCase newer = corpusCase("kernel_thread");
 
-	claimAs(older);
-	claimAs(newer);
+	claimCase(older);
+	claimCase(newer);
 	EXPECT_EQ(listing(), newer.line + "\n" + older.line + "\n");
 	EXPECT_THAT(log(), IsEmpty());
 }
