@@ -21,6 +21,7 @@
 #include <linux/kernel.h>
 #include <linux/list.h>
 #include <linux/lockdep.h>
+#include <linux/mm.h>
 #include <linux/mutex.h>
 #include <linux/printk.h>
 #include <linux/sched.h>
@@ -46,8 +47,10 @@
  * retire from its line's free to its pin-mux release. So a request of a
  * pin that another request is claiming finds that claim, and a new
  * claim's pin function is never undone by the release of an old claim of
- * the same pin. A new subscriber takes it to start from the claims as the
- * changes posted so far left them. Taken before the registry lock, never
+ * the same pin. Every change of the claims is posted under it, so the
+ * listing and a new watch take it to copy the claims as they stood at one
+ * moment, a few records at a time; QkGpioApi_init() takes it so that no
+ * request is between its handle and its listing. Taken before the registry lock, never
  * under it. The retire work takes it: nobody may wait for that work while
  * holding it. The wait for the readers is done under it: they take no lock.
  */
@@ -364,11 +367,30 @@ void GpioClaim_clear(void)
 }
 
 /**
+ * GpioClaim_forgetAll() - start with an empty registry
+ *
+ * The retires that holders left are done first; then every claim that
+ * had not ended is forgotten (GpioRequestMgr_forgetAll()). Waits for the
+ * requests, cancels and retires under way. May sleep.
+ */
+void GpioClaim_forgetAll(void)
+{
+	might_sleep();
+
+	mutex_lock(&GpioClaim_lock);
+	GpioClaim_retirePending();
+	GpioRequestMgr_forgetAll();
+	mutex_unlock(&GpioClaim_lock);
+}
+
+/**
  * GpioClaim_destroy() - end and retire the unheld claims, logging each
  *
  * Every claim is logged, newest first, and the held ones are reported
- * busy and stay. Waits for the retires that holders left to the work
- * item. May sleep.
+ * busy and stay. The lines and pin-mux claims of the records that
+ * QkGpioApi_init() forgot are given back too, without a line or a change
+ * (their end was posted when they were forgotten). Waits for the retires
+ * that holders left to the work item. May sleep.
  */
 void GpioClaim_destroy(void)
 {
@@ -381,6 +403,7 @@ void GpioClaim_destroy(void)
 	while ((count = GpioRequestMgr_endBatch(&seq, copies,
 						ARRAY_SIZE(copies), &ended)))
 		GpioRequestNode_dumpEnded(copies, count);
+	GpioRequestMgr_takeForgotten(&ended);
 	GpioClaim_retireEnded(&ended, GPIO_CLAIM_CLEARED);
 	mutex_unlock(&GpioClaim_lock);
 
@@ -389,18 +412,79 @@ void GpioClaim_destroy(void)
 
 /**
  * GpioClaim_present() - hand a subscriber the claims as they stand
- * @subscriber: the taker
+ * @subscriber: the taker; only its @notify is used
  *
- * As GpioRequestMgr_present(), with the retires kept out. Waits for the
- * claims lock unless the caller is killed. May sleep.
+ * It gets a present record per claim, oldest first, then a synced record:
+ * the changes up to it made exactly these claims. Under the claims lock,
+ * under which every change is posted, a few records to a section of the
+ * registry lock, so that interrupts stay masked no longer than for one
+ * batch of the dump, whatever the number of claims. Waits for the claims
+ * lock unless the caller is killed. May sleep.
  *
  * Return: 0, or -EINTR if the caller was killed while it waited.
  */
 int GpioClaim_present(struct GpioClaimSubscriber *subscriber)
 {
+	u64 after = 0;
+
 	if (mutex_lock_killable(&GpioClaim_lock))
 		return -EINTR;
-	GpioRequestMgr_present(subscriber);
+	while (GpioRequestMgr_presentBatch(subscriber, &after,
+					   GPIO_REQUEST_DUMP_BATCH))
+		;
+	GpioRequestMgr_presentSynced(subscriber);
 	mutex_unlock(&GpioClaim_lock);
 	return 0;
+}
+
+/*
+ * Takes the claims standing, then the synced record, in order, under the
+ * registry lock: counts them all, and keeps those it has room for.
+ */
+static void GpioClaim_collectOne(struct GpioClaimSubscriber *collector,
+				 const struct GpioClaimEvent *event)
+{
+	struct GpioClaimStanding *standing =
+		container_of(collector, struct GpioClaimStanding, collector);
+
+	if (standing->count < standing->room)
+		standing->records[standing->count] = *event;
+	standing->count++;
+}
+
+/**
+ * GpioClaim_collect() - copy the claims as they stand
+ * @standing: receives the records; free them with kvfree()
+ *
+ * Collects into room for the claims counted now, and again into more room
+ * when claims came meanwhile. Each claim holds a line, so that ends. The
+ * memory is charged to the caller. Waits for the claims lock unless the
+ * caller is killed. May sleep.
+ *
+ * Return: 0; -ENOMEM if no memory was left; -EINTR if the caller was
+ * killed while it waited.
+ */
+int GpioClaim_collect(struct GpioClaimStanding *standing)
+{
+	unsigned int room = GpioRequestMgr_claimCount() + 1;
+	int res;
+
+	standing->collector.notify = GpioClaim_collectOne;
+	for (;;) {
+		standing->records = kvmalloc_array(room,
+						   sizeof(*standing->records),
+						   GFP_KERNEL_ACCOUNT);
+		if (!standing->records)
+			return -ENOMEM;
+		standing->room = room;
+		standing->count = 0;
+		res = GpioClaim_present(&standing->collector);
+		if (!res && standing->count <= room)
+			return 0;
+		kvfree(standing->records);
+		standing->records = NULL;
+		if (res)
+			return res;
+		room = standing->count;
+	}
 }

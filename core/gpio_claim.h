@@ -9,13 +9,30 @@
 #include <linux/types.h>
 #include "gpio_request_mgr.h"
 
+/**
+ * struct GpioClaimStanding - the claims as they stood at one moment
+ * @collector: takes them from GpioClaim_present()
+ * @records: a present record per claim, oldest first, then the synced
+ *	record
+ * @room: the records that @records has room for
+ * @count: the records in @records
+ */
+struct GpioClaimStanding {
+	struct GpioClaimSubscriber collector;
+	struct GpioClaimEvent *records;
+	unsigned int room;
+	unsigned int count;
+};
+
 int GpioClaim_request(struct GpioRequestInfo *req, int isKernel);
 int GpioClaim_cancel(u32 handle);
 struct GpioRequestNode *GpioClaim_get(u32 handle);
 void GpioClaim_put(struct GpioRequestNode *node);
 void GpioClaim_clear(void);
+void GpioClaim_forgetAll(void);
 void GpioClaim_destroy(void);
 int GpioClaim_present(struct GpioClaimSubscriber *subscriber);
+int GpioClaim_collect(struct GpioClaimStanding *standing);
 void GpioClaim_flushRetires(void);
 
 #endif /* QK_GPIO_CLAIM_H */

@@ -135,49 +135,6 @@ wait_queue_head_t *GpioClaimEvents_waitQueue(void)
 	return &GpioClaimEvents_wait;
 }
 
-/*
- * Takes the claims standing at open, then the synced record, in order,
- * under the registry lock: counts them all, and keeps those it has room
- * for.
- */
-static void GpioClaimEvents_collect(struct GpioClaimSubscriber *collector,
-				    const struct GpioClaimEvent *event)
-{
-	struct GpioClaimWatch *watch =
-		container_of(collector, struct GpioClaimWatch, collector);
-
-	if (watch->presentCount < watch->presentRoom)
-		watch->present[watch->presentCount] = *event;
-	watch->presentCount++;
-	if (event->kind == GPIO_CLAIM_SYNCED)
-		watch->next = event->seq + 1;
-}
-
-/*
- * Collects the claims standing and the synced record into room for the
- * claims counted now, and collects them again into more room when claims
- * came meanwhile. Each claim holds a line, so that ends.
- */
-static int GpioClaimEvents_collectAll(struct GpioClaimWatch *watch)
-{
-	unsigned int room = GpioRequestMgr_claimCount() + 1;
-	int res;
-
-	for (;;) {
-		watch->present = kvmalloc_array(room, sizeof(*watch->present),
-						GFP_KERNEL_ACCOUNT);
-		if (!watch->present)
-			return -ENOMEM;
-		watch->presentRoom = room;
-		watch->presentCount = 0;
-		res = GpioClaim_present(&watch->collector);
-		if (res || watch->presentCount <= room)
-			return res;
-		room = watch->presentCount;
-		kvfree(watch->present);
-	}
-}
-
 /**
  * GpioClaimEvents_open() - start reading the events
  * @pWatch: receives the watch
@@ -200,18 +157,19 @@ int GpioClaimEvents_open(struct GpioClaimWatch **pWatch)
 	if (!watch)
 		return -ENOMEM;
 	mutex_init(&watch->readLock);
-	watch->collector.notify = GpioClaimEvents_collect;
 
 	/* Counted first: the changes after the claims collected are kept. */
 	raw_spin_lock_irqsave(&GpioClaimEvents_lock, flags);
 	GpioClaimEvents_readers++;
 	raw_spin_unlock_irqrestore(&GpioClaimEvents_lock, flags);
 
-	res = GpioClaimEvents_collectAll(watch);
+	res = GpioClaim_collect(&watch->standing);
 	if (res) {
 		GpioClaimEvents_close(watch);
 		return res;
 	}
+	/* The last record is the synced one: the changes go on after it. */
+	watch->next = watch->standing.records[watch->standing.count - 1].seq + 1;
 	*pWatch = watch;
 	return 0;
 }
@@ -228,7 +186,7 @@ void GpioClaimEvents_close(struct GpioClaimWatch *watch)
 	GpioClaimEvents_readers--;
 	raw_spin_unlock_irqrestore(&GpioClaimEvents_lock, flags);
 
-	kvfree(watch->present);
+	kvfree(watch->standing.records);
 	mutex_destroy(&watch->readLock);
 	kfree(watch);
 }
@@ -247,7 +205,7 @@ bool GpioClaimEvents_ready(struct GpioClaimWatch *watch)
 	bool ready;
 
 	raw_spin_lock_irqsave(&GpioClaimEvents_lock, flags);
-	ready = watch->presentRead < watch->presentCount ||
+	ready = watch->presentRead < watch->standing.count ||
 		watch->next <= GpioClaimEvents_newest;
 	raw_spin_unlock_irqrestore(&GpioClaimEvents_lock, flags);
 	return ready;
@@ -298,8 +256,8 @@ GpioClaimEvents_peek(struct GpioClaimWatch *watch, struct GpioClaimEvent *event)
 
 	lockdep_assert_held(&watch->readLock);
 
-	if (watch->presentRead < watch->presentCount)
-		return &watch->present[watch->presentRead];
+	if (watch->presentRead < watch->standing.count)
+		return &watch->standing.records[watch->presentRead];
 
 	raw_spin_lock_irqsave(&GpioClaimEvents_lock, flags);
 	if (watch->next > GpioClaimEvents_newest) {
@@ -333,10 +291,10 @@ static void GpioClaimEvents_skip(struct GpioClaimWatch *watch,
 	lockdep_assert_held(&watch->readLock);
 
 	raw_spin_lock_irqsave(&GpioClaimEvents_lock, flags);
-	if (watch->presentRead < watch->presentCount) {
-		if (++watch->presentRead == watch->presentCount) {
-			done = watch->present;
-			watch->present = NULL;
+	if (watch->presentRead < watch->standing.count) {
+		if (++watch->presentRead == watch->standing.count) {
+			done = watch->standing.records;
+			watch->standing.records = NULL;
 		}
 	} else {
 		watch->next = event->kind == GPIO_CLAIM_LOST ?

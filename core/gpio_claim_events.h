@@ -10,7 +10,7 @@
 #include <linux/mutex.h>
 #include <linux/types.h>
 #include <linux/wait.h>
-#include "gpio_request_mgr.h"
+#include "gpio_claim.h"
 
 /* The changes kept for the readers: a reader this far behind loses some. */
 #define GPIO_CLAIM_EVENTS_KEPT		512
@@ -19,25 +19,20 @@
 
 /**
  * struct GpioClaimWatch - one reader of the events, an open events file
- * @collector: takes the claims standing at open
- * @present: their records, then the synced record; NULL once all are read
- * @presentRoom: the records that @present has room for
- * @presentCount: the records in @present
- * @presentRead: the records of @present read so far
+ * @standing: the claims standing at open, then the synced record; its
+ *	records are freed (NULL) once all are read
+ * @presentRead: the records of @standing read so far
  * @next: the number of the next change to read
  * @readLock: one reader at a time reads the watch
  * @line: the line being read, formatted
  *
- * @present, @presentRoom and @presentCount are written at open only, before
- * anyone reads the watch. @presentRead and @next, the watch's place, are
+ * @standing's count is written at open only, before anyone reads the
+ * watch. @presentRead and @next, the watch's place, are
  * written under both @readLock and the ring lock and read under either.
  * The rest is protected by @readLock.
  */
 struct GpioClaimWatch {
-	struct GpioClaimSubscriber collector;
-	struct GpioClaimEvent *present;
-	unsigned int presentRoom;
-	unsigned int presentCount;
+	struct GpioClaimStanding standing;
 	unsigned int presentRead;
 	u64 next;
 	struct mutex readLock;

@@ -10,13 +10,15 @@
  * blank escaped too, so a value never holds a blank or a line end. The
  * watches' records give a claim with the same fields, but ended.
  *
- * The text is made from one copy of the registry, so that it shows the
- * claims as they stood at one moment, however it is read.
+ * The text is made from one copy of the claims, taken as a new watch
+ * takes them, so that it shows the claims as they stood at one moment,
+ * however it is read.
  */
 #include <linux/errno.h>
 #include <linux/kernel.h>
 #include <linux/mm.h>
 #include <linux/seq_file.h>
+#include "gpio_claim.h"
 #include "gpio_claim_list.h"
 #include "gpio_pin.h"
 #include "gpio_text.h"
@@ -68,24 +70,31 @@ size_t GpioClaimList_bufferSize(void)
  * @m: the listing's text
  * @v: unused
  *
- * May sleep.
+ * A claim whose last hold was put, waiting for its retire, is listed
+ * ended, as the watches see it: its line is given back only then. May
+ * sleep.
  *
- * Return: 0, or -ENOMEM if no memory was left for the copy of the registry.
+ * Return: 0; -ENOMEM if no memory was left for the copy of the claims;
+ * -EINTR if the reader was killed while it waited for it.
  */
 int GpioClaimList_show(struct seq_file *m, void __always_unused *v)
 {
 	char line[GPIO_CLAIM_LIST_LINE_MAX];
-	struct GpioRequestSnapshot snap;
+	struct GpioClaimStanding standing;
+	const struct GpioClaimEvent *record;
 	unsigned int i;
+	int res;
 
-	if (!GpioRequestMgr_snapshot(&snap))
-		return -ENOMEM;
+	res = GpioClaim_collect(&standing);
+	if (res)
+		return res;
 
-	for (i = 0; i < snap.count; i++) {
-		GpioClaimList_formatClaim(line, sizeof(line),
-					  &snap.copies[i].claim);
-		seq_printf(m, "%s ended=%d\n", line, snap.copies[i].ended);
+	/* Newest first; the last record is the synced one. */
+	for (i = standing.count - 1; i-- > 0;) {
+		record = &standing.records[i];
+		GpioClaimList_formatClaim(line, sizeof(line), &record->claim);
+		seq_printf(m, "%s ended=%d\n", line, record->held);
 	}
-	GpioRequestMgr_freeSnapshot(&snap);
+	kvfree(standing.records);
 	return 0;
 }

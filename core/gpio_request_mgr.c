@@ -38,7 +38,7 @@
 /*
  * The registry lock. Protects the registry list, the pin lists, the link,
  * seq and ended fields of every record, the records waiting for a retire,
- * the count of records, the count of changes and the subscribers below.
+ * the forgotten records, the count of records, the count of changes and the subscribers below.
  * Line operations do not take it, except to unlink a record whose last
  * hold they put, which they may do with interrupts masked, from any
  * context.
@@ -59,6 +59,11 @@ static struct list_head GpioRequestMgr_pins[QK_GPIO_LINE_COUNT];
 static unsigned int GpioRequestMgr_count;
 /* Records whose last hold was put after their claim ended, oldest first. */
 static LIST_HEAD(GpioRequestMgr_retiring);
+/*
+ * Records that QkGpioApi_init() forgot, with the store's hold: their lines
+ * and pin-mux claims stay claimed until teardown gives them back.
+ */
+static LIST_HEAD(GpioRequestMgr_forgotten);
 /* The number of the last change; the first change after load is 1. */
 static u64 GpioRequestMgr_seq;
 static LIST_HEAD(GpioRequestMgr_subscribers);
@@ -498,6 +503,9 @@ unsigned int GpioRequestMgr_endBatch(u64 *pSeq, struct GpioClaimCopy *copies,
  */
 void GpioRequestMgr_unpublish(struct GpioRequestNode *node)
 {
+	/* A forgotten record's handle may name a newer claim by now. */
+	if (node->unpublished)
+		return;
 	xa_erase(&GpioRequestMgr_handles, node->claim.req.handle);
 	node->unpublished = true;
 }
@@ -509,20 +517,22 @@ void GpioRequestMgr_unpublish(struct GpioRequestNode *node)
  *
  * Its handle names nothing any more, the change is posted, and the record
  * is freed after a grace period, for the lookups of holds and readers that
- * may still have found it; nobody waits for that. May sleep.
+ * may still have found it; nobody waits for that. A forgotten record posts
+ * nothing: its end was posted as forgotten. May sleep.
  */
 void GpioRequestMgr_remove(struct GpioRequestNode *node,
 			   enum GpioClaimEventKind kind)
 {
 	unsigned long flags;
 
-	if (!node->unpublished)
-		xa_erase(&GpioRequestMgr_handles, node->claim.req.handle);
-	raw_spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	GpioRequestMgr_postLocked(kind, &node->claim, false,
-				  ktime_get_real_ns());
-	raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-	GpioRequestMgr_flush();
+	GpioRequestMgr_unpublish(node);
+	if (!node->forgotten) {
+		raw_spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+		GpioRequestMgr_postLocked(kind, &node->claim, false,
+					  ktime_get_real_ns());
+		raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+		GpioRequestMgr_flush();
+	}
 	kfree_rcu(node, rcu);
 }
 
@@ -547,54 +557,6 @@ bool GpioRequestMgr_takeRetires(struct list_head *pRetiring)
 	list_splice_init(&GpioRequestMgr_retiring, pRetiring);
 	raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 	return !list_empty(pRetiring);
-}
-
-/**
- * GpioRequestMgr_snapshot() - copy every record, newest first
- * @snap: receives the copies; free them with GpioRequestMgr_freeSnapshot()
- *
- * The copies are sized outside the lock, and sized again if records came
- * meanwhile; their memory is charged to the caller. May sleep.
- *
- * Return: true if the copy was made, false if no memory was left.
- */
-bool GpioRequestMgr_snapshot(struct GpioRequestSnapshot *snap)
-{
-	struct GpioRequestNode *node;
-	struct GpioClaimCopy *copies;
-	unsigned int room;
-	unsigned long flags;
-
-	room = max(GpioRequestMgr_claimCount(), 1U);
-	copies = kvmalloc_array(room, sizeof(*copies), GFP_KERNEL_ACCOUNT);
-	raw_spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	while (copies && GpioRequestMgr_count > room) {
-		room = GpioRequestMgr_count;
-		raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-		kvfree(copies);
-		copies = kvmalloc_array(room, sizeof(*copies),
-					GFP_KERNEL_ACCOUNT);
-		raw_spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	}
-	if (!copies) {
-		raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-		return false;
-	}
-
-	snap->count = 0;
-	list_for_each_entry(node, &GpioRequestMgr_list, link)
-		GpioRequestMgr_copy(&copies[snap->count++], node);
-	raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-
-	snap->copies = copies;
-	return true;
-}
-
-void GpioRequestMgr_freeSnapshot(struct GpioRequestSnapshot *snap)
-{
-	kvfree(snap->copies);
-	snap->copies = NULL;
-	snap->count = 0;
 }
 
 /**
@@ -626,57 +588,92 @@ static void GpioRequestMgr_presentOne(struct GpioClaimSubscriber *subscriber,
 }
 
 /*
- * Under the registry lock: hands a subscriber, oldest first, each record
- * waiting for its retire whose claim came after @after and before
- * @before. There are seldom any.
+ * Under the registry lock: hands a subscriber, oldest first, the records
+ * waiting for their retire whose claims came after *@pAfter and before
+ * @before, @room at most, moving *@pAfter past each. There are seldom any.
  */
-static u64 GpioRequestMgr_presentRetiring(struct GpioClaimSubscriber *subscriber,
-					  u64 after, u64 before)
+static unsigned int
+GpioRequestMgr_presentRetiring(struct GpioClaimSubscriber *subscriber,
+			       u64 *pAfter, u64 before, unsigned int room)
 {
 	struct GpioRequestNode *node, *next;
+	unsigned int count = 0;
 
 	lockdep_assert_held(&GpioRequestMgr_lock);
 
-	for (;;) {
+	while (count < room) {
 		next = NULL;
 		list_for_each_entry(node, &GpioRequestMgr_retiring, link)
-			if (node->seq > after && node->seq < before &&
+			if (node->seq > *pAfter && node->seq < before &&
 			    (!next || node->seq < next->seq))
 				next = node;
 		if (!next)
-			return after;
+			break;
 		GpioRequestMgr_presentOne(subscriber, next, true);
-		after = next->seq;
+		*pAfter = next->seq;
+		count++;
 	}
+	return count;
 }
 
 /**
- * GpioRequestMgr_present() - hand a subscriber the claims as they stand
+ * GpioRequestMgr_presentBatch() - hand a subscriber a few standing claims
  * @subscriber: the taker; only its @notify is used
+ * @pAfter: the claim handed last: 0 at first
+ * @room: the most claims to hand over
  *
- * It gets a present record per claim, oldest first, then a synced record:
- * the changes up to it made exactly these claims. Claims that a holder
- * keeps after their cancel, whose release is still to come, are present
- * with @held set. A change that gives a line back is posted only once its
- * retire is done: GpioClaim_present() calls this with the retires kept
- * out, so that the claims handed over are exactly those that the changes
- * posted so far left.
+ * Hands over, oldest first, a present record per claim whose change came
+ * after *@pAfter, @room at most, in one section of the registry lock.
+ * Claims that a holder keeps after their cancel, whose release is still
+ * to come, are present with @held set, whether or not their last hold
+ * was put meanwhile: a change that gives a line back is posted only once
+ * its retire is done. The caller holds the claims lock across the
+ * batches and GpioRequestMgr_presentSynced(), so that no change comes
+ * between them and they show the claims as they stood at one moment.
+ *
+ * Return: the number of claims handed over, 0 at the end.
  */
-void GpioRequestMgr_present(struct GpioClaimSubscriber *subscriber)
+unsigned int GpioRequestMgr_presentBatch(struct GpioClaimSubscriber *subscriber,
+					 u64 *pAfter, unsigned int room)
 {
-	struct GpioClaimEvent synced = { .kind = GPIO_CLAIM_SYNCED };
 	struct GpioRequestNode *node;
+	unsigned int count = 0;
 	unsigned long flags;
-	u64 seq = 0;
 
 	raw_spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	list_for_each_entry_reverse(node, &GpioRequestMgr_list, link) {
-		seq = GpioRequestMgr_presentRetiring(subscriber, seq,
-						     node->seq);
+		if (node->seq <= *pAfter)
+			continue;
+		count += GpioRequestMgr_presentRetiring(subscriber, pAfter,
+							node->seq,
+							room - count);
+		if (count == room)
+			break;
 		GpioRequestMgr_presentOne(subscriber, node, node->ended);
-		seq = node->seq;
+		*pAfter = node->seq;
+		if (++count == room)
+			break;
 	}
-	GpioRequestMgr_presentRetiring(subscriber, seq, U64_MAX);
+	count += GpioRequestMgr_presentRetiring(subscriber, pAfter, U64_MAX,
+						room - count);
+	raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+
+	return count;
+}
+
+/**
+ * GpioRequestMgr_presentSynced() - hand a subscriber the synced record
+ * @subscriber: the taker; only its @notify is used
+ *
+ * The changes up to it made exactly the claims that the batches handed
+ * over.
+ */
+void GpioRequestMgr_presentSynced(struct GpioClaimSubscriber *subscriber)
+{
+	struct GpioClaimEvent synced = { .kind = GPIO_CLAIM_SYNCED };
+	unsigned long flags;
+
+	raw_spin_lock_irqsave(&GpioRequestMgr_lock, flags);
 	synced.seq = GpioRequestMgr_seq;
 	subscriber->notify(subscriber, &synced);
 	raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
@@ -714,35 +711,74 @@ void GpioRequestMgr_unsubscribe(struct GpioClaimSubscriber *subscriber)
 /**
  * GpioRequestMgr_forgetAll() - start with an empty registry
  *
- * Records still registered are forgotten, not freed: their lines and
- * pin-mux claims stay claimed, and their handles name nothing any more.
  * Each claim that had not ended is ended and posted as forgotten, in one
  * section of the registry lock, so that no lookup finds it from then on
- * and no cancel gives its line back. The handle counter goes on. Does not
- * sleep.
+ * and no cancel gives its line back; then its handle is taken out, so that
+ * it names nothing. The record keeps the store's hold and its line and
+ * pin-mux claim until GpioRequestMgr_takeForgotten() hands it to teardown.
+ * A claim that cancel ended while an operation held it stays listed: its
+ * release, which the watches that saw it are waiting for, still comes.
+ * The handle counter goes on. The caller holds the claims lock, so that
+ * no request is between its handle and its listing. May sleep.
  */
 void GpioRequestMgr_forgetAll(void)
 {
 	struct GpioRequestNode *node, *next;
 	unsigned long flags;
+	LIST_HEAD(forgotten);
 
 	raw_spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	/* Self-linked, so that a holder that puts one later unlinks safely. */
 	list_for_each_entry_safe_reverse(node, next, &GpioRequestMgr_list,
 					 link) {
-		list_del_init(&node->link);
-		list_del_init(&node->pinLink);
 		if (node->ended)
 			continue;
-		/* The store's hold stays: no retire ever gives it back. */
 		WRITE_ONCE(node->ended, true);
+		node->forgotten = true;
+		GpioRequestMgr_unlink(node);
+		list_add_tail(&node->link, &forgotten);
 		GpioRequestMgr_postLocked(GPIO_CLAIM_FORGOTTEN, &node->claim,
 					  false, ktime_get_real_ns());
 	}
-	GpioRequestMgr_count = 0;
 	raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 	GpioRequestMgr_flush();
 
-	/* Their handles name nothing any more; the records are left alone. */
-	xa_destroy(&GpioRequestMgr_handles);
+	/* The store's hold stays, so no put moves these records meanwhile. */
+	list_for_each_entry(node, &forgotten, link)
+		GpioRequestMgr_unpublish(node);
+
+	raw_spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	list_splice_init(&forgotten, &GpioRequestMgr_forgotten);
+	raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+}
+
+/**
+ * GpioRequestMgr_takeForgotten() - hand the forgotten records to teardown
+ * @pEnded: receives the records that nobody holds, for the caller to
+ *	retire
+ *
+ * The store's hold of each is put. A record that somebody still holds
+ * (one who found it a moment before init and lets it go at once) is left
+ * to the retire of its last hold.
+ *
+ * Return: the number of records added to @pEnded.
+ */
+unsigned int GpioRequestMgr_takeForgotten(struct list_head *pEnded)
+{
+	struct GpioRequestNode *node, *next;
+	unsigned int taken = 0;
+	unsigned long flags;
+
+	raw_spin_lock_irqsave(&GpioRequestMgr_lock, flags);
+	list_for_each_entry_safe(node, next, &GpioRequestMgr_forgotten,
+				 link) {
+		/* Self-linked: the last holder's put finds it in no list. */
+		list_del_init(&node->link);
+		if (!refcount_dec_and_test(&node->holds))
+			continue;
+		list_add_tail(&node->link, pEnded);
+		taken++;
+	}
+	raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
+
+	return taken;
 }

@@ -67,7 +67,9 @@ struct GpioClaim {
  * @ended: set once the claim ended; an ended claim is found by nobody
  * @canSleep: the line's controller may sleep to get or set a value
  * @unpublished: its handle was taken out of the store before its retire
- *	waited for the readers
+ *	waited for the readers, or when init forgot it
+ * @forgotten: QkGpioApi_init() forgot it: its end was posted then, and its
+ *	retire posts nothing
  * @rcu: the record is freed a grace period after its retire
  *
  * Locking:
@@ -88,6 +90,7 @@ struct GpioClaim {
  *   the claims lock, gives back its line and pin-mux claim, removes its
  *   handle, posts the change and frees it after a grace period. Nothing
  *   else frees a record.
+ * - @unpublished and @forgotten are written under the claims lock.
  * - @claim, @desc, @time and @canSleep are written before the record is
  *   inserted and never change afterwards, so a holder reads them without
  *   any lock.
@@ -103,6 +106,7 @@ struct GpioRequestNode {
 	bool ended;
 	bool canSleep;
 	bool unpublished;
+	bool forgotten;
 	struct rcu_head rcu;
 };
 
@@ -116,16 +120,6 @@ struct GpioClaimCopy {
 	struct GpioClaim claim;
 	bool ended;
 	bool busy;
-};
-
-/**
- * struct GpioRequestSnapshot - copies of every record, newest first
- * @copies: @count copies
- * @count: the number of records
- */
-struct GpioRequestSnapshot {
-	struct GpioClaimCopy *copies;
-	unsigned int count;
 };
 
 enum GpioClaimEventKind {
@@ -163,7 +157,7 @@ struct GpioClaimEvent {
  * @link: position among the subscribers: changed under the registry lock,
  *	walked under it or under RCU
  * @notify: gets each change in order (or the claims standing, from
- *	GpioRequestMgr_present()), under the registry lock, a raw spinlock
+ *	GpioRequestMgr_presentBatch()), under the registry lock, a raw spinlock
  *	with local interrupts masked: it may only copy the change, under
  *	raw spinlocks of its own; it must not sleep, allocate, take a
  *	spinlock_t or wake anyone
@@ -204,12 +198,13 @@ void GpioRequestMgr_unpublish(struct GpioRequestNode *node);
 void GpioRequestMgr_remove(struct GpioRequestNode *node,
 			   enum GpioClaimEventKind kind);
 bool GpioRequestMgr_takeRetires(struct list_head *pRetiring);
+unsigned int GpioRequestMgr_takeForgotten(struct list_head *pEnded);
 
-bool GpioRequestMgr_snapshot(struct GpioRequestSnapshot *snap);
-void GpioRequestMgr_freeSnapshot(struct GpioRequestSnapshot *snap);
 unsigned int GpioRequestMgr_claimCount(void);
 
-void GpioRequestMgr_present(struct GpioClaimSubscriber *subscriber);
+unsigned int GpioRequestMgr_presentBatch(struct GpioClaimSubscriber *subscriber,
+					 u64 *pAfter, unsigned int room);
+void GpioRequestMgr_presentSynced(struct GpioClaimSubscriber *subscriber);
 void GpioRequestMgr_subscribe(struct GpioClaimSubscriber *subscriber);
 void GpioRequestMgr_unsubscribe(struct GpioClaimSubscriber *subscriber);
 

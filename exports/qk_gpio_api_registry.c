@@ -2,22 +2,23 @@
 /* The registry-wide exports: start with an empty registry, tear it down. */
 #include <linux/export.h>
 #include "gpio_claim.h"
-#include "gpio_request_mgr.h"
 #include "qk_gpio.h"
 
 /**
  * QkGpioApi_init() - start with an empty registry
  *
- * Records still registered are forgotten, not freed: their lines and
- * pin-mux claims stay claimed, and each claim that had not ended is posted
- * as forgotten. Handles keep counting, so none of theirs names a later
- * claim. Does not sleep.
+ * Claims still standing are forgotten, not freed: their handles name
+ * nothing any more and each is posted as forgotten, but their lines and
+ * pin-mux claims stay claimed until QkGpioApi_destroy() gives them back.
+ * A claim cancelled while held stays listed until its release. Handles
+ * keep counting, so none of theirs names a later claim. Waits for the
+ * requests, cancels and retires under way. May sleep.
  *
  * Return: 0.
  */
 int QkGpioApi_init(void)
 {
-	GpioRequestMgr_forgetAll();
+	GpioClaim_forgetAll();
 	return 0;
 }
 EXPORT_SYMBOL_GPL(QkGpioApi_init);
@@ -26,7 +27,9 @@ EXPORT_SYMBOL_GPL(QkGpioApi_init);
  * QkGpioApi_destroy() - tear the registry down
  *
  * Each record that nobody holds is logged, its line and pin-mux claim are
- * given back and it is freed. Held records are reported and stay. Waits
+ * given back and it is freed. Held records are reported and stay. The
+ * lines and pin-mux claims of the claims that QkGpioApi_init() forgot are
+ * given back too. Waits
  * for the retires that holders left to the work item. May sleep.
  *
  * Return: 0.
