@@ -256,6 +256,50 @@ TEST_F(ClaimEvents, TellWhatInitForgets)
 }
 
 /*
+ * Each claim that a watch saw gets one ending record. A claim that cancel
+ * ended while held is not forgotten: it stays present across init, and
+ * its release comes when its hold goes. Teardown gives back what init
+ * forgot without a record: the forgotten one was its end.
+ */
+TEST_F(ClaimEvents, GiveEachClaimOneEndAcrossInitAndTeardown)
+{
+	Watch before;
+	const u64 base = syncedSeq(before);
+	const u32 amp = claim(3, 13, "amp");
+	const u32 led = claim(0, 1, "led");
+	GpioRequestNode *held = GpioClaim_get(led);
+	ASSERT_NE(held, nullptr);
+	ASSERT_EQ(QkGpioApi_cancelRequest(led), 0);
+	ASSERT_EQ(QkGpioApi_init(), 0);
+	Watch after;
+
+	EXPECT_THAT(lines(after),
+		    ElementsAre(claimLine(base + 2, "present", led, "GPIO0_1",
+					  "led", 1),
+				strprintf("seq=%llu event=synced",
+					  static_cast<unsigned long long>(
+						  base + 4))));
+	GpioClaim_put(held);
+	qktest_runRetires();
+	ASSERT_EQ(QkGpioApi_destroy(), 0);
+
+	const std::string released =
+		claimLine(base + 5, "released", led, "GPIO0_1", "led");
+	EXPECT_THAT(lines(after), ElementsAre(released));
+	EXPECT_THAT(lines(before),
+		    ElementsAre(claimLine(base + 1, "claimed", amp, "GPIO3_13",
+					  "amp"),
+				claimLine(base + 2, "claimed", led, "GPIO0_1",
+					  "led"),
+				claimLine(base + 3, "cancelled", led, "GPIO0_1",
+					  "led", 1),
+				claimLine(base + 4, "forgotten", amp,
+					  "GPIO3_13", "amp"),
+				released));
+	EXPECT_THAT(k.gpio.requestedLines(), IsEmpty());
+}
+
+/*
  * A reader so far behind that the changes it has not read are no longer
  * kept gets one lost record that says which are gone, then the oldest
  * kept; one that keeps up loses nothing meanwhile.

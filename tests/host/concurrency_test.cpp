@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <latch>
 #include <set>
 #include <thread>
@@ -19,6 +20,7 @@ namespace {
 
 using ::testing::AnyOf;
 using ::testing::Each;
+using ::testing::ElementsAre;
 using ::testing::Eq;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
@@ -177,6 +179,36 @@ TEST_F(Concurrency, WritesWithoutAHoldNeverDriveAFreedLine)
 		EXPECT_EQ(QkGpioApi_cancelRequest(other), 0);
 		k.log.clear();
 	}
+}
+
+/*
+ * Init waits for a request under way, so that the claim it makes is
+ * forgotten whole: never listed with a handle that names nothing. Its
+ * line stays requested until teardown.
+ */
+TEST_F(Concurrency, InitWaitsForARequestUnderWay)
+{
+	/* Long enough for an init that would not wait to have finished. */
+	constexpr auto aWhile = std::chrono::milliseconds(50);
+	std::atomic<bool> initDone{ false };
+	std::thread init;
+
+	k.demux.onNextRequest([&] {
+		init = std::thread([&] {
+			EXPECT_EQ(QkGpioApi_init(), 0);
+			initDone = true;
+		});
+		std::this_thread::sleep_for(aWhile);
+		EXPECT_FALSE(initDone) << "init waits for the request";
+	});
+	const u32 amp = claim(3, 13, "amp");
+	init.join();
+
+	EXPECT_EQ(GpioClaim_get(amp), nullptr);
+	EXPECT_THAT(registryDump(), IsEmpty());
+	EXPECT_THAT(k.gpio.requestedLines(), ElementsAre(lineOf(3, 13)));
+	EXPECT_EQ(QkGpioApi_destroy(), 0);
+	EXPECT_THAT(k.gpio.requestedLines(), IsEmpty());
 }
 
 } // namespace

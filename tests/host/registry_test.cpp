@@ -221,6 +221,49 @@ TEST_F(Registry, InitForgetsRecordsWithoutFreeingThem)
 	EXPECT_THAT(k.demux.cancels(), IsEmpty());
 }
 
+/*
+ * Teardown gives back the lines and pin-mux claims that init forgot,
+ * without a line in the log: the unheld ones at once, one that a holder
+ * still kept across init once its last hold goes, before teardown or
+ * after it.
+ */
+TEST_F(Registry, TeardownGivesBackWhatInitForgot)
+{
+	for (const bool putBeforeTeardown : { true, false }) {
+		SCOPED_TRACE(putBeforeTeardown ? "put before teardown" :
+						 "put after teardown");
+		const u32 a = claim(2, 0, "a");
+		const u32 b = claim(2, 1, "b");
+		GpioRequestNode *held = GpioClaim_get(b);
+		ASSERT_NE(held, nullptr);
+		ASSERT_EQ(QkGpioApi_init(), 0);
+		const std::size_t frees =
+			k.gpio.calls(qksim::GpioCall::free).size();
+		const std::size_t cancels = k.demux.cancels().size();
+
+		if (putBeforeTeardown)
+			GpioClaim_put(held);
+		EXPECT_EQ(QkGpioApi_destroy(), 0);
+		if (!putBeforeTeardown) {
+			EXPECT_THAT(k.gpio.requestedLines(), ElementsAre(65u))
+				<< "the unheld one is back at once";
+			GpioClaim_put(held);
+			qktest_runRetires();
+		}
+
+		EXPECT_THAT(k.gpio.requestedLines(), IsEmpty());
+		EXPECT_EQ(k.gpio.calls(qksim::GpioCall::free).size(),
+			  frees + 2);
+		const auto released = k.demux.cancels();
+		ASSERT_THAT(released, SizeIs(cancels + 2));
+		EXPECT_EQ(released[cancels].pinName(), "GPIO2_A0");
+		EXPECT_EQ(released[cancels + 1].pinName(), "GPIO2_A1");
+		EXPECT_EQ(k.heap.liveCount(), 0u);
+		EXPECT_THAT(log(), IsEmpty());
+		EXPECT_EQ(GpioClaim_get(a), nullptr);
+	}
+}
+
 } // namespace
 } // namespace qktest
 
