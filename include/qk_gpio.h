@@ -38,11 +38,12 @@ int QkGpioApi_writeGroup(__u32 handle, __u32 value);
 /*
  * The module calls QkGpioApi_init() at load and QkGpioApi_destroy() at
  * unload. Called with claims standing, QkGpioApi_init() forgets them:
- * their handles name nothing any more, their lines and pin-mux claims
- * stay claimed, since nothing gives them back any more, and watchers of
- * the events file get a "forgotten" record for each. QkGpioApi_init()
- * must not run at the same time as any other call of this module, nor
- * from an interrupt.
+ * their handles name nothing any more and watchers of the events file get
+ * a "forgotten" record for each, but their lines and pin-mux claims stay
+ * claimed until QkGpioApi_destroy() (or unload) gives them back. A claim
+ * cancelled while an operation held it is not forgotten: its release
+ * still comes. QkGpioApi_init() waits for the requests, cancels and
+ * releases under way, so it may sleep: call it in process context only.
  */
 int QkGpioApi_init(void);
 int QkGpioApi_destroy(void);

@@ -23,6 +23,7 @@
 #include "support/board_gpio.hpp"
 #include "support/fail_nth.hpp"
 #include "support/gpio_holders.hpp"
+#include "support/kernel_api.hpp"
 #include "support/kernel_module.hpp"
 #include "support/kmemleak.hpp"
 #include "support/qkdemux.hpp"
@@ -82,6 +83,7 @@ protected:
 
 	void TearDown() override
 	{
+		kapi_.ensureUnloaded();
 		duplicate_.ensureUnloaded();
 		qkdemux_.ensureLoaded();
 		qkgpio_.ensureUnloaded();
@@ -90,6 +92,7 @@ protected:
 	const KernelModule qkgpio_{"QkGpio.ko", "QkGpio"};
 	const KernelModule qkdemux_{"QkDemux.ko", "QkDemux"};
 	const KernelModule duplicate_{"qkgpio_dupdev.ko", "qkgpio_dupdev"};
+	const KernelModule kapi_{"qkgpio_kapi.ko", "qkgpio_kapi"};
 	qkgpio::observe::KernelLog log_;
 };
 
@@ -202,6 +205,56 @@ TEST_F(Lifecycle, UnloadWithClaimsStandingGivesBackTheirLines)
 	device.claim({3, 13}, "radio").cancel();
 	device.claim({1, 8}, "radio").cancel();
 	EXPECT_THAT(log_.collect(), ElementsAre(MatchesRegex(loadedLine)));
+}
+
+// QkGpioApi_init() forgets the claims standing, but their lines stay
+// requested until QkGpioApi_destroy() or the unload gives them back, with
+// no line in the log for them; after a reload the pin is anyone's.
+TEST_F(Lifecycle, WhatInitForgotIsGivenBackByDestroyAndByUnload)
+{
+	for (const bool destroy : {true, false}) {
+		SCOPED_TRACE(destroy ? "destroy" : "unload");
+		ASSERT_EQ(qkgpio_.load(), 0);
+		ASSERT_EQ(kapi_.load(), 0);
+		std::uint32_t audio = 0;
+		{
+			const qkgpio::Device device;
+			audio = device.claim({3, 13}, "audio", 0x1).detach();
+		}
+		ASSERT_EQ(KernelApi::call("init"), 0);
+		EXPECT_THAT(GpioHolders::linesLabelled("QkGpioApi_request"),
+			    ElementsAre(109u))
+			<< "init keeps the line";
+		EXPECT_EQ(KernelApi::call("cancel " + std::to_string(audio)),
+			  -1)
+			<< "the handle names nothing";
+		QkDemux::clear();
+		log_.collect();
+
+		if (destroy) {
+			EXPECT_EQ(KernelApi::call("destroy"), 0);
+			EXPECT_THAT(GpioHolders::linesLabelled(
+					    "QkGpioApi_request"),
+				    IsEmpty());
+		}
+		EXPECT_EQ(kapi_.unload(), 0);
+		EXPECT_EQ(qkgpio_.unload(), 0);
+
+		EXPECT_THAT(log_.collect(), ElementsAre("qk_gpio_drv_exit() OK!"));
+		EXPECT_THAT(GpioHolders::linesLabelled("QkGpioApi_request"),
+			    IsEmpty());
+		const auto released = QkDemux::events();
+		ASSERT_EQ(released.size(), 1u);
+		EXPECT_TRUE(released[0].cancel);
+
+		ASSERT_EQ(qkgpio_.load(), 0);
+		{
+			const qkgpio::Device device;
+			device.claim({3, 13}, "radio").cancel();
+		}
+		EXPECT_EQ(qkgpio_.unload(), 0);
+		log_.collect();
+	}
 }
 
 // An open events file keeps the module loaded, as an open device does: a

@@ -2,7 +2,10 @@
 // The longest stretch with interrupts masked, as the probe module sees it
 // on CPU 0: during QK_GPIO_PRINT and during unload, with 160 claims and
 // with 1 (the dumps are written to the console outside the registry lock,
-// so the stretch does not grow with the number of claims); and during
+// so the stretch does not grow with the number of claims); during a read
+// of the claims listing and an open of the events file, which any user
+// may make, with 160 claims (both copy the claims a batch at a time, as
+// PRINT does, so neither masks longer than PRINT); and during
 // requests and cancels, with no waiter on the events file and with
 // thousands (a change wakes them after the registry lock is dropped).
 #include <algorithm>
@@ -78,7 +81,19 @@ private:
 struct Stretches {
 	double print = std::numeric_limits<double>::max();
 	double unload = std::numeric_limits<double>::max();
+	double listing = std::numeric_limits<double>::max();
+	double eventsOpen = std::numeric_limits<double>::max();
 };
+
+// Reads the claims listing to its end, as any user may.
+void readListing()
+{
+	const auto listing = qkgpio::base::UniqueFd::open(
+		"/proc/driver/qk_gpio/claims", O_RDONLY);
+	char buffer[4096];
+	while (::read(listing.get(), buffer, sizeof(buffer)) > 0) {
+	}
+}
 
 class MaskedStretch : public ::testing::Test {
 protected:
@@ -107,6 +122,15 @@ protected:
 				device.print();
 				least.print = std::min(least.print,
 						       probe_.longestMicros());
+				probe_.reset();
+				readListing();
+				least.listing = std::min(least.listing,
+							 probe_.longestMicros());
+				probe_.reset();
+				const auto events = qkgpio::base::UniqueFd::open(
+					"/proc/driver/qk_gpio/events", O_RDONLY);
+				least.eventsOpen = std::min(
+					least.eventsOpen, probe_.longestMicros());
 			}
 			probe_.reset();
 			EXPECT_EQ(qkgpio_.unload(), 0);
@@ -186,6 +210,15 @@ TEST_F(MaskedStretch, PrintAndUnloadDoNotGrowWithTheClaims)
 		    rounds, one.print, all.print, one.unload, all.unload);
 	EXPECT_LT(all.print, growthFactor * one.print + slackMicros);
 	EXPECT_LT(all.unload, growthFactor * one.unload + slackMicros);
+
+	// Any user may read the listing or open the events file: with every
+	// line claimed, neither masks longer than PRINT, which copies the
+	// same records a batch at a time.
+	std::printf("masked stretch (us, least of %d), 160 claims: listing "
+		    "read %.0f, events open %.0f\n",
+		    rounds, all.listing, all.eventsOpen);
+	EXPECT_LE(all.listing, all.print);
+	EXPECT_LE(all.eventsOpen, all.print);
 }
 
 // A change wakes the events file's waiters once the registry lock is

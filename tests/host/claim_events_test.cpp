@@ -6,6 +6,7 @@
  */
 #include "sim_test.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -574,6 +575,51 @@ TEST_F(ClaimEvents, AnOpenTakesMemoryForTheClaimsStanding)
 	EXPECT_EQ(none, sizeof(GpioClaimWatch) + sizeof(GpioClaimEvent));
 	EXPECT_EQ(one - none, sizeof(GpioClaimEvent));
 	EXPECT_EQ(all - none, QK_GPIO_LINE_COUNT * sizeof(GpioClaimEvent));
+}
+
+/* Journals each record that GpioClaim_present() hands over. */
+void notePresent(GpioClaimSubscriber *, const GpioClaimEvent *event)
+{
+	qksim::sim().note(Service::trace,
+			  event->kind == GPIO_CLAIM_SYNCED ? "test: synced" :
+							     "test: present");
+}
+
+/*
+ * The claims standing, which a watch's open and the listing copy, come a
+ * few at a time, each batch in a section of the registry lock of its own,
+ * however many claims stand: interrupts are masked no longer than for
+ * one batch of the dump.
+ */
+TEST_F(ClaimEvents, TheClaimsStandingAreCopiedABatchAtATime)
+{
+	for (u32 line = 0; line < QK_GPIO_LINE_COUNT; line++)
+		claim(line / 32, line % 32, "all");
+	const std::size_t from = k.journal.entries().size();
+	GpioClaimSubscriber counter{};
+	counter.notify = notePresent;
+
+	ASSERT_EQ(GpioClaim_present(&counter), 0);
+
+	const auto entries = k.journal.entries();
+	std::size_t present = 0;
+	std::size_t inSection = 0;
+	std::size_t mostInASection = 0;
+	std::string last;
+	for (std::size_t i = from; i < entries.size(); i++) {
+		if (entries[i].service == Service::spin_lock &&
+		    entries[i].detail == "GpioRequestMgr_lock")
+			inSection = 0;
+		if (entries[i].detail.starts_with("test: "))
+			last = entries[i].detail;
+		if (entries[i].detail == "test: present") {
+			present++;
+			mostInASection = std::max(mostInASection, ++inSection);
+		}
+	}
+	EXPECT_EQ(present, QK_GPIO_LINE_COUNT);
+	EXPECT_EQ(mostInASection, std::size_t{ GPIO_REQUEST_DUMP_BATCH });
+	EXPECT_EQ(last, "test: synced");
 }
 
 /* Without memory a watch is not opened, and nothing is left of it. */

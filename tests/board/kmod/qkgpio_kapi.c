@@ -9,6 +9,7 @@
  *   setdir H DIR LEVEL | write H LEVEL | amp H COUNT  ->  "result=R"
  *   writegroup H VALUE                                ->  "result=R"
  *   sethigh OWNER GROUP NUM MASK | setlow ...         ->  "result=R"
+ *   init | destroy                                    ->  "result=R"
  *
  * OWNER "-" stands for the empty owner name. Numbers are decimal or 0x hex.
  */
@@ -120,9 +121,18 @@ static int qkgpio_kapi_handle_op(const char *op, const char *args,
 static int qkgpio_kapi_run(char *line, char *answer, size_t size)
 {
 	char *op = strsep(&line, " ");
+	int result;
 
-	if (!line)
-		return -EINVAL;
+	if (!line) {
+		if (!strcmp(op, "init"))
+			result = QkGpioApi_init();
+		else if (!strcmp(op, "destroy"))
+			result = QkGpioApi_destroy();
+		else
+			return -EINVAL;
+		snprintf(answer, size, "result=%d\n", result);
+		return 0;
+	}
 	if (!strcmp(op, "request"))
 		return qkgpio_kapi_request(line, answer, size);
 	if (!strcmp(op, "sethigh"))
