@@ -2,7 +2,7 @@
 /*
  * The events of the claims, for the readers of the events file.
  *
- * The record store numbers every change with one module-wide count and
+ * The change feed numbers every change with one module-wide count and
  * hands it here: a claim made, a claim cancelled (held while an operation
  * still holds it, which releases it later), released, cleared, or
  * forgotten by QkGpioApi_init(). While a reader is open, the last
@@ -41,6 +41,7 @@
 #include <linux/uaccess.h>
 #include <linux/wait.h>
 #include "gpio_claim.h"
+#include "gpio_claim_feed.h"
 #include "gpio_claim_events.h"
 #include "gpio_claim_list.h"
 
@@ -112,17 +113,17 @@ static struct GpioClaimSubscriber GpioClaimEvents_keeper = {
  */
 void GpioClaimEvents_init(void)
 {
-	GpioRequestMgr_subscribe(&GpioClaimEvents_keeper);
+	GpioClaimFeed_connect(&GpioClaimEvents_keeper);
 }
 
 /**
  * GpioClaimEvents_exit() - take no more changes, at unload
  *
- * No watch may be open. May sleep.
+ * No watch may be open.
  */
 void GpioClaimEvents_exit(void)
 {
-	GpioRequestMgr_unsubscribe(&GpioClaimEvents_keeper);
+	GpioClaimFeed_disconnect();
 }
 
 /**

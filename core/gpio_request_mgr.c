@@ -3,18 +3,14 @@
  * The record store of the line claims: one GpioRequestNode per claim.
  * Every record is in the registry list (newest first, for the dumps and
  * the listing) and in the list of its pin (newest first, for the search by
- * pin and owner), and its handle indexes it in an XArray, where the line
- * operations find it under RCU without taking the registry lock.
+ * pin and owner), and its handle names it in the handle table
+ * (gpio_handles.c), where the line operations find it under RCU without
+ * taking the registry lock. Every change is posted to the change feed
+ * (gpio_claim_feed.c) under the registry lock, and the feed is flushed
+ * once the lock is dropped.
  *
- * Every change of the claims is numbered and handed to the subscribers
- * under the registry lock: a claim in the same section as it is listed, a
- * change that gives a line back once the line and its pin-mux claim are
- * back (gpio_claim.c gives them back). Once the lock is dropped the store
- * flushes them: a subscriber wakes its readers there, so that no number
- * of readers lengthens a section with interrupts masked.
- *
- * Nothing here sleeps but the allocations and an unsubscribe's wait for
- * the flushes under way, and nothing logs: log lines that describe
+ * Nothing here sleeps but the handles' allocations, and nothing logs: log
+ * lines that describe
  * records are written by the callers from copies taken under the lock,
  * since a console write may take milliseconds a line.
  */
@@ -24,21 +20,22 @@
 #include <linux/list.h>
 #include <linux/lockdep.h>
 #include <linux/mm.h>
-#include <linux/rculist.h>
 #include <linux/rcupdate.h>
 #include <linux/refcount.h>
 #include <linux/slab.h>
 #include <linux/spinlock.h>
 #include <linux/string.h>
 #include <linux/timekeeping.h>
-#include <linux/xarray.h>
+#include "gpio_claim_feed.h"
+#include "gpio_handles.h"
 #include "gpio_pin.h"
 #include "gpio_request_mgr.h"
 
 /*
  * The registry lock. Protects the registry list, the pin lists, the link,
  * seq and ended fields of every record, the records waiting for a retire,
- * the forgotten records, the count of records, the count of changes and the subscribers below.
+ * the forgotten records, the count of records, and the change feed's
+ * count and taker.
  * Line operations do not take it, except to unlink a record whose last
  * hold they put, which they may do with interrupts masked, from any
  * context.
@@ -47,13 +44,13 @@
  * lock on PREEMPT_RT, where a spinlock_t sleeps. So what runs under it is
  * short and bounded, and only this: list walks and changes of at most one
  * record per line (QK_GPIO_LINE_COUNT), copies of records, XArray loads,
- * reference counts, the wall clock, and the subscribers' notify, which
+ * reference counts, the wall clock, and the feed's taker's notify, which
  * copies a change under a raw spinlock of its own. Nothing under it
  * sleeps, allocates, frees, logs, takes a spinlock_t (the XArray's own
- * lock among them) or wakes a wait queue: the subscribers wake their
- * readers from their flush, after the lock is dropped.
+ * lock among them) or wakes a wait queue: the taker wakes its readers
+ * from its flush, after the lock is dropped.
  */
-static DEFINE_RAW_SPINLOCK(GpioRequestMgr_lock);
+DEFINE_RAW_SPINLOCK(GpioRequestMgr_lock);
 static LIST_HEAD(GpioRequestMgr_list);
 static struct list_head GpioRequestMgr_pins[QK_GPIO_LINE_COUNT];
 static unsigned int GpioRequestMgr_count;
@@ -64,23 +61,6 @@ static LIST_HEAD(GpioRequestMgr_retiring);
  * and pin-mux claims stay claimed until teardown gives them back.
  */
 static LIST_HEAD(GpioRequestMgr_forgotten);
-/* The number of the last change; the first change after load is 1. */
-static u64 GpioRequestMgr_seq;
-static LIST_HEAD(GpioRequestMgr_subscribers);
-
-/*
- * The records by handle. Handles come from a counter that starts at 1,
- * skips 0 and, after it wraps, the handles still taken: a handle stays
- * taken from its request until its record's retire, so an old handle does
- * not name a newer claim for 2^32 claims. Lookups run under RCU; entries
- * change under the XArray's own lock, in process context only, never
- * under the registry lock. A handle is reserved (it loads as NULL) until
- * its record is stored.
- */
-static DEFINE_XARRAY_ALLOC1(GpioRequestMgr_handles);
-/* The handle that the next request tries first; under the XArray's lock. */
-static u32 GpioRequestMgr_nextHandle = 1;
-
 /**
  * GpioRequestMgr_init() - make the store ready for its first claim
  *
@@ -106,7 +86,7 @@ static struct GpioRequestNode *GpioRequestMgr_lookup(u32 handle)
 
 	lockdep_assert_held(&GpioRequestMgr_lock);
 
-	node = xa_load(&GpioRequestMgr_handles, handle);
+	node = GpioHandles_find(handle);
 	return node && !node->ended ? node : NULL;
 }
 
@@ -120,46 +100,6 @@ static void GpioRequestMgr_unlink(struct GpioRequestNode *node)
 	list_del(&node->link);
 	list_del(&node->pinLink);
 	GpioRequestMgr_count--;
-}
-
-/* Under the registry lock: numbers a change and hands it to everyone. */
-static u64 GpioRequestMgr_postLocked(enum GpioClaimEventKind kind,
-				     const struct GpioClaim *claim, bool held,
-				     u64 time)
-{
-	struct GpioClaimSubscriber *subscriber;
-	struct GpioClaimEvent event;
-
-	lockdep_assert_held(&GpioRequestMgr_lock);
-
-	GpioRequestMgr_seq++;
-	if (list_empty(&GpioRequestMgr_subscribers))
-		return GpioRequestMgr_seq;
-
-	event.seq = GpioRequestMgr_seq;
-	event.time = time;
-	event.claim = *claim;
-	event.count = 0;
-	event.kind = kind;
-	event.held = held;
-	list_for_each_entry(subscriber, &GpioRequestMgr_subscribers, link)
-		subscriber->notify(subscriber, &event);
-	return event.seq;
-}
-
-/*
- * After a section that posted changes, with the registry lock dropped:
- * lets each subscriber act on them. Posts come in process context only.
- */
-static void GpioRequestMgr_flush(void)
-{
-	struct GpioClaimSubscriber *subscriber;
-
-	rcu_read_lock();
-	list_for_each_entry_rcu(subscriber, &GpioRequestMgr_subscribers, link)
-		if (subscriber->flush)
-			subscriber->flush(subscriber);
-	rcu_read_unlock();
 }
 
 static void GpioRequestMgr_copy(struct GpioClaimCopy *copy,
@@ -252,22 +192,20 @@ int GpioRequestMgr_insert(struct GpioRequestNode *node)
 	node->time = ktime_get_real_ns();
 	refcount_set(&node->holds, 1);
 	/* The handle is written into the record before it can be found. */
-	res = xa_alloc_cyclic(&GpioRequestMgr_handles, &node->claim.req.handle,
-			      node, XA_LIMIT(1, U32_MAX),
-			      &GpioRequestMgr_nextHandle, GFP_KERNEL);
-	if (res < 0)
-		return -ENOMEM;
+	res = GpioHandles_add(node, &node->claim.req.handle);
+	if (res)
+		return res;
 
 	raw_spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	node->seq = GpioRequestMgr_postLocked(GPIO_CLAIM_CLAIMED, &node->claim,
-					      false, node->time);
+	node->seq = GpioClaimFeed_post(GPIO_CLAIM_CLAIMED, &node->claim, false,
+				       node->time);
 	list_add(&node->link, &GpioRequestMgr_list);
 	list_add(&node->pinLink,
 		 GpioRequestMgr_pinList(node->claim.req.group,
 					node->claim.req.num));
 	GpioRequestMgr_count++;
 	raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-	GpioRequestMgr_flush();
+	GpioClaimFeed_flush();
 	return 0;
 }
 
@@ -289,7 +227,7 @@ struct GpioRequestNode *GpioRequestMgr_lookupRcu(u32 handle)
 	RCU_LOCKDEP_WARN(!rcu_read_lock_held(),
 			 "GpioRequestMgr_lookupRcu() outside an RCU read section");
 
-	node = xa_load(&GpioRequestMgr_handles, handle);
+	node = GpioHandles_find(handle);
 	return node && !READ_ONCE(node->ended) ? node : NULL;
 }
 
@@ -308,7 +246,7 @@ struct GpioRequestNode *GpioRequestMgr_get(u32 handle)
 	struct GpioRequestNode *node;
 
 	rcu_read_lock();
-	node = xa_load(&GpioRequestMgr_handles, handle);
+	node = GpioHandles_find(handle);
 	if (node && !refcount_inc_not_zero(&node->holds))
 		node = NULL;
 	rcu_read_unlock();
@@ -381,10 +319,10 @@ struct GpioRequestNode *GpioRequestMgr_end(u32 handle,
 	WRITE_ONCE(node->ended, true);
 	if (!refcount_dec_and_test(&node->holds)) {
 		GpioRequestMgr_copy(busy, node);
-		GpioRequestMgr_postLocked(GPIO_CLAIM_CANCELLED, &node->claim,
-					  true, ktime_get_real_ns());
+		GpioClaimFeed_post(GPIO_CLAIM_CANCELLED, &node->claim, true,
+				   ktime_get_real_ns());
 		raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-		GpioRequestMgr_flush();
+		GpioClaimFeed_flush();
 		return ERR_PTR(-EBUSY);
 	}
 	GpioRequestMgr_unlink(node);
@@ -506,7 +444,7 @@ void GpioRequestMgr_unpublish(struct GpioRequestNode *node)
 	/* A forgotten record's handle may name a newer claim by now. */
 	if (node->unpublished)
 		return;
-	xa_erase(&GpioRequestMgr_handles, node->claim.req.handle);
+	GpioHandles_remove(node->claim.req.handle);
 	node->unpublished = true;
 }
 
@@ -528,10 +466,10 @@ void GpioRequestMgr_remove(struct GpioRequestNode *node,
 	GpioRequestMgr_unpublish(node);
 	if (!node->forgotten) {
 		raw_spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-		GpioRequestMgr_postLocked(kind, &node->claim, false,
-					  ktime_get_real_ns());
+		GpioClaimFeed_post(kind, &node->claim, false,
+				   ktime_get_real_ns());
 		raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-		GpioRequestMgr_flush();
+		GpioClaimFeed_flush();
 	}
 	kfree_rcu(node, rcu);
 }
@@ -674,38 +612,9 @@ void GpioRequestMgr_presentSynced(struct GpioClaimSubscriber *subscriber)
 	unsigned long flags;
 
 	raw_spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	synced.seq = GpioRequestMgr_seq;
+	synced.seq = GpioClaimFeed_last();
 	subscriber->notify(subscriber, &synced);
 	raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-}
-
-/**
- * GpioRequestMgr_subscribe() - hand every change to a subscriber from now on
- * @subscriber: a new subscriber
- */
-void GpioRequestMgr_subscribe(struct GpioClaimSubscriber *subscriber)
-{
-	unsigned long flags;
-
-	raw_spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	list_add_tail_rcu(&subscriber->link, &GpioRequestMgr_subscribers);
-	raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-}
-
-/**
- * GpioRequestMgr_unsubscribe() - hand a subscriber no more changes
- * @subscriber: the subscriber
- *
- * Returns once no flush can still be calling it. May sleep.
- */
-void GpioRequestMgr_unsubscribe(struct GpioClaimSubscriber *subscriber)
-{
-	unsigned long flags;
-
-	raw_spin_lock_irqsave(&GpioRequestMgr_lock, flags);
-	list_del_rcu(&subscriber->link);
-	raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-	synchronize_rcu();
 }
 
 /**
@@ -736,11 +645,11 @@ void GpioRequestMgr_forgetAll(void)
 		node->forgotten = true;
 		GpioRequestMgr_unlink(node);
 		list_add_tail(&node->link, &forgotten);
-		GpioRequestMgr_postLocked(GPIO_CLAIM_FORGOTTEN, &node->claim,
-					  false, ktime_get_real_ns());
+		GpioClaimFeed_post(GPIO_CLAIM_FORGOTTEN, &node->claim, false,
+				   ktime_get_real_ns());
 	}
 	raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
-	GpioRequestMgr_flush();
+	GpioClaimFeed_flush();
 
 	/* The store's hold stays, so no put moves these records meanwhile. */
 	list_for_each_entry(node, &forgotten, link)

@@ -1,9 +1,10 @@
 /* SPDX-License-Identifier: GPL-2.0 */
 /*
- * The record store of the line claims: the records, their handles and
- * holds, the copies that the dumps, the listing and the watches are made
- * from, and the numbered changes that its subscribers get. The life cycle
- * of a claim (request, cancel, retire) is in gpio_claim.c.
+ * The record store of the line claims: the records and their holds, and
+ * the copies that the dumps, the listing and the watches are made from.
+ * The handle table is in gpio_handles.c, the change feed in
+ * gpio_claim_feed.c, and the life cycle of a claim (request, cancel,
+ * retire) in gpio_claim.c.
  */
 #ifndef QK_GPIO_REQUEST_MGR_H
 #define QK_GPIO_REQUEST_MGR_H
@@ -12,6 +13,7 @@
 #include <linux/list.h>
 #include <linux/refcount.h>
 #include <linux/sched.h>
+#include <linux/spinlock_types.h>
 #include <linux/types.h>
 #include "qk_gpio.h"
 
@@ -48,7 +50,7 @@ struct GpioClaim {
  * - a retire gives an ended claim's line and pin-mux claim back, once no
  *   line operation can still use them, and frees its record;
  * - a change (claimed, cancelled, released, cleared, forgotten) is
- *   numbered and handed to the subscribers.
+ *   numbered and handed to the change feed's taker.
  */
 
 /**
@@ -153,9 +155,8 @@ struct GpioClaimEvent {
 };
 
 /**
- * struct GpioClaimSubscriber - one taker of the changes
- * @link: position among the subscribers: changed under the registry lock,
- *	walked under it or under RCU
+ * struct GpioClaimSubscriber - a taker of the changes, or of the claims
+ *	standing
  * @notify: gets each change in order (or the claims standing, from
  *	GpioRequestMgr_presentBatch()), under the registry lock, a raw spinlock
  *	with local interrupts masked: it may only copy the change, under
@@ -170,11 +171,13 @@ struct GpioClaimEvent {
  * which may come from any context, posts nothing.
  */
 struct GpioClaimSubscriber {
-	struct list_head link;
 	void (*notify)(struct GpioClaimSubscriber *subscriber,
 		       const struct GpioClaimEvent *event);
 	void (*flush)(struct GpioClaimSubscriber *subscriber);
 };
+
+/* The registry lock: see gpio_request_mgr.c. */
+extern raw_spinlock_t GpioRequestMgr_lock;
 
 void GpioRequestMgr_init(void);
 void GpioRequestMgr_forgetAll(void);
@@ -205,7 +208,5 @@ unsigned int GpioRequestMgr_claimCount(void);
 unsigned int GpioRequestMgr_presentBatch(struct GpioClaimSubscriber *subscriber,
 					 u64 *pAfter, unsigned int room);
 void GpioRequestMgr_presentSynced(struct GpioClaimSubscriber *subscriber);
-void GpioRequestMgr_subscribe(struct GpioClaimSubscriber *subscriber);
-void GpioRequestMgr_unsubscribe(struct GpioClaimSubscriber *subscriber);
 
 #endif /* QK_GPIO_REQUEST_MGR_H */
