@@ -529,6 +529,7 @@ static void GpioRequestMgr_presentOne(struct GpioClaimSubscriber *subscriber,
  * Under the registry lock: hands a subscriber, oldest first, the records
  * waiting for their retire whose claims came after *@pAfter and before
  * @before, @room at most, moving *@pAfter past each. There are seldom any.
+ * A forgotten one is no claim any more: its end was posted already.
  */
 static unsigned int
 GpioRequestMgr_presentRetiring(struct GpioClaimSubscriber *subscriber,
@@ -542,7 +543,8 @@ GpioRequestMgr_presentRetiring(struct GpioClaimSubscriber *subscriber,
 	while (count < room) {
 		next = NULL;
 		list_for_each_entry(node, &GpioRequestMgr_retiring, link)
-			if (node->seq > *pAfter && node->seq < before &&
+			if (!node->forgotten && node->seq > *pAfter &&
+			    node->seq < before &&
 			    (!next || node->seq < next->seq))
 				next = node;
 		if (!next)

@@ -301,6 +301,33 @@ TEST_F(ClaimEvents, GiveEachClaimOneEndAcrossInitAndTeardown)
 }
 
 /*
+ * A forgotten claim that a holder keeps past teardown is no claim any
+ * more: a watch opened while it waits for its retire does not see it, and
+ * the retire that gives its line back records nothing.
+ */
+TEST_F(ClaimEvents, AForgottenClaimHeldPastTeardownStaysForgotten)
+{
+	const u32 amp = claim(3, 13, "amp");
+	GpioRequestNode *held = GpioClaim_get(amp);
+	ASSERT_NE(held, nullptr);
+	ASSERT_EQ(QkGpioApi_init(), 0);
+	ASSERT_EQ(QkGpioApi_destroy(), 0);
+	Watch before;
+	const u64 synced = syncedSeq(before);
+
+	GpioClaim_put(held);
+	Watch waiting;
+	qktest_runRetires();
+
+	EXPECT_THAT(lines(waiting),
+		    ElementsAre(strprintf("seq=%llu event=synced",
+					  static_cast<unsigned long long>(
+						  synced))));
+	EXPECT_THAT(lines(before), IsEmpty());
+	EXPECT_THAT(k.gpio.requestedLines(), IsEmpty());
+}
+
+/*
  * A reader so far behind that the changes it has not read are no longer
  * kept gets one lost record that says which are gone, then the oldest
  * kept; one that keeps up loses nothing meanwhile.
