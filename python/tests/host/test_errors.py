@@ -44,7 +44,9 @@ def test_a_refused_request_says_what_holds_the_pin(listing, reason, message,
                                                    holder):
     read = listing if callable(listing) else lambda: listing
     refusal = request_refusal(Pin(3, 13), read)
-    assert isinstance(refusal, PermissionError)
+    # A refusal is not a missing permission (EACCES).
+    assert isinstance(refusal, OSError)
+    assert not isinstance(refusal, PermissionError)
     assert (refusal.errno, refusal.reason, refusal.strerror,
             refusal.holder) == (errno.EPERM, reason, message, holder)
     assert str(refusal) == f"[Errno 1] {message}"

@@ -10,7 +10,7 @@ import pytest
 import qkgpio
 import rules
 from qkgpio import Direction, Level, Pin, Reason
-from qkgpio.testing import FakeDevice, FakeModule
+from qkgpio.testing import FakeDevice, FakeModule, _FakeChannel
 
 
 class FakeRig(rules.Rig):
@@ -40,6 +40,12 @@ class FakeRig(rules.Rig):
     def kernel_claim(self, pin, owner, kind):
         return self.module.kernel_claim(pin, owner, kind)
 
+    def fail_queries(self, pin):
+        self.module.fail_queries(pin)
+
+    def module_files(self):
+        return self.module.installed()
+
 
 class FakeTest(unittest.TestCase):
     def setUp(self):
@@ -64,34 +70,45 @@ class TestScopeRule(rules.ScopeRule, FakeTest):
     pass
 
 
+class TestByPinAndOwner(rules.ByPinAndOwner, FakeTest):
+    pass
+
+
+class TestFailures(rules.Failures, FakeTest):
+    pass
+
+
 class TestEvents(rules.Events, FakeTest):
     pass
 
 
 def test_every_shared_case_runs_against_the_fake():
     ran = {TestSharingAndRefusals, TestLines, TestStaleHandles,
-           TestScopeRule, TestEvents}
+           TestScopeRule, TestByPinAndOwner, TestFailures, TestEvents}
     assert {next(base for base in case.__mro__ if base in rules.CASES)
             for case in ran} == set(rules.CASES)
 
 
-class FlakyDevice(FakeDevice):
-    """A fake device whose next command fails with failures[0], and so on."""
+class FlakyChannel(_FakeChannel):
+    """A fake device's file whose next command fails with failures[0], and
+    so on."""
 
-    def __init__(self, module, failures):
-        super().__init__(module)
-        self.failures = list(failures)
+    def __init__(self, module):
+        super().__init__("/dev/qk_gpio", module)
+        self.failures = []
 
-    def _ioctl(self, command, record):
+    def _call(self, command, record):
         if self.failures:
             raise self.failures.pop(0)
-        return super()._ioctl(command, record)
+        return super()._call(command, record)
 
 
 def test_a_cancel_that_fails_raises_and_the_claim_can_try_again():
     module = FakeModule()
-    claim = FakeDevice(module).claim(Pin(3, 13), "audio")
-    claim._device = FlakyDevice(module, [OSError(errno.EIO, "I/O error")] * 2)
+    device = FakeDevice(module)
+    device._channel = FlakyChannel(module)
+    claim = device.claim(Pin(3, 13), "audio")
+    device._channel.failures = [OSError(errno.EIO, "I/O error")] * 2
     for cancel in (claim.cancel, lambda: claim.__exit__(None, None, None)):
         with pytest.raises(OSError) as failure:
             cancel()
