@@ -58,6 +58,8 @@ def test_a_bad_pin_is_refused_naming_it(text):
 def test_a_pin_is_written_as_the_log_and_the_pin_mux_write_it(
         pin, line, name, bank_name):
     assert (pin.line, pin.name, pin.bank_name) == (line, name, bank_name)
+    assert (pin.line_name, pin.mux_name, str(pin)) == (name, bank_name,
+                                                       bank_name)
     assert Pin.parse(name) == pin and Pin.parse(bank_name) == pin
 
 
