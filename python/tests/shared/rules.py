@@ -297,6 +297,7 @@ class ByPinAndOwner:
 
     def test_a_one_shot_call_on_a_pin_held_by_another_owner_is_refused(self):
         held = self.device.claim(AUDIO, "radio")
+        held.set_direction(Direction.INPUT)
         for call in (
                 lambda: self.device.set_level(AUDIO, 1, owner="audio"),
                 lambda: self.device.get_level(AUDIO, owner="audio"),
