@@ -86,8 +86,8 @@ CLAIM_EVENTS = frozenset((EventKind.PRESENT, EventKind.CLAIMED,
 class ClaimInfo:
     """One claim as the module lists it.
 
-    handle: the claim's handle. pin: its ``Pin``; bank_pin: the pin's
-    pin-mux name, ``"GPIO3_B5"``. owner: the owner name. kind: the caller
+    handle: the claim's handle. pin: its ``Pin`` (the listing's ``pin=``
+    is its line name); bank_pin: its mux name, ``"GPIO3_B5"``. owner: the owner name. kind: the caller
     kind (0 made through the device, 1 by a one-shot setter, other values
     by other kernel callers). process, tgid, pid: the name and ids of the
     task that made the claim. mask: the pin-mux control mask. ended:

@@ -9,22 +9,12 @@ from typing import Callable, Optional, Set
 
 from ._claims import EventKind
 from ._pin import Pin, PinLike, as_pin
-from ._watch import EventStream, watch
+from ._watch import EventStream, check_timeout, watch
 
 # A claim's records that leave its line requested: made, or standing when
 # the watch began. "forgotten" drops a claim with its line still requested,
 # so that line stays taken.
 _TAKES_LINE = frozenset((EventKind.PRESENT, EventKind.CLAIMED))
-
-
-def check_timeout(timeout: Optional[float]) -> None:
-    """A timeout is None (no end) or 0 or more seconds."""
-    if timeout is None:
-        return
-    if not isinstance(timeout, (int, float)) or isinstance(timeout, bool):
-        raise TypeError(f"a timeout is a number of seconds, not {timeout!r}")
-    if not timeout >= 0:
-        raise ValueError(f"a timeout is 0 or more seconds, not {timeout!r}")
 
 
 def wait_free(pin: PinLike, timeout: Optional[float] = None) -> bool:

@@ -13,6 +13,18 @@ from . import _board
 from ._board import EVENTS_PATH, FileSource, LineSource
 from ._claims import ClaimEvent, EventKind, parse_event
 
+def check_timeout(timeout: Optional[float]) -> None:
+    """A timeout is None (no end) or 0 or more seconds: ``TypeError`` for
+    a value that is not a number (a bool included), ``ValueError`` for one
+    below 0."""
+    if timeout is None:
+        return
+    if not isinstance(timeout, (int, float)) or isinstance(timeout, bool):
+        raise TypeError(f"a timeout is a number of seconds, not {timeout!r}")
+    if not timeout >= 0:
+        raise ValueError(f"a timeout is 0 or more seconds, not {timeout!r}")
+
+
 class EventStream(Iterator[ClaimEvent]):
     """The records of one open events file, as an iterator of ClaimEvent.
 
@@ -55,9 +67,7 @@ class EventStream(Iterator[ClaimEvent]):
 
     def _start(self, source: LineSource, timeout: Optional[float]) -> None:
         try:
-            if timeout is not None and not timeout >= 0:
-                raise ValueError(
-                    f"a timeout is 0 or more seconds, not {timeout}")
+            check_timeout(timeout)
             self._wait_ms = None if timeout is None else timeout * 1000
             self._pending: Deque[ClaimEvent] = collections.deque()
             self._partial = b""
