@@ -100,7 +100,7 @@ def test_an_editable_wheel_finds_the_package_in_this_tree_and_nothing_else(
             "_qkgpio_editable.pth", "_qkgpio_editable.py"]
         wheel.extractall(site)
     shown = subprocess.run(
-        [sys.executable, "-I", "-c",
+        [sys.executable, "-I", "-B", "-c",
          "import importlib.util, site, sys; site.addsitedir(sys.argv[1]); "
          "import qkgpio; print(qkgpio.__file__); print(qkgpio.__version__); "
          "print(importlib.util.find_spec('qkgpio_backend'))", str(site)],
