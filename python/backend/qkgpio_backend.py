@@ -8,6 +8,12 @@ line of the project's file VERSION, beside this package's directory, read
 by the package's own ``qkgpio/_version.py`` and written into the wheel as
 ``qkgpio/_built_version.py``. The wheel is pure Python (py3-none-any) and
 the same bytes for the same sources.
+
+An editable install (``pip install -e``, PEP 660) gets a wheel without the
+package: a ``.pth`` file that puts a finder of the one name ``qkgpio``,
+in this tree's ``qkgpio/``, on ``sys.meta_path``, so that the sources are
+used as they change and nothing else of the tree becomes importable; the
+package then reads its version from the tree's VERSION.
 """
 
 from __future__ import annotations
@@ -38,13 +44,14 @@ def get_requires_for_build_wheel(
     return []
 
 
+get_requires_for_build_editable = get_requires_for_build_wheel
+
+
 def build_wheel(wheel_directory: str,
                 config_settings: Optional[Dict[str, Any]] = None,
                 metadata_directory: Optional[str] = None) -> str:
     """Builds the wheel into wheel_directory; its file name."""
-    project = read_project()
-    name, version = project["name"], project_version()
-    dist_info = f"{name}-{version}.dist-info"
+    version = project_version()
     files: List[Tuple[str, bytes]] = []
     for source in sorted((SOURCE / PACKAGE).iterdir()):
         if source.is_file() and (source.suffix == ".py"
@@ -52,6 +59,59 @@ def build_wheel(wheel_directory: str,
             files.append((f"{PACKAGE}/{source.name}", source.read_bytes()))
     files.append((f"{PACKAGE}/_built_version.py",
                   f"VERSION = {version!r}\n".encode("ascii")))
+    return _write_wheel(wheel_directory, version, files)
+
+
+def build_editable(wheel_directory: str,
+                   config_settings: Optional[Dict[str, Any]] = None,
+                   metadata_directory: Optional[str] = None) -> str:
+    """Builds the wheel of an editable install into wheel_directory: the
+    finder of this tree's package, and the metadata; its file name."""
+    version = project_version()
+    finder = _EDITABLE_FINDER.replace(
+        "@PACKAGE_DIR@", repr(str(SOURCE / PACKAGE)))
+    files = [(f"_{PACKAGE}_editable.py", finder.encode("utf-8")),
+             (f"_{PACKAGE}_editable.pth",
+              f"import _{PACKAGE}_editable\n".encode("ascii"))]
+    return _write_wheel(wheel_directory, version, files)
+
+
+# The module of an editable install: finds the package qkgpio, and only it,
+# in the tree it was installed from, as long as no earlier entry of
+# sys.path has one.
+_EDITABLE_FINDER = '''\
+"""Finds the package qkgpio of an editable install in its source tree."""
+
+import importlib.util
+import os
+import sys
+
+_PACKAGE_DIR = @PACKAGE_DIR@
+
+
+class _Finder:
+    @classmethod
+    def find_spec(cls, name, path=None, target=None):
+        if name != "qkgpio":
+            return None
+        return importlib.util.spec_from_file_location(
+            name, os.path.join(_PACKAGE_DIR, "__init__.py"),
+            submodule_search_locations=[_PACKAGE_DIR])
+
+
+if _Finder not in sys.meta_path:
+    sys.meta_path.append(_Finder)
+'''
+
+
+def _write_wheel(wheel_directory: str, version: str,
+                 files: List[Tuple[str, bytes]]) -> str:
+    """The wheel of files and the metadata, in wheel_directory; its file
+    name."""
+    project = read_project()
+    name = project["name"]
+    dist_info = f"{name}-{version}.dist-info"
+    files = list(files)
     files.append((f"{dist_info}/METADATA", metadata(project, version)))
     files.append((f"{dist_info}/WHEEL", (
         "Wheel-Version: 1.0\nGenerator: qkgpio_backend\n"

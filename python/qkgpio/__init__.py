@@ -19,16 +19,22 @@ Example::
     for claim in qkgpio.claims():
         print(claim.handle, claim.pin, claim.owner)
 
-Pins are ``Pin(group, num)``, text ("3:13", "GPIO3_13", "GPIO3_B5",
-"109") or a global line number (109). The end of a ``with`` block cancels
-a claim that the request made, and leaves standing one that it joined.
-``claims()`` and ``watch()`` read the module's listing and events, which
-anyone may read, without the device; ``watch()`` gives an
-``EventStream`` that ``select`` and asyncio can wait on.
+    with qkgpio.Device() as device:       # one call by pin and owner
+        device.set_level("GPIO3_B5", "high", owner="audio")
 
-A refusal raises ``Refused`` (a PermissionError) that says what stood in
-the way; other failures raise ``OSError``. ``qkgpio.testing`` has a fake
-device with the module's rules, for testing scripts without a board.
+Pins are ``Pin(group, num)``, text (the line name "GPIO3_13", the mux
+name "GPIO3_B5", "3:13", "109") or a global line number (109). The end of
+a ``with`` block cancels a claim that the request made or that
+``adopt()`` took over, and leaves standing one that the request joined.
+``claims()``, ``watch()`` and ``wait_free()`` read the module's listing
+and events, which anyone may read, without the device; ``watch()`` gives
+an ``EventStream`` that ``select`` and asyncio can wait on.
+
+A refusal raises ``Refused`` (an OSError with EPERM, not a
+PermissionError) that says what stood in the way; other failures raise
+``OSError``; a wrong type ``TypeError`` and a wrong value ``ValueError``.
+``qkgpio.testing`` has a fake module with the module's rules, for testing
+scripts without a board.
 Standard library only; Python 3.9 and later.
 """
 
@@ -39,6 +45,7 @@ from ._errors import Reason, Refused
 from ._line import Direction, Level
 from ._pin import Pin
 from ._version import version as _version
+from ._wait import wait_free
 from ._watch import EventStream, watch
 
 __version__ = _version()
@@ -46,12 +53,13 @@ __version__ = _version()
 __all__ = [
     "Claim", "ClaimEvent", "ClaimInfo", "Device", "Direction", "EventKind",
     "EventStream", "Level", "Pin", "Reason", "Refused", "__version__",
-    "claims", "watch",
+    "claims", "wait_free", "watch",
 ]
 
 # The public classes and functions are documented, shown and pickled as
 # qkgpio's own.
 for _public in (Claim, ClaimEvent, ClaimInfo, Device, Direction, EventKind,
-                EventStream, Level, Pin, Reason, Refused, claims, watch):
+                EventStream, Level, Pin, Reason, Refused, claims, wait_free,
+                watch):
     _public.__module__ = __name__
 del _public

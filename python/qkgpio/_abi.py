@@ -12,6 +12,8 @@ from __future__ import annotations
 import struct
 from typing import List, NamedTuple, Tuple
 
+from ._text import shown
+
 
 class Record(NamedTuple):
     """A record of the device: its C type and its fields in order."""
@@ -128,9 +130,13 @@ _U32_STRUCT = struct.Struct(U32.format)
 
 def u32(value: int, what: str) -> int:
     """value, when a record's 32-bit unsigned field can hold it; else
-    ``ValueError`` naming what it is."""
-    if not isinstance(value, int) or not 0 <= value <= 0xFFFF_FFFF:
-        raise ValueError(f"{what} is a 32-bit unsigned number, not {value!r}")
+    ``TypeError`` for a value that is not an integer (a bool included) and
+    ``ValueError`` for one out of range, naming what it is."""
+    message = f"{what} is a 32-bit unsigned number, not {shown(value)}"
+    if not isinstance(value, int) or isinstance(value, bool):
+        raise TypeError(message)
+    if not 0 <= value <= 0xFFFF_FFFF:
+        raise ValueError(message)
     return value
 
 

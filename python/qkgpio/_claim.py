@@ -1,9 +1,12 @@
 # SPDX-License-Identifier: MIT
-"""A standing claim of one line, and the operations on it."""
+"""A standing claim of one line, and the operations on it.
+
+A Claim acts through the device's open file that it holds; it needs the
+Device only to take that file at its making."""
 
 from __future__ import annotations
 
-from typing import TYPE_CHECKING
+from typing import TYPE_CHECKING, Optional
 
 from . import _abi
 from ._errors import Reason, Refused, handle_text
@@ -12,6 +15,7 @@ from ._line import (Direction, DirectionLike, Level, LevelLike, as_direction,
 from ._pin import Pin
 
 if TYPE_CHECKING:
+    from ._channel import Channel
     from ._device import Device
 
 
@@ -43,9 +47,11 @@ class Claim:
     with EIO.
     """
 
+    _channel: Optional[Channel] = None
+
     def __init__(self, device: Device, handle: int, pin: Pin, owner: str,
                  joined: bool = False) -> None:
-        self._device = device
+        self._channel = device._hold_channel()
         self._handle = handle
         self._pin = pin
         self._owner = owner
@@ -60,6 +66,9 @@ class Claim:
         return (f"Claim(handle={handle_text(self._handle)}, "
                 f"pin={self._pin.bank_name}, owner={self._owner!r}{joined})"
                 + (f" {state}" if state else ""))
+
+    def __del__(self) -> None:
+        self._let_go()
 
     def __enter__(self) -> Claim:
         return self
@@ -78,6 +87,7 @@ class Claim:
             # The claim ended already: another holder cancelled it, or
             # the clear command dropped it.
             self._cancelled = True
+            self._let_go()
 
     @property
     def handle(self) -> int:
@@ -97,10 +107,10 @@ class Claim:
     @property
     def joined(self) -> bool:
         """True when the claim stood before this object's request (the
-        request shared it: same pin and owner), or was adopted; such a
-        claim stays at the end of a ``with`` block. Told by the claims
-        listing read just before the request; when the listing could not
-        be read, the claim counts as joined."""
+        request shared it: same pin and owner); such a claim stays at the
+        end of a ``with`` block. Told by the claims listing read just
+        before the request; when the listing could not be read, the claim
+        counts as joined. False for an adopted claim."""
         return self._joined
 
     @property
@@ -154,6 +164,7 @@ class Claim:
         the object then stays active."""
         self._on_handle(_abi.CANCEL_REQUEST)
         self._cancelled = True
+        self._let_go()
 
     def detach(self) -> int:
         """Lets go of the claim without cancelling it: it stands for its
@@ -161,6 +172,7 @@ class Claim:
         returned. The object is inactive afterwards."""
         self._check_active()
         self._detached = True
+        self._let_go()
         return self._handle
 
     def _active(self) -> bool:
@@ -174,6 +186,13 @@ class Claim:
             raise ValueError(
                 f"the claim {handle_text(self._handle)} was detached")
 
+    def _let_go(self) -> None:
+        """Gives the device's file back: the Claim no longer acts."""
+        channel, self._channel = self._channel, None
+        if channel is not None:
+            channel.let_go()
+
     def _on_handle(self, command: _abi.Command, value: int = 0) -> int:
         self._check_active()
-        return self._device._on_handle(command, self._handle, value)
+        assert self._channel is not None
+        return self._channel.on_handle(command, self._handle, value)

@@ -29,13 +29,11 @@ import enum
 import os
 import re
 from dataclasses import dataclass
-from typing import Dict, List, NoReturn, Optional, Tuple, Union
+from typing import Callable, Dict, List, NoReturn, Optional, Tuple, Union
 
-from . import _text
-from ._pin import Pin
-
-CLAIMS_PATH = "/proc/driver/qk_gpio/claims"
-"""The module's claims listing, which anyone may read."""
+from . import _board, _text
+from ._board import CLAIMS_PATH
+from ._pin import Pin, PinLike, as_pin
 
 _LISTING_KEYS = ("handle", "pin", "bank_pin", "owner", "kind", "process",
                  "tgid", "pid", "mask", "ended")
@@ -88,8 +86,8 @@ CLAIM_EVENTS = frozenset((EventKind.PRESENT, EventKind.CLAIMED,
 class ClaimInfo:
     """One claim as the module lists it.
 
-    handle: the claim's handle. pin: its ``Pin``; bank_pin: the pin's
-    pin-mux name, ``"GPIO3_B5"``. owner: the owner name. kind: the caller
+    handle: the claim's handle. pin: its ``Pin`` (the listing's ``pin=``
+    is its line name); bank_pin: its mux name, ``"GPIO3_B5"``. owner: the owner name. kind: the caller
     kind (0 made through the device, 1 by a one-shot setter, other values
     by other kernel callers). process, tgid, pid: the name and ids of the
     task that made the claim. mask: the pin-mux control mask. ended:
@@ -147,17 +145,52 @@ class ClaimEvent:
         """The kind, by its earlier name."""
         return self.kind
 
+    @property
+    def frees_line(self) -> bool:
+        """Whether the claim's line and pin-mux claim were free when the
+        record was queued, so that the pin may be requested at once: a
+        "cancelled" record without ``held``, "released" and "cleared"."""
+        return (self.kind in (EventKind.RELEASED, EventKind.CLEARED)
+                or (self.kind is EventKind.CANCELLED and not self.held))
 
-def claims(path: Union[str, "os.PathLike[str]"] = CLAIMS_PATH
+
+def claims(path: Union[str, "os.PathLike[str]", None] = None, *,
+           owner: Optional[str] = None, pin: Optional[PinLike] = None
            ) -> List[ClaimInfo]:
     """The module's claims listing, newest first: anyone may read it, no
     device is opened.
 
     The listing is taken as it stood at one moment. A line that does not
-    parse is skipped. Raises ``OSError`` when the file cannot be read (the
-    module is not loaded: ``FileNotFoundError``).
+    parse is skipped. owner keeps the claims of that owner (letter case
+    ignored, as the module compares owners), pin those of that pin (any
+    form ``Pin.parse`` takes, a ``Pin`` or a line number). Without path it
+    reads the module's listing (or the fake module's that
+    ``qkgpio.testing`` points it at), with one that file. Raises
+    ``OSError`` when the file cannot be read (the module is not loaded:
+    ``FileNotFoundError``), ``TypeError`` or ``ValueError`` for a bad owner
+    or pin.
     """
-    return parse_listing(_read_whole(os.fspath(path)))
+    keep = matching(owner, pin)
+    text = (_board.current().listing() if path is None
+            else _board.read_whole(os.fspath(path)))
+    return [claim for claim in parse_listing(text) if keep(claim)]
+
+
+def matching(owner: Optional[str] = None, pin: Optional[PinLike] = None
+             ) -> Callable[[ClaimInfo], bool]:
+    """Whether a claim is one of owner (letter case ignored) and of pin;
+    None matches any. Checks owner and pin now."""
+    wanted_pin = None if pin is None else as_pin(pin)
+    if owner is not None and not isinstance(owner, str):
+        raise TypeError(f"an owner name is text, not {owner!r}")
+    wanted_owner = None if owner is None else _text.to_bytes(owner).lower()
+
+    def keep(claim: ClaimInfo) -> bool:
+        return ((wanted_pin is None or claim.pin == wanted_pin)
+                and (wanted_owner is None
+                     or _text.to_bytes(claim.owner).lower() == wanted_owner))
+
+    return keep
 
 
 def parse_listing(text: str) -> List[ClaimInfo]:
@@ -297,19 +330,3 @@ def _time_ns(text: Optional[str]) -> Optional[int]:
         return None
     return (int(match[1]) * 1_000_000_000
             + int(match[2].ljust(9, "0")))
-
-
-def _read_whole(path: str) -> str:
-    """A file of the module's, read to its end: each open file of the
-    listing gets the listing as it stood at its first read."""
-    fd = os.open(path, os.O_RDONLY | os.O_CLOEXEC)
-    try:
-        chunks = []
-        while True:
-            chunk = os.read(fd, 65536)
-            if not chunk:
-                break
-            chunks.append(chunk)
-    finally:
-        os.close(fd)
-    return b"".join(chunks).decode("ascii", "surrogateescape")

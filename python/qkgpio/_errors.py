@@ -48,8 +48,12 @@ class Reason(enum.Enum):
     """The listing could not be read, so it cannot say why."""
 
 
-class Refused(PermissionError):
+class Refused(OSError):
     """The module refused a call (``errno`` EPERM).
+
+    An ``OSError``, and not a ``PermissionError``: ``except
+    PermissionError`` catches the missing permission to open the device
+    (EACCES, a user outside the group ``gpio``), not a refusal.
 
     The message explains what the claims listing showed, e.g. "GPIO3_B5 is
     held by 'audio' (handle 0x1)"; ``reason`` tells the cases apart, and

@@ -1,19 +1,17 @@
 # SPDX-License-Identifier: MIT
-"""The one owner of an open file descriptor."""
+"""Objects that close once, and the one owner of an open file descriptor."""
 
 from __future__ import annotations
 
 import os
 from typing import TypeVar
 
-_Self = TypeVar("_Self", bound="FileOwner")
+_Self = TypeVar("_Self", bound="Closing")
 
 
-class FileOwner:
-    """Owns one open file descriptor and closes it once: at ``close()``,
-    at the end of a ``with`` block, or when the object goes."""
-
-    _fd = -1
+class Closing:
+    """Closes at ``close()``, at the end of a ``with`` block, or when the
+    object goes; ``close()`` must allow a second call."""
 
     def __enter__(self: _Self) -> _Self:
         return self
@@ -23,6 +21,15 @@ class FileOwner:
 
     def __del__(self) -> None:
         self.close()
+
+    def close(self) -> None:
+        """Closes; a second close does nothing."""
+
+
+class FileOwner(Closing):
+    """Owns one open file descriptor and closes it once."""
+
+    _fd = -1
 
     @property
     def closed(self) -> bool:

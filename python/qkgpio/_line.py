@@ -6,12 +6,25 @@ from __future__ import annotations
 import enum
 from typing import Union
 
+from ._text import quoted
+
 _LOW_WORDS = ("0", "low", "off", "inactive", "false")
 _HIGH_WORDS = ("1", "high", "on", "active", "true")
 _INPUT_WORDS = ("0", "in", "input")
 _OUTPUT_WORDS = ("1", "out", "output")
 # The presentation types that format a number rather than text.
 _NUMBER_FORMATS = frozenset("bcdoxXneEfFgG%")
+
+
+def _bad_level(value: object) -> str:
+    """The one message of a bad level, as the tool and the C++ library
+    give it too."""
+    return f"a level is 0, 1, low or high, not {quoted(str(value))}"
+
+
+def _bad_direction(value: object) -> str:
+    return ("a direction is 0, 1, in, out, input or output, not "
+            f"{quoted(str(value))}")
 
 
 class _Named(enum.IntEnum):
@@ -34,14 +47,16 @@ class Direction(_Named):
     @classmethod
     def parse(cls, text: str) -> Direction:
         """The direction that a word names, in any letter case: 0/1,
-        in/out or input/output; ``ValueError`` for anything else."""
+        in/out or input/output; ``ValueError`` for anything else,
+        ``TypeError`` for a value that is not text."""
+        if not isinstance(text, str):
+            raise TypeError(_bad_direction(text))
         word = text.lower()
         if word in _INPUT_WORDS:
             return cls.INPUT
         if word in _OUTPUT_WORDS:
             return cls.OUTPUT
-        raise ValueError("DIRECTION is 0/1, in/out or input/output, not "
-                         f"{text!r}")
+        raise ValueError(_bad_direction(text))
 
     def __str__(self) -> str:
         return "output" if self is Direction.OUTPUT else "input"
@@ -56,16 +71,17 @@ class Level(_Named):
 
     @classmethod
     def parse(cls, text: str) -> Level:
-        """The level that a word names, in any letter case: 0/1, low/high,
-        off/on, inactive/active or false/true; ``ValueError`` for anything
-        else."""
+        """The level that a word names, in any letter case: 0/1, low/high
+        (and off/on, inactive/active or false/true); ``ValueError`` for
+        anything else, ``TypeError`` for a value that is not text."""
+        if not isinstance(text, str):
+            raise TypeError(_bad_level(text))
         word = text.lower()
         if word in _LOW_WORDS:
             return cls.LOW
         if word in _HIGH_WORDS:
             return cls.HIGH
-        raise ValueError("LEVEL is 0/1, low/high, off/on, inactive/active "
-                         f"or false/true, not {text!r}")
+        raise ValueError(_bad_level(text))
 
     def __str__(self) -> str:
         return "high" if self is Level.HIGH else "low"
@@ -79,20 +95,25 @@ takes."""
 
 
 def as_level(value: LevelLike) -> Level:
-    """The Level that value stands for; ``ValueError`` for another number or
-    word."""
+    """The Level that value stands for (a bool too); ``ValueError`` for
+    another number or word, ``TypeError`` for a value that is neither."""
     if isinstance(value, str):
         return Level.parse(value)
-    if isinstance(value, int) and value in (0, 1):
-        return Level(int(value))
-    raise ValueError(f"a level is 0 (low) or 1 (high), not {value!r}")
+    if not isinstance(value, int):
+        raise TypeError(_bad_level(value))
+    if value not in (0, 1):
+        raise ValueError(_bad_level(value))
+    return Level(int(value))
 
 
 def as_direction(value: DirectionLike) -> Direction:
     """The Direction that value stands for; ``ValueError`` for another
-    number or word."""
+    number or word, ``TypeError`` for a value that is neither (a bool
+    included)."""
     if isinstance(value, str):
         return Direction.parse(value)
-    if isinstance(value, int) and value in (0, 1):
-        return Direction(int(value))
-    raise ValueError(f"a direction is 0 (input) or 1 (output), not {value!r}")
+    if not isinstance(value, int) or isinstance(value, bool):
+        raise TypeError(_bad_direction(value))
+    if value not in (0, 1):
+        raise ValueError(_bad_direction(value))
+    return Direction(int(value))

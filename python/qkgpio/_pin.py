@@ -8,6 +8,7 @@ from dataclasses import dataclass
 from typing import Union
 
 from . import _abi
+from ._text import quoted
 
 _BANK_COUNT = _abi.LINES_PER_GROUP // _abi.LINES_PER_BANK
 _COLON_FORM = re.compile(r"([0-9]+):([0-9]+)")
@@ -23,10 +24,12 @@ class Pin:
     """A GPIO pin: its group (0 to 4) and its line in the group (0 to 31).
 
     ``Pin(3, 13)`` is the pin the module's log calls GPIO3_13 and the
-    pin-mux module GPIO3_B5, global line 109; ``str()`` gives its pin-mux
-    name, "GPIO3_B5". Pins compare equal by group and line, and may be
-    dictionary keys. A group or line out of range raises ``ValueError``,
-    one that is not an integer (``bool`` included) ``TypeError``.
+    pin-mux module GPIO3_B5, global line 109: its line name
+    (``line_name``, also ``name``) and its mux name (``mux_name``, also
+    ``bank_name`` and ``str()``). Pins compare equal by group and line,
+    and may be dictionary keys. A group or line out of range raises
+    ``ValueError``, one that is not an integer (``bool`` included)
+    ``TypeError``.
     """
 
     group: int
@@ -57,7 +60,7 @@ class Pin:
         pin = _parse(text)
         if pin is None:
             raise ValueError("not a pin (GROUP:NUM, GPIOg_n, GPIOg_Bn or "
-                             f"0-{_abi.LINE_COUNT - 1}): {text!r}")
+                             f"0-{_abi.LINE_COUNT - 1}): {quoted(text)}")
         return pin
 
     @classmethod
@@ -81,15 +84,27 @@ class Pin:
         return self.group * _abi.LINES_PER_GROUP + self.num
 
     @property
-    def name(self) -> str:
-        """The form of the module's log and listing: ``"GPIO3_13"``."""
+    def line_name(self) -> str:
+        """The line name, group and line: ``"GPIO3_13"``, the form of the
+        module's log and of the listing's ``pin=``."""
         return f"GPIO{self.group}_{self.num}"
 
     @property
-    def bank_name(self) -> str:
-        """The pin-mux module's form: ``"GPIO3_B5"``."""
+    def mux_name(self) -> str:
+        """The mux name, bank letter and place: ``"GPIO3_B5"``, the form
+        of the pin-mux module and of the listing's ``bank_pin=``."""
         bank = chr(ord("A") + self.num // _abi.LINES_PER_BANK)
         return f"GPIO{self.group}_{bank}{self.num % _abi.LINES_PER_BANK}"
+
+    @property
+    def name(self) -> str:
+        """The line name, ``line_name``: ``"GPIO3_13"``."""
+        return self.line_name
+
+    @property
+    def bank_name(self) -> str:
+        """The mux name, ``mux_name``: ``"GPIO3_B5"``."""
+        return self.mux_name
 
 
 PinLike = Union[Pin, str, int]

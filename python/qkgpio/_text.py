@@ -33,6 +33,13 @@ def quoted(name: str) -> str:
     return "'" + escape(name) + "'"
 
 
+def shown(value: object) -> str:
+    """A caller's value as an error message shows it: text quoted as
+    ``quoted()`` quotes it (``''`` for an empty one), anything else as its
+    ``repr()``."""
+    return quoted(value) if isinstance(value, str) else repr(value)
+
+
 def unescape(text: str) -> str | None:
     """The name that an escaped listing value stands for, or None when a
     backslash does not start an escape. Any other byte stands for itself,

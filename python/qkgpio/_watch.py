@@ -7,44 +7,22 @@ import collections
 import os
 import select
 import threading
-from typing import Deque, Iterator, List, Optional, Protocol, Union
+from typing import Deque, Iterator, List, Optional, Union
 
-from ._claims import ClaimEvent, parse_event
+from . import _board
+from ._board import EVENTS_PATH, FileSource, LineSource
+from ._claims import ClaimEvent, EventKind, parse_event
 
-EVENTS_PATH = "/proc/driver/qk_gpio/events"
-"""The module's events file, which anyone may read."""
-
-# The module returns whole lines, as many as fit; one line takes at most
-# 512 bytes.
-_READ_SIZE = 65536
-
-
-class LineSource(Protocol):
-    """Where a stream's lines come from: a file that reads without waiting
-    (``BlockingIOError`` while nothing is new) and whose descriptor polls
-    readable while something is."""
-
-    def fileno(self) -> int: ...
-
-    def read(self) -> bytes: ...
-
-    def close(self) -> None: ...
-
-
-class _FileSource:
-    """An open file of the events file."""
-
-    def __init__(self, fd: int) -> None:
-        self._fd = fd
-
-    def fileno(self) -> int:
-        return self._fd
-
-    def read(self) -> bytes:
-        return os.read(self._fd, _READ_SIZE)
-
-    def close(self) -> None:
-        os.close(self._fd)
+def check_timeout(timeout: Optional[float]) -> None:
+    """A timeout is None (no end) or 0 or more seconds: ``TypeError`` for
+    a value that is not a number (a bool included), ``ValueError`` for one
+    below 0."""
+    if timeout is None:
+        return
+    if not isinstance(timeout, (int, float)) or isinstance(timeout, bool):
+        raise TypeError(f"a timeout is a number of seconds, not {timeout!r}")
+    if not timeout >= 0:
+        raise ValueError(f"a timeout is 0 or more seconds, not {timeout!r}")
 
 
 class EventStream(Iterator[ClaimEvent]):
@@ -65,17 +43,20 @@ class EventStream(Iterator[ClaimEvent]):
     hand it to ``select``, ``selectors`` or asyncio's ``loop.add_reader``
     and take the records with ``read_events()``, which never waits. One
     thread reads; any thread may close.
+
+    ``synced`` tells whether the "synced" record has been returned, so that
+    every record from then on is a change, and ``synced_seq`` its seq.
     """
 
     _source: Optional[LineSource] = None
     _wake_read = -1
     _wake_write = -1
+    _synced_seq: Optional[int] = None
 
     def __init__(self, path: Union[str, os.PathLike[str]] = EVENTS_PATH,
                  timeout: Optional[float] = None) -> None:
-        fd = os.open(os.fspath(path),
-                     os.O_RDONLY | os.O_NONBLOCK | os.O_CLOEXEC)
-        self._start(_FileSource(fd), timeout)
+        fd = _board.open_file(os.fspath(path), os.O_RDONLY | os.O_NONBLOCK)
+        self._start(FileSource(fd), timeout)
 
     @classmethod
     def _over(cls, source: LineSource, timeout: Optional[float]) -> EventStream:
@@ -86,9 +67,7 @@ class EventStream(Iterator[ClaimEvent]):
 
     def _start(self, source: LineSource, timeout: Optional[float]) -> None:
         try:
-            if timeout is not None and not timeout >= 0:
-                raise ValueError(
-                    f"a timeout is 0 or more seconds, not {timeout}")
+            check_timeout(timeout)
             self._wait_ms = None if timeout is None else timeout * 1000
             self._pending: Deque[ClaimEvent] = collections.deque()
             self._partial = b""
@@ -127,7 +106,20 @@ class EventStream(Iterator[ClaimEvent]):
             if not self._wait_and_read():
                 self.close()
                 raise StopIteration
-        return self._pending.popleft()
+        return self._returned(self._pending.popleft())
+
+    @property
+    def synced(self) -> bool:
+        """True once the "synced" record has been returned: the present
+        records are all in, and every record from now on is a change."""
+        return self._synced_seq is not None
+
+    @property
+    def synced_seq(self) -> Optional[int]:
+        """The seq of the "synced" record once returned (the present
+        records show the claims as they stood after that change); None
+        before."""
+        return self._synced_seq
 
     @property
     def closed(self) -> bool:
@@ -155,7 +147,7 @@ class EventStream(Iterator[ClaimEvent]):
             if not chunk:
                 break
             self._take(chunk)
-        events = list(self._pending)
+        events = [self._returned(event) for event in self._pending]
         self._pending.clear()
         return events
 
@@ -212,6 +204,11 @@ class EventStream(Iterator[ClaimEvent]):
             if event is not None:
                 self._pending.append(event)
 
+    def _returned(self, event: ClaimEvent) -> ClaimEvent:
+        if event.kind is EventKind.SYNCED and self._synced_seq is None:
+            self._synced_seq = event.seq
+        return event
+
     def _release(self) -> None:
         source, self._source = self._source, None
         if source is None:
@@ -223,7 +220,7 @@ class EventStream(Iterator[ClaimEvent]):
 
 
 def watch(timeout: Optional[float] = None,
-          path: Union[str, os.PathLike[str]] = EVENTS_PATH) -> EventStream:
+          path: Union[str, os.PathLike[str], None] = None) -> EventStream:
     """The claims' events as they come, from whoever makes them: anyone
     may read them, no device is opened.
 
@@ -231,7 +228,11 @@ def watch(timeout: Optional[float] = None,
     standing claim, oldest first, and a "synced" record; then each change
     as it happens. With a timeout (seconds), the iteration ends once no
     record came for that long; without one, it waits until the stream is
-    closed. Raises ``OSError`` when the file cannot be opened (the module
-    is not loaded: ``FileNotFoundError``).
+    closed. Without path it opens the module's events file (or the fake
+    module's that ``qkgpio.testing`` points it at), with one that file.
+    Raises ``OSError`` when the file cannot be opened (the module is not
+    loaded: ``FileNotFoundError``).
     """
+    if path is None:
+        return EventStream._over(_board.current().events_file(), timeout)
     return EventStream(path, timeout)

@@ -18,7 +18,22 @@ that keeps the module's rules in memory:
 - handles count from 0x1; every change is an event, numbered without
   gaps, and a watch starts with "present" records and "synced";
 - the clear command drops the claims made through the device and keeps
-  those of kernel callers (``kernel_claim()``).
+  those of kernel callers (``kernel_claim()``) and those that an
+  operation holds;
+- a claim cancelled while an operation holds it (``hold()``) is ended at
+  once, listed with ``ended=1`` and its "cancelled" record ``held``, and
+  given back, with a "released" record, when the hold ends; its pin is
+  refused meanwhile.
+
+The controls live on the module, ``device.module``: ``pull()``,
+``line()``, ``requested()``, ``refuse_pin_mux()``, ``kernel_claim()``,
+``hold()``, ``fail_queries()`` (a read or a direction query answers as a
+failing GPIO library makes it answer: ``OSError`` with EIO),
+``lose_events()`` (the "lost" record of a watcher that fell behind) and
+``record_levels()`` with ``levels_set()``. ``levels_set()`` of a pin
+whose levels are not recorded raises ``ValueError``: call
+``record_levels()`` first, so that a test never passes on levels that
+were never recorded.
 
 A script that takes its device as an argument runs against either::
 
@@ -34,14 +49,16 @@ A script that takes its device as an argument runs against either::
         assert device.module.levels_set("GPIO3_B5") == [0, 0, 1, 0, 1, 0, 1]
 
 Several ``FakeDevice(module)`` share one module, as several processes
-share the board's. The module-level ``qkgpio.claims()`` and
-``qkgpio.watch()`` read the board's files; use the device's methods to
-read the fake's.
+share the board's. The module-level ``qkgpio.claims()``,
+``qkgpio.watch()`` and ``qkgpio.wait_free()`` read the board's files,
+and the fake's within ``with module.installed():``; the device's methods
+read the fake's always.
 """
 
 from __future__ import annotations
 
 import collections
+import contextlib
 import dataclasses
 import errno
 import os
@@ -49,10 +66,10 @@ import sys
 import threading
 import time
 import weakref
-from typing import Deque, Dict, List, Optional, Set, Tuple
+from typing import Deque, Dict, Iterator, List, Optional, Set, Tuple
 
-from . import _abi, _text
-from ._claims import ClaimInfo, parse_listing
+from . import _abi, _board, _text
+from ._channel import Channel
 from ._device import Device
 from ._line import Direction, Level, LevelLike, as_level
 from ._pin import Pin, PinLike, as_pin
@@ -78,6 +95,8 @@ class _Record:
     mask: int
     seq: int
     time_ns: int
+    holds: int = 0
+    ended: bool = False
 
     def fields(self) -> str:
         pin = Pin(self.group, self.num)
@@ -106,12 +125,28 @@ class _Feed:
     def __init__(self, first: List[str]) -> None:
         self._lock = threading.Lock()
         self._lines: Deque[bytes] = collections.deque()
+        self.losing = 0
+        self._lost_from = 0
         self._read_fd, self._write_fd = os.pipe2(os.O_NONBLOCK | os.O_CLOEXEC)
         for line in first:
             self.push(line)
 
     def fileno(self) -> int:
         return self._read_fd
+
+    def change(self, seq: int, line: str) -> None:
+        """A change's record, or, while the watcher is losing changes, the
+        "lost" record in place of the last one lost."""
+        if self.losing == 0:
+            self.push(line)
+            return
+        if not self._lost_from:
+            self._lost_from = seq
+        self.losing -= 1
+        if self.losing == 0:
+            count = seq - self._lost_from + 1
+            self.push(f"seq={self._lost_from} event=lost count={count}")
+            self._lost_from = 0
 
     def push(self, line: str) -> None:
         with self._lock:
@@ -166,6 +201,7 @@ class FakeModule:
         self._seq = 0
         self._lines = [_Line() for _ in range(_abi.LINE_COUNT)]
         self._refused: Set[Pin] = set()
+        self._failing: Set[Pin] = set()
         self._recorded: Dict[int, List[int]] = {}
         self._feeds: weakref.WeakSet[_Feed] = weakref.WeakSet()
         self.log: List[str] = []
@@ -219,9 +255,64 @@ class FakeModule:
         """The levels driven on the line of pin since ``record_levels()``,
         oldest first: a direction change to output and each write drive
         one; a pulse train drives low, then high and low for each pulse,
-        and ends high."""
+        and ends high. ``ValueError`` when ``record_levels()`` of pin was
+        not called."""
+        wanted = as_pin(pin)
         with self._lock:
-            return list(self._recorded[as_pin(pin).line])
+            levels = self._recorded.get(wanted.line)
+            if levels is None:
+                raise ValueError(f"the levels of {wanted.mux_name} are not "
+                                 "recorded: call record_levels() first")
+            return list(levels)
+
+    def fail_queries(self, pin: PinLike, fail: bool = True) -> None:
+        """Has the GPIO library fail every read and direction query of the
+        line of pin from now on (or work again, with fail False): the
+        module answers 2, which the package raises as ``OSError`` with
+        EIO."""
+        with self._lock:
+            if fail:
+                self._failing.add(as_pin(pin))
+            else:
+                self._failing.discard(as_pin(pin))
+
+    @contextlib.contextmanager
+    def hold(self, pin: PinLike) -> Iterator[int]:
+        """An operation that holds the claim of pin during the block (as
+        the amplifier's train does while it runs); the claim's handle. A
+        cancel meanwhile ends the claim for new callers and gives its line
+        back, with a "released" record, when the block ends. ``LookupError``
+        when no claim holds pin."""
+        wanted = as_pin(pin)
+        with self._lock:
+            record = next((r for r in self._records if not r.ended
+                           and (r.group, r.num) == (wanted.group,
+                                                    wanted.num)), None)
+            if record is None:
+                raise LookupError(f"no claim holds {wanted.mux_name}")
+            record.holds += 1
+        try:
+            yield record.handle
+        finally:
+            with self._lock:
+                record.holds -= 1
+                if record.holds == 0 and record.ended:
+                    self._end(record, "released")
+
+    def lose_events(self, count: int) -> None:
+        """Every open watch loses the next count changes, as a watcher that
+        fell more than the module keeps behind does: in their place comes
+        one "lost" record of their first seq and their count."""
+        _abi.u32(count, "count")
+        with self._lock:
+            for feed in list(self._feeds):
+                feed.losing += count
+
+    def installed(self) -> "contextlib.AbstractContextManager[None]":
+        """Points ``qkgpio.claims()``, ``qkgpio.watch()`` and
+        ``qkgpio.wait_free()`` at this module until the block ends, for a
+        script that calls them without a device."""
+        return _board.reading(self)
 
     # What the device and its files see.
 
@@ -249,7 +340,8 @@ class FakeModule:
             found = self._find(handle)
             if command in (_abi.READ, _abi.DIRECTION_GET):
                 answer = _abi.QUERY_FAILED
-                if found is not None:
+                if found is not None and (Pin(found.group, found.num)
+                                          not in self._failing):
                     answer = self._query(command, found)
                 record[4:8] = answer.to_bytes(4, "little")
                 return answer
@@ -270,14 +362,15 @@ class FakeModule:
     def listing(self) -> str:
         """The claims listing's text, newest first."""
         with self._lock:
-            return "".join(f"{record.fields()} ended=0\n"
+            return "".join(f"{record.fields()} ended={int(record.ended)}\n"
                            for record in reversed(self._records))
 
     def events_file(self) -> _Feed:
         """A new open events file: "present" for each standing claim,
         oldest first, then "synced", then each change."""
         with self._lock:
-            first = [self._event_line(record.seq, "present", record)
+            first = [self._event_line(record.seq, "present", record,
+                                      record.ended)
                      for record in self._records]
             first.append(f"seq={self._seq} event=synced")
             feed = _Feed(first)
@@ -298,7 +391,8 @@ class FakeModule:
             for standing in self._records:
                 if (standing.group, standing.num) != (group, num):
                     continue
-                if standing.owner.lower() == owner.lower():
+                if (standing.owner.lower() == owner.lower()
+                        and not standing.ended):
                     record[0:4] = standing.handle.to_bytes(4, "little")
                     return
                 raise _refuse()
@@ -317,8 +411,9 @@ class FakeModule:
             record[0:4] = claim.handle.to_bytes(4, "little")
 
     def _find(self, handle: int) -> Optional[_Record]:
+        """The usable claim of handle: not one that a cancel ended."""
         return next((record for record in self._records
-                     if record.handle == handle), None)
+                     if record.handle == handle and not record.ended), None)
 
     def _line_of(self, record: _Record) -> _Line:
         return self._lines[record.group * _abi.LINES_PER_GROUP + record.num]
@@ -351,15 +446,20 @@ class FakeModule:
             self._recorded[number].extend(levels)
 
     def _end(self, record: _Record, event: str) -> None:
+        self._seq += 1
+        if record.holds > 0:
+            # Ended for new callers; the line goes back when the hold ends.
+            record.ended = True
+            self._announce(event, record, held=True)
+            return
         self._records.remove(record)
         self._line_of(record).requested = False
-        self._seq += 1
         self._announce(event, record)
 
     def _clear(self) -> None:
         with self._lock:
             for record in list(self._records):
-                if record.kind == 0:
+                if record.kind == 0 and record.holds == 0:
                     self._end(record, "cleared")
 
     def _print(self) -> None:
@@ -374,17 +474,30 @@ class FakeModule:
                     f"DemuxCtrlMask: 0x{record.mask:X}, "
                     f"handle: 0x{record.handle:X}.")
 
-    def _event_line(self, seq: int, event: str, record: _Record) -> str:
+    def _event_line(self, seq: int, event: str, record: _Record,
+                    held: bool = False) -> str:
         seconds, nanoseconds = divmod(record.time_ns, 1_000_000_000)
-        return (f"seq={seq} event={event} {record.fields()} held=0 "
-                f"time={seconds}.{nanoseconds:09d}")
+        return (f"seq={seq} event={event} {record.fields()} "
+                f"held={int(held)} time={seconds}.{nanoseconds:09d}")
 
-    def _announce(self, event: str, record: _Record) -> None:
+    def _announce(self, event: str, record: _Record,
+                  held: bool = False) -> None:
         if event != "claimed":
             record = dataclasses.replace(record, time_ns=time.time_ns())
-        line = self._event_line(self._seq, event, record)
+        line = self._event_line(self._seq, event, record, held)
         for feed in list(self._feeds):
-            feed.push(line)
+            feed.change(self._seq, line)
+
+
+class _FakeChannel(Channel):
+    """The fake device's open file: its commands go to the fake module."""
+
+    def __init__(self, path: str, module: FakeModule) -> None:
+        super().__init__(path, -1, module)
+        self._module = module
+
+    def _call(self, command: _abi.Command, record: bytearray) -> int:
+        return self._module.ioctl(command.code, record)
 
 
 class FakeDevice(Device):
@@ -392,36 +505,20 @@ class FakeDevice(Device):
     the same claims, refusals, listing and events, without a board.
 
     ``module`` is the fake module, for the test's controls. Closing the
-    device cancels no claim, as on the board.
+    device cancels no claim, as on the board, and its Claims go on acting.
     """
 
     def __init__(self, module: Optional[FakeModule] = None,
                  path: str = "/dev/qk_gpio") -> None:
         self.path = path
         self.module = FakeModule() if module is None else module
-        self._open = True
+        self._channel = _FakeChannel(path, self.module)
+        self._closed = False
 
     def __repr__(self) -> str:
-        state = "closed" if self.closed else "open"
-        return f"<qkgpio.testing.FakeDevice {self.path!r}, {state}>"
-
-    @property
-    def closed(self) -> bool:
-        """True once the device is closed."""
-        return not self._open
-
-    def close(self) -> None:
-        """Closes the device; a second close does nothing."""
-        self._open = False
+        return f"<qkgpio.testing.FakeDevice {self.path!r}, {self._state()}>"
 
     def watch(self, timeout: Optional[float] = None) -> EventStream:
         """The fake module's events as they come: an ``EventStream``."""
         self._check_open()
         return EventStream._over(self.module.events_file(), timeout)
-
-    def _read_listing(self) -> List[ClaimInfo]:
-        return parse_listing(self.module.listing())
-
-    def _ioctl(self, command: _abi.Command, record: bytearray) -> int:
-        self._check_open()
-        return self.module.ioctl(command.code, record)

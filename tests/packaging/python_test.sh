@@ -5,8 +5,9 @@
 # the package from there: its version is the project's, it is pure Python
 # with no dependency, and its type marker is installed. The README's
 # install runs in a fresh venv of Debian's Python, which has no wheel
-# package. A copy of python/ without the project's VERSION beside it
-# refuses to build.
+# package; so does an editable install (pip install -e), which imports the
+# package from the source tree itself. A copy of python/ without the
+# project's VERSION beside it refuses to build.
 #
 #   tests/packaging/python_test.sh [PYTHON]   (default /usr/bin/python3,
 #                                             Debian's)
@@ -97,6 +98,26 @@ assert qkgpio.__version__ == version, qkgpio.__version__
 PY
 	fail "the package installed in a fresh venv does not import as it should"
 
+# An editable install, offline, in another fresh venv: the package is the
+# source tree's, and a change there is what the venv imports.
+/usr/bin/python3 -m venv "$work/editable"
+(cd "$work/src" && "$work/editable/bin/pip" install -q -e ./python) \
+	>"$work/editable.log" 2>&1 ||
+	fail "pip install -e ./python fails in a fresh venv: $(cat "$work/editable.log")"
+echo 'EDITED = True' >>"$work/src/python/qkgpio/_version.py"
+(cd "$work" && "$work/editable/bin/python" -s - "$work/src/python" "$version") <<'PY' ||
+import importlib
+import sys
+
+import qkgpio
+
+source, version = sys.argv[1:]
+assert qkgpio.__file__ == source + "/qkgpio/__init__.py", qkgpio.__file__
+assert qkgpio.__version__ == version, qkgpio.__version__
+assert importlib.import_module("qkgpio._version").EDITED
+PY
+	fail "the editable install does not import the source tree's package"
+
 # Without the project's VERSION there is no version to build with.
 mkdir -p "$work/alone"
 cp -r "$work/src/python" "$work/alone/python"
@@ -106,4 +127,4 @@ if "$python" -m pip wheel -q --no-build-isolation --no-deps -w "$work/alone/dist
 fi
 grep -q "qkgpio: no file VERSION in $work/alone: build the package in the project's tree" \
 	"$work/alone.log" || fail "no error naming VERSION: $(cat "$work/alone.log")"
-echo "packaging.python: the wheel qkgpio-$version builds offline, installs and imports, in a fresh venv too"
+echo "packaging.python: the wheel qkgpio-$version builds offline, installs and imports, in a fresh venv too, and installs editable"

@@ -33,6 +33,12 @@ def pull(line: int, level: int) -> None:
     (DEBUGFS / "qkboard-gpio/pull").write_text(f"{line} {int(level)}\n")
 
 
+def fail_line(line: int, error: int) -> None:
+    """The GPIO library's get and direction calls of a line fail with
+    -error from now on; 0 makes them work again."""
+    (DEBUGFS / "qkboard-gpio/fail").write_text(f"{line} {error}\n")
+
+
 def requested_label(line: int) -> str:
     """The label under which the GPIO library has the line requested, or
     "" when it is free."""

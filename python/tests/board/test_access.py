@@ -26,7 +26,8 @@ def as_nobody(report, started):
         qkgpio.Device()
         seen["device"] = "opened"
     except OSError as failure:
-        seen["device"] = failure.errno
+        seen["device"] = (failure.errno, isinstance(failure, PermissionError),
+                          isinstance(failure, qkgpio.Refused))
     seen["listed"] = [(claim.handle, claim.owner)
                       for claim in qkgpio.claims()]
     with qkgpio.watch(timeout=10) as events:
@@ -70,7 +71,7 @@ class OutsideTheGroup(BoardTest):
             _, status = os.waitpid(child, 0)
         self.assertEqual(os.waitstatus_to_exitcode(status), 0)
         self.assertEqual(pickle.loads(report), {
-            "device": errno.EACCES,
+            "device": (errno.EACCES, True, False),
             "listed": [(audio.handle, "audio")],
             "first": [("present", audio.handle), ("synced", None)],
             "change": ("claimed", led.handle),

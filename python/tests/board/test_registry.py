@@ -38,7 +38,9 @@ class Refusals(RegistryTest):
         audio = self.device.claim("GPIO3_B5", "audio")
         with self.assertRaises(qkgpio.Refused) as refusal:
             self.device.claim("3:13", "radio")
-        self.assertIsInstance(refusal.exception, PermissionError)
+        # A refusal, not a missing permission (EACCES).
+        self.assertIsInstance(refusal.exception, OSError)
+        self.assertNotIsInstance(refusal.exception, PermissionError)
         self.assertEqual(refusal.exception.errno, errno.EPERM)
         self.assertIs(refusal.exception.reason, Reason.PIN_HELD)
         self.assertEqual(refusal.exception.holder, listed(audio))

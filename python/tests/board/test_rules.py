@@ -2,13 +2,15 @@
 """The cases of tests/shared/rules.py against the module on the board, the
 same cases that the host runs against qkgpio.testing's fake."""
 
+import errno
+
 import qkgpio
 import rules
 from qkgpio import Direction, Level
 
-from board_support import (BoardTest, GpioTrace, PipeEventLoop, kernel_call,
-                           kernel_request, line_state, pull, qkdemux_refuse,
-                           requested_label)
+from board_support import (BoardTest, GpioTrace, PipeEventLoop, fail_line,
+                           kernel_call, kernel_request, line_state, pull,
+                           qkdemux_refuse, requested_label)
 
 
 class BoardRig(rules.Rig):
@@ -45,6 +47,10 @@ class BoardRig(rules.Rig):
         self.test.addCleanup(kernel_call, f"cancel {handle}")
         return handle
 
+    def fail_queries(self, pin):
+        fail_line(pin.line, errno.EIO)
+        self.test.addCleanup(fail_line, pin.line, 0)
+
     def event_loop(self):
         return PipeEventLoop()
 
@@ -68,6 +74,14 @@ class StaleHandles(rules.StaleHandles, RulesTest):
 
 
 class ScopeRule(rules.ScopeRule, RulesTest):
+    pass
+
+
+class ByPinAndOwner(rules.ByPinAndOwner, RulesTest):
+    pass
+
+
+class Failures(rules.Failures, RulesTest):
     pass
 
 

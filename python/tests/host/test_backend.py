@@ -5,6 +5,7 @@ version and a RECORD that matches, the same bytes at every build."""
 
 import base64
 import hashlib
+import subprocess
 import sys
 import zipfile
 from pathlib import Path
@@ -85,3 +86,25 @@ def test_the_backend_needs_nothing_and_builds_no_sdist(tmp_path):
     assert qkgpio_backend.get_requires_for_build_wheel() == []
     with pytest.raises(qkgpio_backend.UnsupportedOperation):
         qkgpio_backend.build_sdist(str(tmp_path))
+
+
+def test_an_editable_wheel_finds_the_package_in_this_tree_and_nothing_else(
+        tmp_path):
+    name = qkgpio_backend.build_editable(str(tmp_path))
+    assert name == f"qkgpio-{VERSION}-py3-none-any.whl"
+    assert qkgpio_backend.get_requires_for_build_editable() == []
+    site = tmp_path / "site"
+    with zipfile.ZipFile(tmp_path / name) as wheel:
+        assert sorted(entry for entry in wheel.namelist()
+                      if ".dist-info/" not in entry) == [
+            "_qkgpio_editable.pth", "_qkgpio_editable.py"]
+        wheel.extractall(site)
+    shown = subprocess.run(
+        [sys.executable, "-I", "-B", "-c",
+         "import importlib.util, site, sys; site.addsitedir(sys.argv[1]); "
+         "import qkgpio; print(qkgpio.__file__); print(qkgpio.__version__); "
+         "print(importlib.util.find_spec('qkgpio_backend'))", str(site)],
+        capture_output=True, text=True, check=True, cwd=tmp_path,
+        env={"PYTHONDONTWRITEBYTECODE": "1"})
+    assert shown.stdout.splitlines() == [
+        str(PYTHON / "qkgpio" / "__init__.py"), VERSION, "None"]

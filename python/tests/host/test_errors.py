@@ -3,6 +3,7 @@
 explains them; the errors of bad arguments and of other failures."""
 
 import errno
+import os
 import pickle
 
 import pytest
@@ -44,7 +45,9 @@ def test_a_refused_request_says_what_holds_the_pin(listing, reason, message,
                                                    holder):
     read = listing if callable(listing) else lambda: listing
     refusal = request_refusal(Pin(3, 13), read)
-    assert isinstance(refusal, PermissionError)
+    # A refusal is not a missing permission (EACCES).
+    assert isinstance(refusal, OSError)
+    assert not isinstance(refusal, PermissionError)
     assert (refusal.errno, refusal.reason, refusal.strerror,
             refusal.holder) == (errno.EPERM, reason, message, holder)
     assert str(refusal) == f"[Errno 1] {message}"
@@ -182,3 +185,107 @@ def test_a_closed_device_refuses_every_call():
                  device.watch, device.print, device.clear):
         with pytest.raises(ValueError, match="'/dev/null' is closed"):
             call()
+
+
+LEVEL = "a level is 0, 1, low or high, not "
+
+
+@pytest.mark.parametrize("call, error, message", [
+    (lambda d: d.adopt(0), ValueError, "0 is never a handle"),
+    (lambda d: d.adopt(True), TypeError,
+     "a handle is a 32-bit unsigned number, not True"),
+    (lambda d: d.adopt("1"), TypeError,
+     "a handle is a 32-bit unsigned number, not '1'"),
+    (lambda d: d.adopt(1 << 32), ValueError,
+     "a handle is a 32-bit unsigned number, not 4294967296"),
+    (lambda d: d.claim(109, "audio", True), TypeError,
+     "mask is a 32-bit unsigned number, not True"),
+    (lambda d: d.claim(109, "audio", None), TypeError,
+     "mask is a 32-bit unsigned number, not None"),
+    (lambda d: d.claim(109, "audio", 1.0), TypeError,
+     "mask is a 32-bit unsigned number, not 1.0"),
+    (lambda d: d.claim("", "audio"), ValueError,
+     "not a pin (GROUP:NUM, GPIOg_n, GPIOg_Bn or 0-159): ''"),
+    (lambda d: d.set_level(109, 2, owner="audio"), ValueError,
+     LEVEL + "'2'"),
+    (lambda d: d.set_level(109, "maybe", owner="audio"), ValueError,
+     LEVEL + "'maybe'"),
+    (lambda d: d.set_level(109, None, owner="audio"), TypeError,
+     LEVEL + "'None'"),
+    (lambda d: d.set_level(109, 1, owner=None), TypeError,
+     "an owner name is text, not None"),
+    (lambda d: d.get_level("GPIO3_B9", owner="audio"), ValueError,
+     "not a pin (GROUP:NUM, GPIOg_n, GPIOg_Bn or 0-159): 'GPIO3_B9'"),
+    (lambda d: d.send_amplifier_pulses(109, True, owner="audio"), TypeError,
+     "count is a 32-bit unsigned number, not True"),
+    (lambda d: d.send_amplifier_pulses(109, -1, owner="audio"), ValueError,
+     "count is a 32-bit unsigned number, not -1"),
+    (lambda d: d.wait_free(109, timeout=-1), ValueError,
+     "a timeout is 0 or more seconds, not -1"),
+    (lambda d: d.wait_free(109, timeout="1"), TypeError,
+     "a timeout is a number of seconds, not '1'"),
+    (lambda d: d.claims(owner=b"audio"), TypeError,
+     "an owner name is text, not b'audio'"),
+    (lambda d: d.claims(pin=True), TypeError,
+     "a pin is a Pin, text or a line number (0-159), not True"),
+    (lambda d: qkgpio.Claim(d, 0x1, Pin(3, 13), "audio")
+     .send_amplifier_pulses(True), TypeError,
+     "count is a 32-bit unsigned number, not True"),
+    (lambda d: qkgpio.Claim(d, 0x1, Pin(3, 13), "audio").write(2),
+     ValueError, LEVEL + "'2'"),
+    (lambda d: qkgpio.Claim(d, 0x1, Pin(3, 13), "audio").write_group(False),
+     TypeError, "value is a 32-bit unsigned number, not False"),
+])
+def test_each_call_checks_its_input_before_any_command(device, call, error,
+                                                       message):
+    # The device is /dev/null: a command sent would fail with ENOTTY.
+    with pytest.raises(error) as refusal:
+        call(device)
+    assert type(refusal.value) is error
+    assert str(refusal.value) == message
+
+
+@pytest.mark.parametrize("call", [
+    lambda path: qkgpio.Device(path),
+    lambda path: qkgpio.claims(path),
+    lambda path: qkgpio.watch(path=path),
+])
+def test_a_missing_file_of_the_module_hints_that_it_is_not_loaded(tmp_path,
+                                                                 call):
+    missing = tmp_path / "qk_gpio"
+    with pytest.raises(FileNotFoundError) as failure:
+        call(missing)
+    assert (failure.value.errno, failure.value.strerror) == (
+        errno.ENOENT, f"cannot open {missing}: is the QkGpio module loaded?")
+
+
+def open_fd(fd):
+    try:
+        os.fstat(fd)
+    except OSError as failure:
+        assert failure.errno == errno.EBADF
+        return False
+    return True
+
+
+@pytest.mark.parametrize("last_claim_goes", [
+    lambda claims: claims[-1].detach(),
+    # A Claim that goes away lets go of the file too, and cancels nothing.
+    lambda claims: claims.pop(),
+])
+def test_the_file_closes_once_the_device_and_its_claims_let_go(
+        tmp_path, last_claim_goes):
+    path = tmp_path / "device"
+    path.write_bytes(b"")
+    device = qkgpio.Device(path)
+    fd = device._channel._fd
+    claims = [qkgpio.Claim(device, handle, Pin(3, 13), "audio")
+              for handle in (0x1, 0x2)]
+    device.close()
+    assert device.closed and open_fd(fd)
+    with pytest.raises(ValueError, match="is closed"):
+        qkgpio.Claim(device, 0x3, Pin(3, 13), "audio")
+    claims[0].detach()
+    assert open_fd(fd)
+    last_claim_goes(claims)
+    assert not open_fd(fd)

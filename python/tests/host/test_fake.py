@@ -10,7 +10,7 @@ import pytest
 import qkgpio
 import rules
 from qkgpio import Direction, Level, Pin, Reason
-from qkgpio.testing import FakeDevice, FakeModule
+from qkgpio.testing import FakeDevice, FakeModule, _FakeChannel
 
 
 class FakeRig(rules.Rig):
@@ -40,6 +40,12 @@ class FakeRig(rules.Rig):
     def kernel_claim(self, pin, owner, kind):
         return self.module.kernel_claim(pin, owner, kind)
 
+    def fail_queries(self, pin):
+        self.module.fail_queries(pin)
+
+    def module_files(self):
+        return self.module.installed()
+
 
 class FakeTest(unittest.TestCase):
     def setUp(self):
@@ -64,34 +70,45 @@ class TestScopeRule(rules.ScopeRule, FakeTest):
     pass
 
 
+class TestByPinAndOwner(rules.ByPinAndOwner, FakeTest):
+    pass
+
+
+class TestFailures(rules.Failures, FakeTest):
+    pass
+
+
 class TestEvents(rules.Events, FakeTest):
     pass
 
 
 def test_every_shared_case_runs_against_the_fake():
     ran = {TestSharingAndRefusals, TestLines, TestStaleHandles,
-           TestScopeRule, TestEvents}
+           TestScopeRule, TestByPinAndOwner, TestFailures, TestEvents}
     assert {next(base for base in case.__mro__ if base in rules.CASES)
             for case in ran} == set(rules.CASES)
 
 
-class FlakyDevice(FakeDevice):
-    """A fake device whose next command fails with failures[0], and so on."""
+class FlakyChannel(_FakeChannel):
+    """A fake device's file whose next command fails with failures[0], and
+    so on."""
 
-    def __init__(self, module, failures):
-        super().__init__(module)
-        self.failures = list(failures)
+    def __init__(self, module):
+        super().__init__("/dev/qk_gpio", module)
+        self.failures = []
 
-    def _ioctl(self, command, record):
+    def _call(self, command, record):
         if self.failures:
             raise self.failures.pop(0)
-        return super()._ioctl(command, record)
+        return super()._call(command, record)
 
 
 def test_a_cancel_that_fails_raises_and_the_claim_can_try_again():
     module = FakeModule()
-    claim = FakeDevice(module).claim(Pin(3, 13), "audio")
-    claim._device = FlakyDevice(module, [OSError(errno.EIO, "I/O error")] * 2)
+    device = FakeDevice(module)
+    device._channel = FlakyChannel(module)
+    claim = device.claim(Pin(3, 13), "audio")
+    device._channel.failures = [OSError(errno.EIO, "I/O error")] * 2
     for cancel in (claim.cancel, lambda: claim.__exit__(None, None, None)):
         with pytest.raises(OSError) as failure:
             cancel()
@@ -156,3 +173,89 @@ def test_the_fake_answers_an_unknown_command_as_the_module_does():
         claim.write(1)
     assert refusal.value.reason is Reason.LINE_IS_INPUT
     assert device.module.line(Pin(3, 13)) == (Direction.INPUT, Level.LOW)
+
+
+def test_levels_set_before_record_levels_is_a_clear_error():
+    module = FakeModule()
+    with pytest.raises(ValueError, match=r"^the levels of GPIO3_B5 are not "
+                       r"recorded: call record_levels\(\) first$"):
+        module.levels_set("3:13")
+    module.record_levels("3:13")
+    assert module.levels_set("GPIO3_13") == []
+
+
+def test_a_claim_cancelled_while_held_ends_at_once_and_is_released_later():
+    device = FakeDevice()
+    claim = device.claim(Pin(3, 13), "audio")
+    with device.watch(timeout=1.0) as events:
+        events.read_events()
+        with device.module.hold("GPIO3_B5") as handle:
+            claim.cancel()
+            assert handle == claim.handle
+            assert [(c.handle, c.ended) for c in device.claims()] == [
+                (handle, True)]
+            assert device.module.requested(Pin(3, 13))
+            with pytest.raises(qkgpio.Refused) as refusal:
+                device.claim(Pin(3, 13), "audio")
+            assert refusal.value.reason is Reason.PIN_HELD
+            device.clear()
+            with device.watch(timeout=1.0) as late:
+                present = next(late)
+            assert not device.wait_free(Pin(3, 13), timeout=0)
+        released = events.read_events()
+    assert (present.kind, present.held, present.claim.ended) == (
+        "present", True, True)
+    assert [(e.kind, e.held, e.frees_line) for e in released] == [
+        ("cancelled", True, False), ("released", False, True)]
+    assert device.claims() == [] and not device.module.requested(Pin(3, 13))
+    assert device.wait_free(Pin(3, 13), timeout=0)
+
+
+def test_a_hold_needs_a_claim_of_the_pin():
+    with pytest.raises(LookupError, match="no claim holds GPIO3_B5"):
+        with FakeModule().hold(109):
+            pass
+
+
+def test_a_watch_that_loses_changes_gets_one_lost_record_for_them():
+    device = FakeDevice()
+    with device.watch(timeout=1.0) as events:
+        synced = events.read_events()[-1]
+        device.module.lose_events(2)
+        claim = device.claim(Pin(3, 13), "audio")
+        claim.cancel()
+        device.claim(Pin(2, 7), "led")
+        after = events.read_events()
+    assert [(e.seq, e.kind, e.count) for e in after] == [
+        (synced.seq + 1, "lost", 2), (synced.seq + 3, "claimed", 0)]
+
+
+def test_wait_free_watches_anew_after_lost_changes():
+    module = FakeModule()
+    device = FakeDevice(module)
+    claim = device.claim(Pin(3, 13), "audio")
+    opened = []
+
+    def watch_losing_the_cancel():
+        stream = device.watch()
+        if not opened:
+            module.lose_events(1)
+            claim.cancel()
+        opened.append(stream)
+        return stream
+
+    assert qkgpio._wait.wait_until_free(Pin(3, 13), 5,
+                                        watch_losing_the_cancel)
+    assert len(opened) == 2
+
+
+def test_installed_points_the_package_functions_at_the_fake_until_the_end():
+    module = FakeModule()
+    handle = module.kernel_claim(Pin(3, 13), "kdriver")
+    with module.installed():
+        assert [c.handle for c in qkgpio.claims(pin="GPIO3_B5")] == [handle]
+        with qkgpio.watch(timeout=1.0) as events:
+            assert [e.kind for e in events.read_events()] == [
+                "present", "synced"]
+        assert not qkgpio.wait_free(109, timeout=0)
+    assert isinstance(qkgpio._board.current(), qkgpio._board.BoardFiles)

@@ -33,19 +33,30 @@ def test_a_level_may_be_a_number(value, level):
     assert as_level(value) is level
 
 
-@pytest.mark.parametrize("convert, value, message", [
-    (as_level, "maybe", "LEVEL is 0/1, low/high, off/on, inactive/active or "
-     "false/true, not 'maybe'"),
-    (as_level, 2, "a level is 0 (low) or 1 (high), not 2"),
-    (as_level, 1.0, "a level is 0 (low) or 1 (high), not 1.0"),
-    (as_direction, "sideways",
-     "DIRECTION is 0/1, in/out or input/output, not 'sideways'"),
-    (Direction.parse, "2", "DIRECTION is 0/1, in/out or input/output, not '2'"),
-    (as_direction, -1, "a direction is 0 (input) or 1 (output), not -1"),
+LEVEL_MESSAGE = "a level is 0, 1, low or high, not {}"
+DIRECTION_MESSAGE = "a direction is 0, 1, in, out, input or output, not {}"
+
+
+@pytest.mark.parametrize("convert, value, error, message", [
+    (as_level, "maybe", ValueError, LEVEL_MESSAGE.format("'maybe'")),
+    (as_level, "", ValueError, LEVEL_MESSAGE.format("''")),
+    (Level.parse, "hi gh", ValueError, LEVEL_MESSAGE.format("'hi\\x20gh'")),
+    (as_level, 2, ValueError, LEVEL_MESSAGE.format("'2'")),
+    (as_level, 1.0, TypeError, LEVEL_MESSAGE.format("'1.0'")),
+    (as_level, None, TypeError, LEVEL_MESSAGE.format("'None'")),
+    (Level.parse, 1, TypeError, LEVEL_MESSAGE.format("'1'")),
+    (as_direction, "sideways", ValueError,
+     DIRECTION_MESSAGE.format("'sideways'")),
+    (Direction.parse, "2", ValueError, DIRECTION_MESSAGE.format("'2'")),
+    (as_direction, -1, ValueError, DIRECTION_MESSAGE.format("'-1'")),
+    (as_direction, True, TypeError, DIRECTION_MESSAGE.format("'True'")),
+    (as_direction, 0.0, TypeError, DIRECTION_MESSAGE.format("'0.0'")),
 ])
-def test_other_values_are_refused_naming_them(convert, value, message):
-    with pytest.raises(ValueError) as refusal:
+def test_other_values_are_refused_naming_them(convert, value, error,
+                                              message):
+    with pytest.raises(error) as refusal:
         convert(value)
+    assert type(refusal.value) is error
     assert str(refusal.value) == message
 
 

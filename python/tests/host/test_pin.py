@@ -5,6 +5,7 @@ import pytest
 
 from qkgpio import Pin
 from qkgpio._pin import as_pin
+from qkgpio._text import quoted
 
 VALID = [
     ("3:13", Pin(3, 13)),
@@ -44,7 +45,7 @@ def test_a_bad_pin_is_refused_naming_it(text):
     with pytest.raises(ValueError) as refusal:
         Pin.parse(text)
     assert str(refusal.value) == (
-        f"not a pin (GROUP:NUM, GPIOg_n, GPIOg_Bn or 0-159): {text!r}")
+        f"not a pin (GROUP:NUM, GPIOg_n, GPIOg_Bn or 0-159): {quoted(text)}")
 
 
 @pytest.mark.parametrize("pin, line, name, bank_name", [
@@ -57,6 +58,8 @@ def test_a_bad_pin_is_refused_naming_it(text):
 def test_a_pin_is_written_as_the_log_and_the_pin_mux_write_it(
         pin, line, name, bank_name):
     assert (pin.line, pin.name, pin.bank_name) == (line, name, bank_name)
+    assert (pin.line_name, pin.mux_name, str(pin)) == (name, bank_name,
+                                                       bank_name)
     assert Pin.parse(name) == pin and Pin.parse(bank_name) == pin
 
 

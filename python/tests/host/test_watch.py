@@ -97,3 +97,9 @@ def test_the_stream_of_a_file_waits_in_select_and_ends_at_close_from_a_thread(
 def test_a_timeout_is_zero_or_more_seconds(events_file, timeout):
     with pytest.raises(ValueError, match="a timeout is 0 or more seconds"):
         qkgpio.watch(timeout, events_file)
+
+
+@pytest.mark.parametrize("timeout", ["1", True, None.__class__])
+def test_a_timeout_of_another_type_is_a_type_error(events_file, timeout):
+    with pytest.raises(TypeError, match="a timeout is a number of seconds"):
+        qkgpio.watch(timeout, events_file)

@@ -11,6 +11,7 @@ debugfs files do (the Rig methods below).
 """
 
 import asyncio
+import contextlib
 import errno
 import selectors
 import threading
@@ -52,6 +53,16 @@ class Rig:
         """A kernel caller's claim, cancelled when the case ends; its
         handle."""
         raise NotImplementedError
+
+    def fail_queries(self, pin):
+        """Has the GPIO library fail the reads and direction queries of the
+        line of pin until the case ends."""
+        raise NotImplementedError
+
+    def module_files(self):
+        """A context in which qkgpio.claims(), qkgpio.watch() and
+        qkgpio.wait_free() read this module."""
+        return contextlib.nullcontext()
 
     def event_loop(self):
         """A new asyncio event loop."""
@@ -193,15 +204,21 @@ class ScopeRule:
         self.assertEqual([info.handle for info in self.device.claims()],
                          [standing.handle])
 
-    def test_a_with_block_leaves_a_kernel_callers_claim_and_an_adopted_one(
-            self):
+    def test_a_with_block_leaves_a_kernel_callers_claim_it_joined(self):
         handle = self.rig.kernel_claim(AUDIO, "kdriver", 5)
         with self.device.claim(AUDIO, "kdriver") as joined:
             self.assertEqual(joined.handle, handle)
-        with self.device.adopt(handle) as adopted:
-            self.assertTrue(adopted.joined)
         self.assertEqual([info.handle for info in self.device.claims()],
                          [handle])
+
+    def test_a_with_block_cancels_an_adopted_claim_as_its_own(self):
+        handle = self.rig.new_device().claim(AUDIO, "crashed").detach()
+        with self.device.adopt(handle) as adopted:
+            self.assertEqual((adopted.pin, adopted.owner, adopted.joined),
+                             (AUDIO, "crashed", False))
+        self.assertTrue(adopted.cancelled)
+        self.assertFalse(self.rig.requested(AUDIO))
+        self.assertEqual(self.device.claims(), [])
 
     def test_cancel_ends_a_joined_claim_for_every_holder(self):
         standing = self.device.claim(AUDIO, "audio")
@@ -229,18 +246,109 @@ class ScopeRule:
         self.device.adopt(claim.handle).cancel()
         self.assertFalse(self.rig.requested(AUDIO))
 
-    def test_a_cancel_through_a_closed_device_leaves_the_claim_standing(
-            self):
+    def test_a_claim_acts_and_ends_after_its_device_closed(self):
         device = self.rig.new_device()
-        claim = device.claim(AUDIO, "audio")
-        device.close()
-        for cancel in (claim.cancel, lambda: claim.__exit__(None, None, None)):
+        with device.claim(AUDIO, "audio") as claim:
+            device.close()
             with self.assertRaises(ValueError):
-                cancel()
-            self.assertFalse(claim.cancelled)
-        self.assertTrue(self.rig.requested(AUDIO))
-        self.device.adopt(claim.handle).cancel()
+                device.claims()
+            claim.set_direction("out", "high")
+            self.assertEqual(self.rig.line(AUDIO),
+                             (Direction.OUTPUT, Level.HIGH))
+        self.assertTrue(claim.cancelled)
         self.assertFalse(self.rig.requested(AUDIO))
+
+
+class ByPinAndOwner:
+    def test_a_one_shot_call_on_a_free_pin_acts_and_cancels(self):
+        handle = self.device.set_level("GPIO3_B5", "high", owner="audio")
+        self.assertEqual(self.rig.line(AUDIO), (Direction.OUTPUT, Level.HIGH))
+        self.assertIs(self.device.get_level(AUDIO, owner="audio"), Level.HIGH)
+        self.assertEqual(self.rig.levels_set(
+            AUDIO, lambda: self.device.send_amplifier_pulses(
+                109, 2, owner="audio")), [0, 1, 0, 1])
+        self.assertNotEqual(handle, 0)
+        self.assertEqual(self.device.claims(), [])
+        self.assertFalse(self.rig.requested(AUDIO))
+
+    def test_a_one_shot_call_joins_a_standing_claim_and_leaves_it(self):
+        standing = self.rig.new_device().claim(AUDIO, "audio")
+        self.assertEqual(
+            self.device.set_level("3:13", Level.HIGH, owner="AUDIO"),
+            standing.handle)
+        self.assertIs(standing.read(), Level.HIGH)
+        self.assertIs(self.device.get_level(AUDIO, owner="audio"),
+                      Level.HIGH)
+        self.assertEqual([info.handle for info in self.device.claims()],
+                         [standing.handle])
+
+    def test_keep_leaves_the_claim_a_one_shot_call_made(self):
+        with self.device.claim(AUDIO, "amp") as claim:
+            claim.set_direction(Direction.INPUT)
+        self.assertEqual(self.rig.levels_set(
+            AUDIO, lambda: self.device.send_amplifier_pulses(
+                AUDIO, 1, owner="amp", keep=True)), [0, 0, 1])
+        kept = self.device.claims()
+        self.assertEqual([(info.pin, info.owner) for info in kept],
+                         [(AUDIO, "amp")])
+        self.assertIs(self.device.get_level(AUDIO, owner="amp", keep=True),
+                      Level.HIGH)
+        self.assertEqual(self.device.claims(), kept)
+
+    def test_a_one_shot_call_on_a_pin_held_by_another_owner_is_refused(self):
+        held = self.device.claim(AUDIO, "radio")
+        held.set_direction(Direction.INPUT)
+        for call in (
+                lambda: self.device.set_level(AUDIO, 1, owner="audio"),
+                lambda: self.device.get_level(AUDIO, owner="audio"),
+                lambda: self.device.send_amplifier_pulses(AUDIO, 1,
+                                                          owner="audio")):
+            with self.assertRaises(qkgpio.Refused) as refusal:
+                call()
+            self.assertEqual(refusal.exception.holder.handle, held.handle)
+        self.assertIs(held.direction(), Direction.INPUT)
+
+    def test_the_listing_is_filtered_by_owner_and_pin(self):
+        audio = self.device.claim(AUDIO, "audio")
+        led = self.device.claim(Pin(2, 7), "led")
+        radio = self.device.claim(Pin(1, 8), "Audio")
+        with self.rig.module_files():
+            for filters, handles in (
+                    ({"owner": "AUDIO"}, [radio.handle, audio.handle]),
+                    ({"pin": "GPIO2_A7"}, [led.handle]),
+                    ({"owner": "audio", "pin": 109}, [audio.handle]),
+                    ({"owner": "led", "pin": AUDIO}, []),
+                    ({}, [radio.handle, led.handle, audio.handle])):
+                with self.subTest(**filters):
+                    for listing in (self.device.claims(**filters),
+                                    qkgpio.claims(**filters)):
+                        self.assertEqual([c.handle for c in listing],
+                                         handles)
+
+    def test_wait_free_answers_at_once_or_when_the_pin_is_given_back(self):
+        claim = self.device.claim(AUDIO, "audio")
+        with self.rig.module_files():
+            self.assertTrue(qkgpio.wait_free(Pin(2, 7), timeout=0))
+            self.assertFalse(qkgpio.wait_free(AUDIO, timeout=0.1))
+            answers = []
+            waiter = threading.Thread(target=lambda: answers.append(
+                qkgpio.wait_free("GPIO3_13", timeout=30)))
+            waiter.start()
+            claim.cancel()
+            waiter.join(60)
+        self.assertEqual(answers, [True])
+        self.assertTrue(self.device.wait_free(AUDIO, timeout=0))
+
+
+class Failures:
+    def test_a_failed_query_of_a_standing_claim_is_eio_not_a_refusal(self):
+        claim = self.device.claim(AUDIO, "audio")
+        self.rig.fail_queries(AUDIO)
+        for query in (claim.read, claim.direction):
+            with self.assertRaises(OSError) as failure:
+                query()
+            self.assertNotIsInstance(failure.exception, qkgpio.Refused)
+            self.assertEqual(failure.exception.errno, errno.EIO)
 
 
 class Events:
@@ -271,6 +379,29 @@ class Events:
         self.assertEqual(changes[0].claim.owner, "led")
         self.assertEqual([info.handle for info in self.device.claims()],
                          [kernel])
+
+    def test_records_tell_when_they_free_the_line_and_the_stream_its_sync(
+            self):
+        standing = self.device.claim(Pin(1, 8), "led")
+        with self.device.watch(timeout=1.0) as events:
+            self.assertEqual((events.synced, events.synced_seq), (False, None))
+            present = next(events)
+            self.assertFalse(events.synced)
+            synced = next(events)
+            self.assertEqual((events.synced, events.synced_seq),
+                             (True, synced.seq))
+            claim = self.device.claim(AUDIO, "audio")
+            claim.cancel()
+            standing.cancel()
+            self.device.claim(AUDIO, "audio")
+            self.device.clear()
+            changes = [next(events) for _ in range(5)]
+        self.assertEqual(
+            [(event.kind, event.frees_line)
+             for event in [present, synced] + changes],
+            [("present", False), ("synced", False), ("claimed", False),
+             ("cancelled", True), ("cancelled", True), ("claimed", False),
+             ("cleared", True)])
 
     def test_the_stream_waits_in_select_and_selectors(self):
         with self.device.watch() as events:
@@ -337,4 +468,5 @@ class Events:
         self.assertEqual(list(events), [])
 
 
-CASES = (SharingAndRefusals, Lines, StaleHandles, ScopeRule, Events)
+CASES = (SharingAndRefusals, Lines, StaleHandles, ScopeRule, ByPinAndOwner,
+         Failures, Events)
