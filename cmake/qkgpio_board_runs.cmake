@@ -25,7 +25,9 @@ endif()
 #
 # Marks the CTest tests as board runs: label board, TIMEOUT (default 900
 # s), and one board slot each; ALONE: the run measures time and runs with
-# nothing beside it.
+# nothing beside it. Until CTest has timed them once, the runs alone come
+# first, while nothing else would run anyway, then the board runs, the
+# longest part of the whole, and the rest fills the jobs beside them.
 function(qk_board_test)
   cmake_parse_arguments(PARSE_ARGV 0 board "ALONE" "TIMEOUT" "")
   if(NOT board_UNPARSED_ARGUMENTS)
@@ -35,9 +37,9 @@ function(qk_board_test)
     set(board_TIMEOUT 900)
   endif()
   if(board_ALONE)
-    set(share RUN_SERIAL TRUE)
+    set(share RUN_SERIAL TRUE COST 1000)
   else()
-    set(share RESOURCE_GROUPS board_slots:1)
+    set(share RESOURCE_GROUPS board_slots:1 COST 100)
   endif()
   set_tests_properties(${board_UNPARSED_ARGUMENTS} PROPERTIES
     LABELS board TIMEOUT ${board_TIMEOUT} ${share})

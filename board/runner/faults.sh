@@ -3,7 +3,7 @@
 # Scans a board's console for the kernel's fault reports and prints the
 # lines that show one, with their line numbers ("N:text").
 #
-#   board/runner/faults.sh CONSOLE
+#   board/runner/faults.sh [--timed] CONSOLE
 #
 # Exit status: 0 when the console shows no fault, 1 when it shows one, 2 on
 # bad usage. Faults: a warning, a BUG (KASAN, sleeping in atomic context),
@@ -13,13 +13,28 @@
 # lockdep checking is enabled.", and the kernel's own warning of the smp
 # and 510-rt flavours with the irqs-off tracer on (below). Carriage returns
 # are ignored.
+#
+# The kernel's "hrtimer: interrupt took N ns" says that the host kept the
+# emulated processor from running for a while in the middle of a timer
+# interrupt: the kernel's and the modules' code did nothing wrong, and
+# the kernel goes on by itself. Of a run that measures no time it is not a
+# fault. --timed: the run measures time (board/run.sh --alone), and then
+# that line is one, since the figures it took include the host's stall.
 set -euo pipefail
 
+timed=0
+if [ "${1:-}" = --timed ]; then
+	timed=1
+	shift
+fi
 [ $# -eq 1 ] && [ -f "$1" ] || {
-	echo "usage: board/runner/faults.sh CONSOLE" >&2
+	echo "usage: board/runner/faults.sh [--timed] CONSOLE" >&2
 	exit 2
 }
 console=$1
+
+# The kernel's own line, whole: its time stamp and nothing after the count.
+host_stall='^(\[ *[0-9]+\.[0-9]+\] )?hrtimer: interrupt took [0-9]+ ns$'
 
 # The line numbers of the kernel's own warning that the smp flavour (6.1)
 # and the 510-rt flavour (5.10 with tree RCU) print with the irqs-off tracer
@@ -48,8 +63,9 @@ known_kernel_warnings() {
 		}'
 }
 
-faults=$(tr -d '\r' <"$console" | grep -naE \
-	'WARNING:|BUG:|INFO: |Oops|Unable to handle kernel|Kernel panic|kernel BUG|Internal error:|UBSAN:|possible (circular|recursive) locking|inconsistent lock state' |
+markers='WARNING:|BUG:|INFO: |Oops|Unable to handle kernel|Kernel panic|kernel BUG|Internal error:|UBSAN:|possible (circular|recursive) locking|inconsistent lock state'
+[ "$timed" = 0 ] || markers+="|$host_stall"
+faults=$(tr -d '\r' <"$console" | grep -naE "$markers" |
 	awk -F: -v known="$(known_kernel_warnings)" '
 		BEGIN { n = split(known, lines, "\n"); for (i = 1; i <= n; i++) skip[lines[i]] }
 		!($1 in skip)' || true)
