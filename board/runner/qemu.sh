@@ -58,12 +58,19 @@ flock -u 6
 exec 6>&-
 
 # Then a slot of its own: the first free one, polled while every slot is
-# taken. Guests in slots never share a processor: two guests on one
-# processor made the other's timer interrupts late ("hrtimer: interrupt
-# took N ns"). A run alone takes no slot and may use every processor.
+# taken. Guests in slots never share a processor: guests that compete for
+# the host's processors make each other's timer interrupts late ("hrtimer:
+# interrupt took N ns"). A run alone takes no slot and may use every
+# processor.
 pin=()
 if [ "$alone" = 0 ]; then
-	mapfile -t slots < <("${BASH_SOURCE[0]%/*}/slots.sh")
+	runner_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+	slots=()
+	mapfile -t slots < <("$runner_dir/slots.sh")
+	[ ${#slots[@]} -gt 0 ] || {
+		echo "qkboard: cannot tell the board slots (board/runner/slots.sh)" >&2
+		exit 2
+	}
 	slot=
 	while [ -z "$slot" ]; do
 		for index in "${!slots[@]}"; do
