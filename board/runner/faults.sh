@@ -19,7 +19,9 @@
 # interrupt: the kernel's and the modules' code did nothing wrong, and
 # the kernel goes on by itself. Of a run that measures no time it is not a
 # fault. --timed: the run measures time (board/run.sh --alone), and then
-# that line is one, since the figures it took include the host's stall.
+# that line is one once the program runs (after the init's "qkboard:
+# running"), since the figures it took include the host's stall; one
+# during the boot touches no figure. The kernel says it once a boot.
 set -euo pipefail
 
 timed=0
@@ -63,12 +65,24 @@ known_kernel_warnings() {
 		}'
 }
 
-markers='WARNING:|BUG:|INFO: |Oops|Unable to handle kernel|Kernel panic|kernel BUG|Internal error:|UBSAN:|possible (circular|recursive) locking|inconsistent lock state'
-[ "$timed" = 0 ] || markers+="|$host_stall"
-faults=$(tr -d '\r' <"$console" | grep -naE "$markers" |
-	awk -F: -v known="$(known_kernel_warnings)" '
-		BEGIN { n = split(known, lines, "\n"); for (i = 1; i <= n; i++) skip[lines[i]] }
-		!($1 in skip)' || true)
+# The line numbers and lines of the host's stalls once the program runs.
+host_stalls() {
+	local start
+	start=$(tr -d '\r' <"$console" | grep -naF -m 1 'qkboard: running ' |
+		cut -d: -f1 || true)
+	[ -n "$start" ] || return 0
+	tr -d '\r' <"$console" | grep -naE "$host_stall" |
+		awk -F: -v start="$start" '$1 > start' || true
+}
+
+faults=$({
+	tr -d '\r' <"$console" | grep -naE \
+		'WARNING:|BUG:|INFO: |Oops|Unable to handle kernel|Kernel panic|kernel BUG|Internal error:|UBSAN:|possible (circular|recursive) locking|inconsistent lock state' |
+		awk -F: -v known="$(known_kernel_warnings)" '
+			BEGIN { n = split(known, lines, "\n"); for (i = 1; i <= n; i++) skip[lines[i]] }
+			!($1 in skip)' || true
+	[ "$timed" = 0 ] || host_stalls
+} | sort -t: -k1,1n)
 [ -n "$faults" ] || exit 0
 printf '%s\n' "$faults"
 exit 1

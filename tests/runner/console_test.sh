@@ -35,6 +35,7 @@ cases=(
 	'kmemleak-named|'
 	'kmemleak-foreign|unreferenced object'
 	'host-stall|hrtimer: interrupt took'
+	'host-stall-boot|hrtimer: interrupt took'
 )
 
 failed=0
