@@ -34,9 +34,8 @@
 # only when the run fails); the program's stdout and stderr go to a console
 # of their own, and from there to this script's stdout. The run fails when
 # it times out (default 300 s), when the init's status line is missing, or
-# when the console shows a fault (board/runner/faults.sh; with --alone, the
-# host's stall of the board too) or, with --kmemleak, a leak of the board's
-# modules (board/runner/leaks.sh).
+# when the console shows a fault (board/runner/faults.sh) or, with
+# --kmemleak, a leak of the board's modules (board/runner/leaks.sh).
 #
 # Each step is a script of board/runner/: init.sh builds the default init,
 # initramfs.sh packs the files, cmdline.sh writes the kernel command line,
@@ -175,11 +174,7 @@ fail() {
 	keep_log=1
 }
 
-# A run that measures time also fails when the host held up the board.
-scan_options=()
-[ "$alone" = 0 ] || scan_options=(--timed)
-faults=$("$runner/faults.sh" ${scan_options[@]+"${scan_options[@]}"} "$console") ||
-	[ $? = 1 ] || die "cannot scan $log"
+faults=$("$runner/faults.sh" "$console") || [ $? = 1 ] || die "cannot scan $log"
 if [ "$kmemleak" = 1 ]; then
 	leaks=$("$runner/leaks.sh" "$console") || [ $? = 1 ] || die "cannot scan $log"
 	[ -z "$leaks" ] || faults+=${faults:+$'\n'}$leaks

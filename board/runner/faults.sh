@@ -3,7 +3,7 @@
 # Scans a board's console for the kernel's fault reports and prints the
 # lines that show one, with their line numbers ("N:text").
 #
-#   board/runner/faults.sh [--timed] CONSOLE
+#   board/runner/faults.sh CONSOLE
 #
 # Exit status: 0 when the console shows no fault, 1 when it shows one, 2 on
 # bad usage. Faults: a warning, a BUG (KASAN, sleeping in atomic context),
@@ -14,29 +14,20 @@
 # and 510-rt flavours with the irqs-off tracer on (below). Carriage returns
 # are ignored.
 #
-# The kernel's "hrtimer: interrupt took N ns" says that the host kept the
-# emulated processor from running for a while in the middle of a timer
-# interrupt: the kernel's and the modules' code did nothing wrong, and
-# the kernel goes on by itself. Of a run that measures no time it is not a
-# fault. --timed: the run measures time (board/run.sh --alone), and then
-# that line is one once the program runs (after the init's "qkboard:
-# running"), since the figures it took include the host's stall; one
-# during the boot touches no figure. The kernel says it once a boot.
+# Nor is the kernel's "hrtimer: interrupt took N ns", which has none of the
+# markers either: one timer interrupt found its timers due again three
+# times over and gave up for a while. On the emulated board that is the
+# host keeping the processor from running, or the masked-stretch probe's
+# 100 us timer on a slow debug kernel right after a long masked stretch;
+# the kernel goes on by itself, and neither is a fault of its code or of a
+# module's. The kernel says it once a boot.
 set -euo pipefail
 
-timed=0
-if [ "${1:-}" = --timed ]; then
-	timed=1
-	shift
-fi
 [ $# -eq 1 ] && [ -f "$1" ] || {
-	echo "usage: board/runner/faults.sh [--timed] CONSOLE" >&2
+	echo "usage: board/runner/faults.sh CONSOLE" >&2
 	exit 2
 }
 console=$1
-
-# The kernel's own line, whole: its time stamp and nothing after the count.
-host_stall='^(\[ *[0-9]+\.[0-9]+\] )?hrtimer: interrupt took [0-9]+ ns$'
 
 # The line numbers of the kernel's own warning that the smp flavour (6.1)
 # and the 510-rt flavour (5.10 with tree RCU) print with the irqs-off tracer
@@ -65,24 +56,11 @@ known_kernel_warnings() {
 		}'
 }
 
-# The line numbers and lines of the host's stalls once the program runs.
-host_stalls() {
-	local start
-	start=$(tr -d '\r' <"$console" | grep -naF -m 1 'qkboard: running ' |
-		cut -d: -f1 || true)
-	[ -n "$start" ] || return 0
-	tr -d '\r' <"$console" | grep -naE "$host_stall" |
-		awk -F: -v start="$start" '$1 > start' || true
-}
-
-faults=$({
-	tr -d '\r' <"$console" | grep -naE \
-		'WARNING:|BUG:|INFO: |Oops|Unable to handle kernel|Kernel panic|kernel BUG|Internal error:|UBSAN:|possible (circular|recursive) locking|inconsistent lock state' |
-		awk -F: -v known="$(known_kernel_warnings)" '
-			BEGIN { n = split(known, lines, "\n"); for (i = 1; i <= n; i++) skip[lines[i]] }
-			!($1 in skip)' || true
-	[ "$timed" = 0 ] || host_stalls
-} | sort -t: -k1,1n)
+faults=$(tr -d '\r' <"$console" | grep -naE \
+	'WARNING:|BUG:|INFO: |Oops|Unable to handle kernel|Kernel panic|kernel BUG|Internal error:|UBSAN:|possible (circular|recursive) locking|inconsistent lock state' |
+	awk -F: -v known="$(known_kernel_warnings)" '
+		BEGIN { n = split(known, lines, "\n"); for (i = 1; i <= n; i++) skip[lines[i]] }
+		!($1 in skip)' || true)
 [ -n "$faults" ] || exit 0
 printf '%s\n' "$faults"
 exit 1

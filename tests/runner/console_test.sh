@@ -4,8 +4,6 @@
 # fixture consoles/NAME.txt gives exactly the lines of NAME.faults from
 # board/runner/faults.sh and of NAME.leaks from board/runner/leaks.sh, or
 # none when there is no such file (exit status 1 with lines, 0 without).
-# faults.sh --timed, the scan of a run that measures time, must give those
-# of NAME.timed-faults where there is one, else those of NAME.faults.
 set -uo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -34,8 +32,7 @@ cases=(
 	'kmemleak-unloaded-510|'
 	'kmemleak-named|'
 	'kmemleak-foreign|unreferenced object'
-	'host-stall|hrtimer: interrupt took'
-	'host-stall-boot|hrtimer: interrupt took'
+	'timer-interrupt-took|hrtimer: interrupt took 180336 ns'
 )
 
 failed=0
@@ -52,17 +49,10 @@ for entry in "${cases[@]}"; do
 		continue
 	fi
 	ok=1
-	for scan in faults faults:--timed leaks; do
-		scanner=${scan%%:*}
-		options=()
+	for scanner in faults leaks; do
 		expected=$consoles/$name.$scanner
-		if [ "$scan" != "$scanner" ]; then
-			options=("${scan#*:}")
-			[ ! -f "$consoles/$name.timed-$scanner" ] ||
-				expected=$consoles/$name.timed-$scanner
-		fi
 		status=0
-		actual=$("$runner/$scanner.sh" ${options[@]+"${options[@]}"} "$console") || status=$?
+		actual=$("$runner/$scanner.sh" "$console") || status=$?
 		if [ -f "$expected" ]; then
 			want_status=1
 			want=$(cat "$expected")
@@ -71,11 +61,11 @@ for entry in "${cases[@]}"; do
 			want=
 		fi
 		if [ "$status" != "$want_status" ]; then
-			fail "$name" "$scanner.sh ${options[*]} exited $status, expected $want_status"
+			fail "$name" "$scanner.sh exited $status, expected $want_status"
 			ok=0
 		fi
 		if [ "$actual" != "$want" ]; then
-			fail "$name" "$scanner.sh ${options[*]} printed other lines:"
+			fail "$name" "$scanner.sh printed other lines:"
 			diff <(printf '%s\n' "$want") <(printf '%s\n' "$actual") | sed 's/^/    /'
 			ok=0
 		fi
