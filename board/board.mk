@@ -83,8 +83,10 @@ kernel-modules: deps
 $(BUSYBOX): scripts/fetch-busybox.sh
 	@scripts/fetch-busybox.sh $(BUILD)/busybox
 
+# CTest runs JOBS tests at once; of the board runs no more than the machine
+# has board slots (board/runner/slots.sh), and those that measure time alone.
 test: host armhf board-modules $(BUSYBOX)
-	ctest --test-dir $(HOST_BUILD) --output-on-failure -j2
+	ctest --test-dir $(HOST_BUILD) --output-on-failure -j$(JOBS)
 
 # The board's pieces built with their output in a log and one line on
 # stderr, so that the terminal shows what happens on the board.

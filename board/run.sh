@@ -7,7 +7,7 @@
 #                [--board KMOD_DIR [--qkgpio-unloaded]]
 #                [--load MODULE.ko]... [--module MODULE.ko]... [--bin FILE]...
 #                [--tree DIR]... [--kmemleak] [--init PATH] [--kernel FLAVOUR]
-#                [--interactive]
+#                [--alone] [--interactive]
 #                -- PROGRAM [ARGS...]
 #
 # --board     the board's modules from KMOD_DIR, a directory of
@@ -24,6 +24,9 @@
 # --kernel    the kernel flavour of board/kernel.sh (default: that of
 #             --board, else board/flavours.sh's); smp and smp-release boot
 #             with two processors
+# --alone     the run measures time: no other board runs meanwhile, on
+#             this machine (without it, boards run side by side, each on
+#             processors of its own)
 # --interactive  the program's console is this terminal, input included
 # PROGRAM     a path on the board; a bare name means /bin/NAME
 #
@@ -36,7 +39,8 @@
 #
 # Each step is a script of board/runner/: init.sh builds the default init,
 # initramfs.sh packs the files, cmdline.sh writes the kernel command line,
-# qemu.sh boots the board under the machine-wide board lock.
+# qemu.sh boots the board in a slot of the machine's processors (slots.sh),
+# or alone on the machine.
 set -euo pipefail
 
 board_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -54,6 +58,7 @@ init=
 kmemleak=0
 flavour=
 interactive=0
+alone=0
 board=
 qkgpio_loaded=1
 files=()
@@ -72,6 +77,7 @@ while [ $# -gt 0 ]; do
 	--init) [ $# -ge 2 ] || usage; init=$2; shift 2 ;;
 	--kmemleak) kmemleak=1; shift ;;
 	--kernel) [ $# -ge 2 ] || usage; flavour=$2; shift 2 ;;
+	--alone) alone=1; shift ;;
 	--interactive) interactive=1; shift ;;
 	--) shift; break ;;
 	*) usage ;;
@@ -146,7 +152,8 @@ fi
 # QEMU runs in the background so that a signal here reaches it at once;
 # the terminal stays its stdin.
 qemu_options=()
-[ "$interactive" = 0 ] || qemu_options=(--interactive)
+[ "$alone" = 0 ] || qemu_options+=(--alone)
+[ "$interactive" = 0 ] || qemu_options+=(--interactive)
 "$runner/qemu.sh" "$kdir" "$initramfs" "$cmdline" "$cpus" "$timeout_s" "$log" \
 	${qemu_options[@]+"${qemu_options[@]}"} <&0 &
 qemu=$!

@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "tests/board/support/files.hpp"
+#include "support/files.hpp"
 
 namespace bench {
 

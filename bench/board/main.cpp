@@ -40,8 +40,8 @@
 #include "qkgpio/qkgpio.hpp"
 #include "reader_processes.hpp"
 #include "samples.hpp"
-#include "tests/board/support/kernel_module.hpp"
-#include "tests/board/support/stretch_probe.hpp"
+#include "support/kernel_module.hpp"
+#include "support/stretch_probe.hpp"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "board/limit/qkboard_limit.h"
 #include "qkgpio/base/unique_fd.hpp"
 #include "qkgpio/qkgpio.hpp"
-#include "tests/board/support/pipe.hpp"
+#include "support/pipe.hpp"
 
 namespace bench {
 

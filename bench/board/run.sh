@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Runs the board benchmark on the emulated board and prints its table.
 #
-#   bench/board/run.sh [--kernel FLAVOUR] [--parallel] [ROUNDS [CALLS]]
+#   bench/board/run.sh [--kernel FLAVOUR] [--share] [--parallel] [ROUNDS [CALLS]]
 #
 # FLAVOUR is a kernel flavour of board/kernel.sh (default 510-release, the
 # target's Linux 5.10 without the debug options, whose figures mean
@@ -11,20 +11,29 @@
 # the debug options); the modules are that flavour's, from
 # board/modules.sh, which builds them, or from the directory KMOD names.
 # ARMHF_BUILD names the armhf build that holds the benchmark program and the
-# init (default build/armhf).
+# init (default build/armhf). The board has the machine to itself, as a run
+# that measures time must (board/run.sh --alone); --share runs it beside
+# other boards instead, for a smoke run whose figures nobody reads.
 set -euo pipefail
 
 repo_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 armhf=${ARMHF_BUILD:-$repo_dir/build/armhf}
 flavour=510-release
-if [ "${1:-}" = --kernel ]; then
-	[ $# -ge 2 ] || { echo "usage: bench/board/run.sh [--kernel FLAVOUR] [--parallel] [ROUNDS [CALLS]]" >&2; exit 2; }
-	flavour=$2
-	shift 2
-fi
+alone=(--alone)
+while :; do
+	case ${1:-} in
+	--kernel)
+		[ $# -ge 2 ] || { echo "usage: bench/board/run.sh [--kernel FLAVOUR] [--share] [--parallel] [ROUNDS [CALLS]]" >&2; exit 2; }
+		flavour=$2
+		shift 2 ;;
+	--share) alone=(); shift ;;
+	*) break ;;
+	esac
+done
 
 kmod=${KMOD:-$("$repo_dir/board/modules.sh" "$flavour")}
 exec "$repo_dir/board/run.sh" --kernel "$flavour" --timeout 1800 \
+	${alone[@]+"${alone[@]}"} \
 	--init "$armhf/board/init/qkboard-init" --board "$kmod" \
 	--module "$kmod/board/limit/qkboard_limit.ko" \
 	--module "$kmod/board/probe/qkboard_probe.ko" \

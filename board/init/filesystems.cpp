@@ -8,7 +8,7 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "tests/board/support/files.hpp"
+#include "support/files.hpp"
 
 namespace board::init {
 namespace {

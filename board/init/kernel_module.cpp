@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "tests/board/support/kernel_module.hpp"
+#include "support/kernel_module.hpp"
 
 namespace board::init {
 

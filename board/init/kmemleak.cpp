@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "kernel_log.hpp"
-#include "tests/board/support/files.hpp"
+#include "support/files.hpp"
 
 namespace board::init {
 namespace {

@@ -13,6 +13,14 @@
 # lockdep checking is enabled.", and the kernel's own warning of the smp
 # and 510-rt flavours with the irqs-off tracer on (below). Carriage returns
 # are ignored.
+#
+# Nor is the kernel's "hrtimer: interrupt took N ns", which has none of the
+# markers either: one timer interrupt found its timers due again three
+# times over and gave up for a while. On the emulated board that is the
+# host keeping the processor from running, or the masked-stretch probe's
+# 100 us timer on a slow debug kernel right after a long masked stretch;
+# the kernel goes on by itself, and neither is a fault of its code or of a
+# module's. The kernel says it once a boot.
 set -euo pipefail
 
 [ $# -eq 1 ] && [ -f "$1" ] || {

@@ -32,6 +32,7 @@ cases=(
 	'kmemleak-unloaded-510|'
 	'kmemleak-named|'
 	'kmemleak-foreign|unreferenced object'
+	'timer-interrupt-took|hrtimer: interrupt took 180336 ns'
 )
 
 failed=0

@@ -4,9 +4,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "files.hpp"
-#include "kmemleak.hpp"
-#include "qkdemux.hpp"
+#include "support/files.hpp"
+#include "support/kmemleak.hpp"
+#include "support/qkdemux.hpp"
 #include "qkgpio/test/request_record.hpp"
 
 namespace board {

@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "files.hpp"
+#include "support/files.hpp"
 
 namespace board {
 namespace {
