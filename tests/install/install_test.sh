@@ -16,9 +16,9 @@
 # builds against it, found with find_package and with pkg-config. The
 # native consumers run here; the armhf ones (static) run on the emulated
 # board. The consumer also builds the library from the source tree through
-# add_subdirectory, and, natively, with the README's one line
-# (g++ main.cpp $(pkg-config --cflags --libs qkgpio)) and the compiler's
-# own default standard. Last, userspace/ built on its own with its tests
+# add_subdirectory and through FetchContent, linking QkGpio::qkgpio, and,
+# natively, with the README's one line (g++ main.cpp $(pkg-config --cflags
+# --libs qkgpio)) and the compiler's own default standard. Last, userspace/ built on its own with its tests
 # (QKGPIO_TESTS=ON) runs them under ctest.
 #
 #   tests/install/install_test.sh ARMHF_BUILD HOST_BUILD KMOD
@@ -187,11 +187,15 @@ out=$(LD_LIBRARY_PATH=$root/lib "$program" --version) ||
 	fail "$program --version failed"
 [ "$out" = "qkgpio $version" ] || fail "$program printed: $out"
 
-consumer host-subdirectory subdirectory "$work/none" \
-	-DQKGPIO_SOURCE_DIR="$repo"
-out=$("$work/host-subdirectory/qkgpio-consumer-subdirectory" --version) ||
-	fail "the consumer built through add_subdirectory failed"
-[ "$out" = "qkgpio $version" ] || fail "it printed: $out"
+for find in subdirectory fetchcontent; do
+	consumer "host-$find" "$find" "$work/none" -DQKGPIO_SOURCE_DIR="$repo"
+	program=$work/host-$find/qkgpio-consumer-$find
+	readelf -d "$program" | grep -q "NEEDED.*libqkgpio\.so\.$major\]" ||
+		fail "$program does not use libqkgpio.so.$major"
+	out=$("$program" --version) ||
+		fail "the consumer built through $find failed"
+	[ "$out" = "qkgpio $version" ] || fail "it printed: $out"
+done
 
 # userspace/ on its own with its tests: ctest in that build runs them (a
 # build without enable_testing() would find none, and pass).
