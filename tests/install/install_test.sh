@@ -122,6 +122,7 @@ bin/qkgpio
 include/qk_gpio.h
 include/qkgpio/claim.hpp
 include/qkgpio/claim_event.hpp
+include/qkgpio/claim_filter.hpp
 include/qkgpio/claim_info.hpp
 include/qkgpio/claim_watcher.hpp
 include/qkgpio/device.hpp
@@ -132,6 +133,7 @@ include/qkgpio/pin.hpp
 include/qkgpio/qkgpio.hpp
 include/qkgpio/raw.hpp
 include/qkgpio/version.hpp
+include/qkgpio/wait_until_free.hpp
 lib/cmake/QkGpio/QkGpioConfig.cmake
 lib/cmake/QkGpio/QkGpioConfigVersion.cmake
 lib/cmake/QkGpio/QkGpioTargets-$config.cmake

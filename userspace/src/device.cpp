@@ -17,6 +17,7 @@
 #include "qkgpio/claim.hpp"
 #include "qkgpio/error.hpp"
 #include "qkgpio/raw.hpp"
+#include "refusal.hpp"
 
 namespace qkgpio {
 namespace detail {
@@ -32,6 +33,7 @@ namespace {
 
 using base::hex;
 using base::quoted;
+using detail::throwRefusal;
 
 std::string commandName(unsigned long code)
 {
@@ -130,6 +132,45 @@ std::vector<ClaimInfo> Device::claims() const
 	return readClaimListing();
 }
 
+std::vector<ClaimInfo> Device::claims(const ClaimFilter &filter) const
+{
+	return filterClaims(claims(), filter);
+}
+
+void Device::set(Pin pin, std::string_view owner, Level level,
+		 std::uint32_t demuxCtrlMask) const
+{
+	Claim claim = this->claim(pin, owner, demuxCtrlMask,
+				  OnDestruction::cancel);
+	claim.setDirection(Direction::output, level);
+	if (!claim.joined())
+		claim.cancel();
+}
+
+Level Device::get(Pin pin, std::string_view owner,
+		  std::uint32_t demuxCtrlMask) const
+{
+	Claim claim = this->claim(pin, owner, demuxCtrlMask,
+				  OnDestruction::cancel);
+	const Level level = claim.read();
+	if (!claim.joined())
+		claim.cancel();
+	return level;
+}
+
+void Device::sendAmplifierPulses(Pin pin, std::string_view owner,
+				 std::uint32_t count,
+				 std::uint32_t demuxCtrlMask) const
+{
+	Claim claim = this->claim(pin, owner, demuxCtrlMask,
+				  OnDestruction::cancel);
+	if (claim.direction() == Direction::input)
+		claim.setDirection(Direction::output, Level::low);
+	claim.sendAmplifierPulses(count);
+	if (!claim.joined())
+		claim.cancel();
+}
+
 Claim Device::claim(Pin pin, std::string_view owner,
 		    std::uint32_t demuxCtrlMask,
 		    OnDestruction onDestruction) const
@@ -164,6 +205,9 @@ Claim Device::claim(Pin pin, std::string_view owner,
 
 Claim Device::adopt(std::uint32_t handle, OnDestruction onDestruction) const
 {
+	if (handle == 0)
+		throw std::system_error(EINVAL, std::generic_category(),
+					"0x0 is never a handle");
 	const auto listing = claims();
 	const ClaimInfo *claim = findHandle(listing, handle);
 	if (!claim)
@@ -285,18 +329,18 @@ void Device::refuseRequest(const GpioRequestInfo &info, int error) const
 {
 	const Pin pin{info.group, info.num};
 	if (!pin.valid())
-		throw Error(Errc::refused, error,
+		throwRefusal(Errc::refused, error,
 			    pinText(info.group, info.num) + " is not a pin");
 	const std::string name = pin.muxName();
 	if (error == ENOMEM)
-		throw Error(Errc::moduleFailure, error,
+		throwRefusal(Errc::moduleFailure, error,
 			    "the module ran out of memory for the claim of " +
 				    name);
 	std::vector<ClaimInfo> listing;
 	try {
 		listing = claims();
 	} catch (const std::exception &unreadable) {
-		throw Error(Errc::refused, error,
+		throwRefusal(Errc::refused, error,
 			    "cannot claim " + name + " (" + unreadable.what() +
 				    ")");
 	}
@@ -304,18 +348,18 @@ void Device::refuseRequest(const GpioRequestInfo &info, int error) const
 		if (claim.pin != pin)
 			continue;
 		if (claim.ended)
-			throw Error(Errc::pinHeld, error,
+			throwRefusal(Errc::pinHeld, error,
 				    name + " is held by the cancelled claim " +
 					    hex(claim.handle) + " of " +
 					    quoted(claim.owner) +
 					    " until its operation ends",
 				    claim);
-		throw Error(Errc::pinHeld, error,
+		throwRefusal(Errc::pinHeld, error,
 			    name + " is held by " + quoted(claim.owner) +
 				    " (handle " + hex(claim.handle) + ")",
 			    claim);
 	}
-	throw Error(Errc::pinMuxRefused, error,
+	throwRefusal(Errc::pinMuxRefused, error,
 		    "no claim holds " + name +
 			    ": the pin-mux module refused it, or its line is "
 			    "held outside QkGpio");
@@ -329,34 +373,34 @@ void Device::refuseHandle(unsigned long code, std::uint32_t handle,
 		failThrough(file(), commandName(code) + " of handle " + hex(handle),
 			    error);
 	if (code == QK_GPIO_GROUP_READ || code == QK_GPIO_GROUP_WRITE)
-		throw Error(Errc::groupAccessRefused, error,
+		throwRefusal(Errc::groupAccessRefused, error,
 			    "group reads and writes are refused in gpiolib "
 			    "mode");
 	std::vector<ClaimInfo> listing;
 	try {
 		listing = claims();
 	} catch (const std::exception &unreadable) {
-		throw Error(Errc::refused, error,
+		throwRefusal(Errc::refused, error,
 			    commandName(code) + " of handle " + hex(handle) +
 				    " refused (" + unreadable.what() + ")");
 	}
 	const ClaimInfo *claim = findHandle(listing, handle);
 	if (!claim)
-		throw Error(Errc::noSuchClaim, error,
+		throwRefusal(Errc::noSuchClaim, error,
 			    "no claim has handle " + hex(handle));
 	const std::string name = claim->pin.muxName();
 	if (claim->ended)
-		throw Error(Errc::noSuchClaim, error,
+		throwRefusal(Errc::noSuchClaim, error,
 			    "the claim " + hex(handle) + " of " + name +
 				    " was cancelled",
 			    *claim);
 	if (code == QK_GPIO_WRITE || code == QK_GPIO_WRITE_AUDIO_AMPLIFIER) {
 		GpioValueInfo info{handle, 0};
 		if (ioctl(QK_GPIO_DIRECTION_GET, &info) == 0)
-			throw Error(Errc::lineIsInput, error,
+			throwRefusal(Errc::lineIsInput, error,
 				    name + " is an input", *claim);
 	}
-	throw Error(Errc::moduleFailure, error,
+	throwRefusal(Errc::moduleFailure, error,
 		    "the module could not serve the " + commandName(code) +
 			    " of " + name + " (handle " + hex(handle) + ")",
 		    *claim);

@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "qkgpio/line.hpp"
 
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "qkgpio/base/hex_bytes.hpp"
+
 namespace qkgpio {
 
 std::string_view toString(Direction direction) noexcept
@@ -11,6 +17,29 @@ std::string_view toString(Direction direction) noexcept
 std::string_view toString(Level level) noexcept
 {
 	return level == Level::high ? "high" : "low";
+}
+
+namespace {
+
+bool sameWord(std::string_view text, std::string_view word)
+{
+	return std::equal(text.begin(), text.end(), word.begin(), word.end(),
+			  [](char a, char b) {
+				  return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) ==
+					 b;
+			  });
+}
+
+} // namespace
+
+Level parseLevel(std::string_view text)
+{
+	if (sameWord(text, "0") || sameWord(text, "low"))
+		return Level::low;
+	if (sameWord(text, "1") || sameWord(text, "high"))
+		return Level::high;
+	throw std::invalid_argument("a level is 0, 1, low or high, not " +
+				    base::quoted(text));
 }
 
 } // namespace qkgpio

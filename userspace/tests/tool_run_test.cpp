@@ -73,19 +73,27 @@ constexpr int exitOk = 0;
 constexpr int exitUsage = 2;
 constexpr int exitNoDevice = 3;
 const std::string tryHelp = "\nTry 'qkgpio --help'.\n";
+// A usage error of a command points to that command's help.
+std::string tryHelpOf(const std::string &command)
+{
+	return "\nTry 'qkgpio " + command + " --help'.\n";
+}
 
 TEST(ToolRun, AnOwnerOfMoreThan15BytesIsUsageBeforeTheDevice)
 {
 	const std::string refused =
-		"qkgpio: owner name longer than 15 bytes: 'sixteen-letters!'" +
-		tryHelp;
+		"qkgpio: owner name longer than 15 bytes: 'sixteen-letters!'";
 	for (const std::vector<std::string> &args :
 	     {std::vector<std::string>{"request", "3:13", "sixteen-letters!"},
 	      {"request", "3:13", "--owner=sixteen-letters!"},
-	      {"set", "3:13", "1", "--owner", "sixteen-letters!"}}) {
+	      {"set", "3:13", "1", "--owner", "sixteen-letters!"},
+	      {"get", "3:13", "--owner", "sixteen-letters!"},
+	      {"amp", "3:13", "2", "--owner", "sixteen-letters!"},
+	      {"read", "3:13", "--owner", "sixteen-letters!"},
+	      {"cancel", "--owner", "sixteen-letters!"}}) {
 		const auto run = qkgpio(args);
 		EXPECT_EQ(run.status, exitUsage) << args[0];
-		EXPECT_EQ(run.err, refused) << args[0];
+		EXPECT_EQ(run.err, refused + tryHelpOf(args[0])) << args[0];
 	}
 	// Bytes, not characters: "é" is two.
 	const auto accented = qkgpio({"request", "3:13", "\xC3\xA9t\xC3\xA9-1234567890"});
@@ -112,13 +120,18 @@ TEST(ToolRun, RequestTakesTheOwnerAndTheMaskAsOptionsToo)
 		{{"request", "--mask=1", "3:13", "audio"}, exitNoDevice, ""},
 		{{"request", "3:13", "audio", "0x1"}, exitNoDevice, ""},
 		{{"request", "3:13", "--mask=1"}, exitUsage,
-		 "qkgpio: missing OWNER" + tryHelp},
+		 "qkgpio: missing OWNER" + tryHelpOf("request")},
 		{{"request", "3:13", "--owner=audio", "radio"}, exitUsage,
-		 "qkgpio: unexpected argument 'radio'" + tryHelp},
+		 "qkgpio: the owner is given twice, as 'radio' and as --owner "
+		 "'audio': give one" + tryHelpOf("request")},
+		{{"request", "3:13", "audio", "--owner=radio"}, exitUsage,
+		 "qkgpio: the owner is given twice, as 'audio' and as --owner "
+		 "'radio': give one" + tryHelpOf("request")},
 		{{"request", "3:13", "audio", "0x1", "--mask=0x2"}, exitUsage,
-		 "qkgpio: unexpected argument '0x1'" + tryHelp},
+		 "qkgpio: unexpected argument '0x1'" + tryHelpOf("request")},
 		{{"request", "3:13", "audio", "--keep"}, exitUsage,
-		 "qkgpio: 'request' takes no option '--keep'" + tryHelp},
+		 "qkgpio: 'request' takes no option '--keep'" +
+			 tryHelpOf("request")},
 	};
 	for (const auto &c : cases) {
 		const auto run = qkgpio(c.args);
