@@ -145,6 +145,63 @@ TEST(ToolRun, RequestTakesTheOwnerAndTheMaskAsOptionsToo)
 	}
 }
 
+TEST(ToolRun, BadInputIsQuotedUsageBeforeAnythingIsRead)
+{
+	struct Case {
+		std::vector<std::string> args;
+		std::string message;
+	};
+	const Case cases[] = {
+		{{"read", "0"}, "HANDLE '0' is 0, which is never a handle: "
+				"handles count from 0x1"},
+		{{"cancel", "0x0"}, "HANDLE '0x0' is 0, which is never a handle: "
+				    "handles count from 0x1"},
+		{{"amp", "0", "2"}, "HANDLE '0' is 0, which is never a handle: "
+				    "handles count from 0x1"},
+		{{"write", "0x1", "maybe"},
+		 "a level is 0, 1, low or high, not 'maybe'"},
+		{{"set", "3:13", "", "--owner=audio"},
+		 "a level is 0, 1, low or high, not ''"},
+		{{"info", ""},
+		 "not a pin (GROUP:NUM, GPIOg_n, GPIOg_Bn or 0-159): ''"},
+		{{"read", "x", "--owner=audio"},
+		 "not a pin (GROUP:NUM, GPIOg_n, GPIOg_Bn or 0-159): 'x'"},
+		{{"get", "3:13"}, "get needs --owner NAME"},
+		{{"amp", "0x1", "2", "--keep"}, "--keep goes with PIN --owner NAME"},
+		{{"amp", "0x1", "2", "--mask=1"},
+		 "--mask goes with PIN --owner NAME"},
+		{{"monitor", "--timeout", "soon"},
+		 "--timeout is seconds, whole or with up to three decimals, not "
+		 "'soon'"},
+		{{"wait-free", "3:13", "--timeout=0.0001"},
+		 "--timeout is seconds, whole or with up to three decimals, not "
+		 "'0.0001'"},
+		{{"list", "--keep"}, "'list' takes no option '--keep'"},
+		{{"read", "--timeout=1", "0x1"},
+		 "'read' takes no option '--timeout'"},
+	};
+	for (const auto &c : cases) {
+		const auto run = qkgpio(c.args);
+		EXPECT_EQ(run.status, exitUsage) << c.message;
+		EXPECT_EQ(run.err, "qkgpio: " + c.message + tryHelpOf(c.args[0]));
+	}
+	const auto unknown = qkgpio({"frob", "3:13"});
+	EXPECT_EQ(unknown.err, "qkgpio: unknown command 'frob'" + tryHelp);
+}
+
+TEST(ToolRun, HelpOffersDeviceOnlyToCommandsThatOpenIt)
+{
+	const std::pair<const char *, bool> cases[] = {
+		{"list", false}, {"monitor", false}, {"wait-free", false},
+		{"info", true},	 {"read", true},     {"set", true},
+	};
+	for (const auto &[command, device] : cases) {
+		const auto run = qkgpio({command, "--help"}, "");
+		EXPECT_EQ(run.out.find("--device") != std::string::npos, device)
+			<< command;
+	}
+}
+
 TEST(ToolRun, AFileThatIsNotTheDeviceIsNotAvailableNotARefusal)
 {
 	const std::string notTty = ": Inappropriate ioctl for device\n";
