@@ -126,6 +126,7 @@ include/qkgpio/claim_filter.hpp
 include/qkgpio/claim_info.hpp
 include/qkgpio/claim_watcher.hpp
 include/qkgpio/device.hpp
+include/qkgpio/device_backend.hpp
 include/qkgpio/error.hpp
 include/qkgpio/export.hpp
 include/qkgpio/line.hpp

@@ -27,7 +27,25 @@ DeviceFile::DeviceFile(const std::string &path)
 {
 }
 
+long DeviceFile::ioctl(unsigned long command, void *argument) noexcept
+{
+	const int result = ::ioctl(fd_.get(), command, argument);
+	return result < 0 ? -errno : result;
+}
+
+std::vector<ClaimInfo> DeviceFile::claims()
+{
+	return readClaimListing();
+}
+
 } // namespace detail
+
+DeviceBackend::~DeviceBackend() = default;
+
+int DeviceBackend::fd() const noexcept
+{
+	return -1;
+}
 
 namespace {
 
@@ -67,7 +85,7 @@ std::string commandName(unsigned long code)
 // The module answers EPERM (and, to a request, ENOMEM) and nothing else:
 // another errno comes from a file that is not the module's device (ENOTTY
 // from /dev/null) or from the system, and is no refusal.
-[[noreturn]] void failThrough(const detail::DeviceFile &file,
+[[noreturn]] void failThrough(const DeviceBackend &file,
 			      const std::string &what, int error)
 {
 	throw std::system_error(error, std::generic_category(),
@@ -95,20 +113,22 @@ const ClaimInfo *findHandle(const std::vector<ClaimInfo> &claims,
 } // namespace
 
 Device::Device(const std::string &path)
-	: file_(std::make_shared<const detail::DeviceFile>(path))
+	: file_(std::make_shared<detail::DeviceFile>(path))
 {
 }
 
-Device::Device(std::shared_ptr<const detail::DeviceFile> file) noexcept
-	: file_(std::move(file))
+Device::Device(std::shared_ptr<DeviceBackend> backend)
+	: file_(std::move(backend))
 {
+	if (!file_)
+		throw std::invalid_argument("qkgpio::Device without a backend");
 }
 
 Device::~Device() = default;
 Device::Device(Device &&other) noexcept = default;
 Device &Device::operator=(Device &&other) noexcept = default;
 
-const detail::DeviceFile &Device::file() const
+DeviceBackend &Device::file() const
 {
 	if (!file_)
 		throw std::logic_error("qkgpio::Device was moved from");
@@ -122,14 +142,12 @@ int Device::fd() const noexcept
 
 long Device::ioctl(unsigned long command, void *argument) const noexcept
 {
-	const int result = ::ioctl(fd(), command, argument);
-	return result < 0 ? -errno : result;
+	return file_ ? file_->ioctl(command, argument) : -EBADF;
 }
 
 std::vector<ClaimInfo> Device::claims() const
 {
-	(void)file();
-	return readClaimListing();
+	return file().claims();
 }
 
 std::vector<ClaimInfo> Device::claims(const ClaimFilter &filter) const
@@ -259,7 +277,7 @@ void Device::handleCommand(unsigned long code, std::uint32_t handle,
 
 long Device::command(unsigned long code, void *argument) const
 {
-	const detail::DeviceFile &open = file();
+	const DeviceBackend &open = file();
 	const long result = ioctl(code, argument);
 	if (result < 0)
 		failThrough(open, commandName(code), static_cast<int>(-result));

@@ -10,6 +10,7 @@
 
 #include "qkgpio/claim_filter.hpp"
 #include "qkgpio/claim_info.hpp"
+#include "qkgpio/device_backend.hpp"
 #include "qkgpio/export.hpp"
 #include "qkgpio/line.hpp"
 #include "qkgpio/pin.hpp"
@@ -21,10 +22,6 @@ struct GpioRequestInfo;
 namespace qkgpio {
 
 class Claim;
-
-namespace detail {
-class DeviceFile;
-}
 
 // What destroying a Claim object does to the claim. Claims are shared: a
 // request of a pin under the owner name (letter case ignored) of a claim
@@ -70,6 +67,9 @@ public:
 
 	QKGPIO_API explicit Device(const std::string &path =
 					   std::string(defaultPath));
+	// A Device over backend instead of the device's file: its commands
+	// and claims are the backend's (see qkgpio/device_backend.hpp).
+	QKGPIO_API explicit Device(std::shared_ptr<DeviceBackend> backend);
 	QKGPIO_API ~Device();
 	QKGPIO_API Device(Device &&other) noexcept;
 	QKGPIO_API Device &operator=(Device &&other) noexcept;
@@ -159,9 +159,8 @@ public:
 
 private:
 	friend class Claim;
-	explicit Device(std::shared_ptr<const detail::DeviceFile> file) noexcept;
-	Device share() const noexcept { return Device(file_); }
-	const detail::DeviceFile &file() const;
+	Device share() const { return Device(file_); }
+	DeviceBackend &file() const;
 
 	long command(unsigned long code, void *argument) const;
 	std::uint32_t query(unsigned long code, std::uint32_t handle) const;
@@ -172,7 +171,7 @@ private:
 	[[noreturn]] void refuseHandle(unsigned long code,
 				       std::uint32_t handle, int error) const;
 
-	std::shared_ptr<const detail::DeviceFile> file_;
+	std::shared_ptr<DeviceBackend> file_;
 };
 
 } // namespace qkgpio
