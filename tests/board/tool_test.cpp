@@ -566,8 +566,12 @@ TEST_F(Tool, AUserWhoMayNotOpenTheDeviceListsAndWatches)
 	EXPECT_THAT(lines[1], HasSubstr(" claimed   seq="));
 	EXPECT_THAT(lines[1], HasSubstr(" pin=GPIO2_7 owner=led "));
 
-	// The commands that drive a line need the device, and say so.
-	const auto read = runAsNobody({tool, "read", handle});
+	// The commands that drive a line need the device, and say so, once
+	// the listing showed their claim (led's: audio's was cancelled).
+	const auto gone = runAsNobody({tool, "read", handle});
+	EXPECT_EQ(gone.status, exitRefused);
+	EXPECT_EQ(gone.err, "qkgpio: no claim has handle " + handle + "\n");
+	const auto read = runAsNobody({tool, "read", "GPIO2_A7", "--owner=led"});
 	EXPECT_EQ(read.status, exitNoDevice);
 	EXPECT_THAT(read.err, HasSubstr("cannot open /dev/qk_gpio: "
 					"Permission denied"));
