@@ -348,39 +348,39 @@ void Device::refuseRequest(const GpioRequestInfo &info, int error) const
 	const Pin pin{info.group, info.num};
 	if (!pin.valid())
 		throwRefusal(Errc::refused, error,
-			    pinText(info.group, info.num) + " is not a pin");
+			     pinText(info.group, info.num) + " is not a pin");
 	const std::string name = pin.muxName();
 	if (error == ENOMEM)
 		throwRefusal(Errc::moduleFailure, error,
-			    "the module ran out of memory for the claim of " +
-				    name);
+			     "the module ran out of memory for the claim of " +
+				     name);
 	std::vector<ClaimInfo> listing;
 	try {
 		listing = claims();
 	} catch (const std::exception &unreadable) {
 		throwRefusal(Errc::refused, error,
-			    "cannot claim " + name + " (" + unreadable.what() +
-				    ")");
+			     "cannot claim " + name + " (" + unreadable.what() +
+				     ")");
 	}
 	for (const auto &claim : listing) {
 		if (claim.pin != pin)
 			continue;
 		if (claim.ended)
 			throwRefusal(Errc::pinHeld, error,
-				    name + " is held by the cancelled claim " +
-					    hex(claim.handle) + " of " +
-					    quoted(claim.owner) +
-					    " until its operation ends",
-				    claim);
+				     name + " is held by the cancelled claim " +
+					     hex(claim.handle) + " of " +
+					     quoted(claim.owner) +
+					     " until its operation ends",
+				     claim);
 		throwRefusal(Errc::pinHeld, error,
-			    name + " is held by " + quoted(claim.owner) +
-				    " (handle " + hex(claim.handle) + ")",
-			    claim);
+			     name + " is held by " + quoted(claim.owner) +
+				     " (handle " + hex(claim.handle) + ")",
+			     claim);
 	}
 	throwRefusal(Errc::pinMuxRefused, error,
-		    "no claim holds " + name +
-			    ": the pin-mux module refused it, or its line is "
-			    "held outside QkGpio");
+		     "no claim holds " + name +
+			     ": the pin-mux module refused it, or its line is "
+			     "held outside QkGpio");
 }
 
 void Device::refuseHandle(unsigned long code, std::uint32_t handle,
@@ -392,36 +392,36 @@ void Device::refuseHandle(unsigned long code, std::uint32_t handle,
 			    error);
 	if (code == QK_GPIO_GROUP_READ || code == QK_GPIO_GROUP_WRITE)
 		throwRefusal(Errc::groupAccessRefused, error,
-			    "group reads and writes are refused in gpiolib "
-			    "mode");
+			     "group reads and writes are refused in gpiolib "
+			     "mode");
 	std::vector<ClaimInfo> listing;
 	try {
 		listing = claims();
 	} catch (const std::exception &unreadable) {
 		throwRefusal(Errc::refused, error,
-			    commandName(code) + " of handle " + hex(handle) +
-				    " refused (" + unreadable.what() + ")");
+			     commandName(code) + " of handle " + hex(handle) +
+				     " refused (" + unreadable.what() + ")");
 	}
 	const ClaimInfo *claim = findHandle(listing, handle);
 	if (!claim)
 		throwRefusal(Errc::noSuchClaim, error,
-			    "no claim has handle " + hex(handle));
+			     "no claim has handle " + hex(handle));
 	const std::string name = claim->pin.muxName();
 	if (claim->ended)
 		throwRefusal(Errc::noSuchClaim, error,
-			    "the claim " + hex(handle) + " of " + name +
-				    " was cancelled",
-			    *claim);
+			     "the claim " + hex(handle) + " of " + name +
+				     " was cancelled",
+			     *claim);
 	if (code == QK_GPIO_WRITE || code == QK_GPIO_WRITE_AUDIO_AMPLIFIER) {
 		GpioValueInfo info{handle, 0};
 		if (ioctl(QK_GPIO_DIRECTION_GET, &info) == 0)
 			throwRefusal(Errc::lineIsInput, error,
-				    name + " is an input", *claim);
+				     name + " is an input", *claim);
 	}
 	throwRefusal(Errc::moduleFailure, error,
-		    "the module could not serve the " + commandName(code) +
-			    " of " + name + " (handle " + hex(handle) + ")",
-		    *claim);
+		     "the module could not serve the " + commandName(code) +
+			     " of " + name + " (handle " + hex(handle) + ")",
+		     *claim);
 }
 
 } // namespace qkgpio

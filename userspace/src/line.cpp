@@ -21,13 +21,17 @@ std::string_view toString(Level level) noexcept
 
 namespace {
 
+// ASCII letters only, whatever the locale.
+char asciiLower(char c)
+{
+	return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether text is word (in lower case) in any letter case.
 bool sameWord(std::string_view text, std::string_view word)
 {
 	return std::equal(text.begin(), text.end(), word.begin(), word.end(),
-			  [](char a, char b) {
-				  return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) ==
-					 b;
-			  });
+			  [](char a, char b) { return asciiLower(a) == b; });
 }
 
 } // namespace

@@ -52,14 +52,16 @@ bool waitUntilFree(Pin pin, std::chrono::milliseconds timeout,
 		Holders holders(pin);
 		bool lost = false;
 		while (!lost) {
-			auto left = std::chrono::duration_cast<
-				std::chrono::milliseconds>(deadline - Clock::now());
+			using std::chrono::milliseconds;
+			auto left = std::chrono::duration_cast<milliseconds>(
+				deadline - Clock::now());
 			if (forever)
-				left = std::chrono::milliseconds(-1);
+				left = milliseconds(-1);
 			else if (left.count() < 0)
-				left = std::chrono::milliseconds(0);
+				left = milliseconds(0);
 			for (const auto &event : watcher.wait(left)) {
-				lost = lost || event.kind == ClaimEvent::Kind::lost;
+				if (event.kind == ClaimEvent::Kind::lost)
+					lost = true;
 				holders.take(event);
 			}
 			if (lost)

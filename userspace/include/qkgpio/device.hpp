@@ -109,8 +109,9 @@ public:
 	QKGPIO_API void set(Pin pin, std::string_view owner, Level level,
 			    std::uint32_t demuxCtrlMask = 0) const;
 	// get(): reads the line's level, its direction left as it was.
-	[[nodiscard]] QKGPIO_API Level get(Pin pin, std::string_view owner,
-					   std::uint32_t demuxCtrlMask = 0) const;
+	[[nodiscard]] QKGPIO_API Level
+	get(Pin pin, std::string_view owner,
+	    std::uint32_t demuxCtrlMask = 0) const;
 	// sendAmplifierPulses(): the amplifier's pulse train; an input line
 	// is made an output driving low first, as the train needs an output.
 	QKGPIO_API void sendAmplifierPulses(Pin pin, std::string_view owner,
