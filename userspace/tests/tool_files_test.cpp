@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "command_line.hpp"
 #include "commands.hpp"
 #include "session.hpp"
@@ -213,6 +217,23 @@ TEST_F(ToolFiles, AClaimIsLookedUpInTheListingBeforeTheDeviceIsOpened)
 	for (const auto &[words, err] : cases)
 		EXPECT_EQ(run(words).err, err) << words[0] << " " << words[1];
 	EXPECT_EQ(run({"cancel", "--owner=radio"}).out, "no claims of 'radio'\n");
+}
+
+TEST_F(ToolFiles, MonitorEndsAtItsTimeoutOnAFileThatDoesNotEnd)
+{
+	// A FIFO with a writer that stays: the events file, as the module's,
+	// never ends, and nothing comes.
+	const std::string events = (dir_ / "events").string();
+	ASSERT_EQ(::mkfifo(events.c_str(), 0600), 0);
+	const int writer = ::open(events.c_str(), O_RDWR);
+	ASSERT_GE(writer, 0);
+	const auto output = run({"monitor", "--timeout", "0.2"});
+	const auto waited = run({"wait-free", "3:13", "--timeout=0.2"});
+	::close(writer);
+	EXPECT_EQ(output.out, "");
+	EXPECT_EQ(output.err, "");
+	// No synced record came: the pin is not known to be free.
+	EXPECT_EQ(waited.err, "threw: GPIO3_B5 is still held");
 }
 
 TEST_F(ToolFiles, WaitFreeEndsWhenThePinIsFreeOrRefusesWhenItIsNot)
