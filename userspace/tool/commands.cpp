@@ -561,8 +561,9 @@ std::string overviewHelp()
 	       "options:\n" +
 	       optionsText(deviceOption) +
 	       "\n"
-	       "exit status: 0 done (monitor: also when ended by Ctrl-C), 1\n"
-	       "refused (by the module, or no claim has the HANDLE), 2 bad usage\n"
+	       "exit status: 0 done (monitor: also when ended by Ctrl-C or its\n"
+	       "timeout), 1 refused (by the module, or no claim has the HANDLE,\n"
+	       "or PIN by that owner; wait-free: the timeout passed), 2 bad usage\n"
 	       "or invalid input (an owner over 15 bytes included), 3 the\n"
 	       "device, its claims listing or its events file not available, or\n"
 	       "a device that does not answer as QkGpio's (a file that is not\n"
