@@ -17,10 +17,20 @@
 #include <stddef.h>
 #endif
 
-#ifdef __cplusplus
+/*
+ * The layout checks below hold where the language has static assertions:
+ * C11 and later (and the kernel, whose GNU C has them in every standard it
+ * builds with), C++11 and later. An older C or C++ gets the header without
+ * them, unwarned under -pedantic: the macro then declares an incomplete
+ * struct, which also takes the semicolon after it.
+ */
+#if defined(__cplusplus) && __cplusplus >= 201103L
 #define QK_GPIO_STATIC_ASSERT(expr, msg) static_assert(expr, msg)
-#else
+#elif !defined(__cplusplus) && (defined(__KERNEL__) || \
+	(defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L))
 #define QK_GPIO_STATIC_ASSERT(expr, msg) _Static_assert(expr, msg)
+#else
+#define QK_GPIO_STATIC_ASSERT(expr, msg) struct qk_gpio_unchecked_layout
 #endif
 
 /* The board has 5 groups of 32 lines; a pin is (group, num). */

@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include <gmock/gmock.h>
 
@@ -22,6 +23,7 @@
 #include "qkgpio/base/hex.hpp"
 #include "support/board_gpio.hpp"
 #include "support/board_test.hpp"
+#include "support/board_traits.hpp"
 #include "support/child_process.hpp"
 #include "support/gpio_holders.hpp"
 #include "support/qkdemux.hpp"
@@ -391,6 +393,57 @@ int listAndWatchUnprivileged(std::uint32_t handle, int ready)
 	    events[2].claim.handle != handle)
 		return 5;
 	return 0;
+}
+
+TEST_F(Library, OneShotCallsByPinEndOnlyTheClaimTheyMade)
+{
+	if (controllerSleeps())
+		GTEST_SKIP() << controllerSleepsReason;
+	using qkgpio::Level;
+	device_.set(audioPin, "audio", Level::high);
+	EXPECT_EQ(BoardGpio::line(109).level, 1);
+	EXPECT_TRUE(BoardGpio::line(109).output);
+	EXPECT_EQ(device_.get(audioPin, "audio"), Level::high);
+	device_.sendAmplifierPulses(audioPin, "audio", 3);
+	EXPECT_THAT(GpioHolders::linesLabelled(label), IsEmpty());
+	EXPECT_THAT(device_.claims(), IsEmpty());
+
+	// A claim that stood before stays, whatever the call did on it.
+	const qkgpio::Claim standing = device_.claim(audioPin, "audio");
+	device_.set(audioPin, "AUDIO", Level::low);
+	EXPECT_EQ(BoardGpio::line(109).level, 0);
+	EXPECT_EQ(device_.get(audioPin, "audio"), Level::low);
+	EXPECT_THAT(GpioHolders::linesLabelled(label), ElementsAre(109u));
+	EXPECT_EQ(device_.claims({"Audio", audioPin}).size(), 1u);
+	EXPECT_THAT(device_.claims({"radio", std::nullopt}), IsEmpty());
+	EXPECT_THROW(device_.set(audioPin, "radio", Level::high),
+		     qkgpio::Refused);
+	EXPECT_EQ(BoardGpio::line(109).level, 0);
+}
+
+TEST_F(Library, RefusalsAreOfTheirOwnTypeAndHandleZeroIsNoHandle)
+{
+	const qkgpio::Claim audio = device_.claim(audioPin, "audio");
+	try {
+		(void)device_.claim(audioPin, "radio");
+		ADD_FAILURE() << "radio's request was not refused";
+	} catch (const qkgpio::Refused &refused) {
+		EXPECT_EQ(refused.code(), qkgpio::Errc::pinHeld);
+		EXPECT_EQ(refused.errnoCode(), std::errc::operation_not_permitted);
+	}
+	EXPECT_EQ(errnoOf([&] { (void)device_.adopt(0); }), EINVAL);
+}
+
+TEST_F(Library, WaitUntilFreeEndsWhenTheLastClaimOfThePinEnds)
+{
+	using namespace std::chrono_literals;
+	EXPECT_TRUE(qkgpio::waitUntilFree(audioPin, 0ms));
+	qkgpio::Claim audio = device_.claim(audioPin, "audio");
+	EXPECT_FALSE(qkgpio::waitUntilFree(audioPin, 100ms));
+	EXPECT_TRUE(qkgpio::waitUntilFree({2, 7}, 0ms));
+	std::thread canceller([&] { audio.cancel(); });
+	EXPECT_TRUE(qkgpio::waitUntilFree(audioPin, 30s));
+	canceller.join();
 }
 
 TEST_F(Library, AUserWhoMayNotOpenTheDeviceListsAndWatches)

@@ -305,7 +305,9 @@ TEST_F(Tool, ExitStatusTellsRefusalFromUsage)
 		{{"set", "3:13", "1", "--owner=an-owner-of-16ch"}, exitUsage,
 		 "longer than 15"},
 		{{"set", "3:13", "1"}, exitUsage, "set needs --owner NAME"},
-		{{"write", handle, "maybe"}, exitUsage, "LEVEL is 0/1"},
+		{{"write", handle, "maybe"}, exitUsage,
+		 "a level is 0, 1, low or high, not 'maybe'"},
+		{{"read", "0x0"}, exitUsage, "0, which is never a handle"},
 		{{"frobnicate"}, exitUsage, "unknown command 'frobnicate'"},
 		{{"list", "--frobnicate"}, exitUsage,
 		 "unknown option '--frobnicate'"},
@@ -325,17 +327,121 @@ TEST_F(Tool, ExitStatusTellsRefusalFromUsage)
 		EXPECT_EQ(run.status, c.status) << shown(c.args);
 		EXPECT_THAT(run.err, StartsWith("qkgpio: ")) << shown(c.args);
 		EXPECT_THAT(run.err, HasSubstr(c.message)) << shown(c.args);
-		// A usage error is one line, then the pointer to --help.
+		// A usage error is one line, then the pointer to the help of
+		// its command, or to the overview.
 		if (c.status == exitUsage) {
 			EXPECT_THAT(run.err,
 				    MatchesRegex("qkgpio: [^\n]*\nTry 'qkgpio "
-						 "--help'.\n"))
+						 "([a-z-]+ )?--help'.\n"))
 				<< shown(c.args);
 		}
 	}
 	EXPECT_THAT(GpioHolders::linesLabelled(label), ElementsAre(109u));
 	EXPECT_EQ(qkgpio({"clear"}).status, 0);
 	EXPECT_THAT(GpioHolders::linesLabelled(label), IsEmpty());
+}
+
+TEST_F(Tool, NamesAStandingClaimByPinAndOwner)
+{
+	const std::string handle = requestAudio();
+	const std::pair<std::vector<std::string>, std::string> steps[] = {
+		{{"set-direction", "GPIO3_B5", "out", "low", "--owner=audio"}, ""},
+		{{"write", "3:13", "high", "--owner", "AUDIO"}, ""},
+		{{"read", "GPIO3_13", "--owner=audio"}, "high\n"},
+		{{"get-direction", "109", "--owner=audio"}, "output\n"},
+	};
+	for (const auto &[args, out] : steps) {
+		const auto run = qkgpio(args);
+		EXPECT_EQ(run.status, 0) << shown(args) << run.err;
+		EXPECT_EQ(run.out, out) << shown(args);
+	}
+	EXPECT_EQ(BoardGpio::line(109).level, 1);
+
+	const auto unknown = qkgpio({"read", "GPIO3_B5", "--owner=radio"});
+	EXPECT_EQ(unknown.status, exitRefused);
+	EXPECT_EQ(unknown.err, "qkgpio: no claim of GPIO3_B5 by 'radio' stands\n");
+	EXPECT_THAT(qkgpio({"list", "--owner=Audio"}).out, HasSubstr(handle));
+	EXPECT_EQ(qkgpio({"list", "GPIO2_A7"}).out, "no claims\n");
+	EXPECT_THAT(qkgpio({"list", "GPIO2_A7", "3:13"}).out, HasSubstr(handle));
+
+	EXPECT_EQ(qkgpio({"cancel", "GPIO3_B5", "--owner=audio"}).status, 0);
+	EXPECT_THAT(GpioHolders::linesLabelled(label), IsEmpty());
+}
+
+TEST_F(Tool, GetAndAmpByPinEndOnlyTheClaimTheyMade)
+{
+	if (controllerSleeps())
+		GTEST_SKIP() << controllerSleepsReason;
+	// get leaves the direction as it was: an input here, which reads
+	// what the line is pulled to.
+	device_.claim(audioPin, "audio", 0, qkgpio::OnDestruction::cancel)
+		.setDirection(qkgpio::Direction::input);
+	BoardGpio::pull(109, 1);
+	const auto got = qkgpio({"get", "GPIO3_B5", "--owner=audio"});
+	BoardGpio::pull(109, 0);
+	EXPECT_EQ(got.status, 0) << got.err;
+	EXPECT_EQ(got.out, "high\n");
+	EXPECT_FALSE(BoardGpio::line(109).output);
+	const auto pulsed = qkgpio({"amp", "GPIO3_B5", "2", "--owner=audio"});
+	EXPECT_EQ(pulsed.status, 0) << pulsed.err;
+	EXPECT_EQ(pulsed.out, "");
+	// The train ends high, on a line that it made an output.
+	EXPECT_EQ(BoardGpio::line(109).level, 1);
+	EXPECT_TRUE(BoardGpio::line(109).output);
+	EXPECT_THAT(GpioHolders::linesLabelled(label), IsEmpty());
+
+	// A claim that stood before stays, and a refusal names its holder.
+	const std::string handle = requestAudio();
+	const std::string joined = "qkgpio: GPIO3_B5 stays claimed: this run "
+				   "joined the claim " + handle +
+				   " that stood before\n";
+	const auto again = qkgpio({"get", "3:13", "--owner=AUDIO"});
+	EXPECT_EQ(again.err, joined);
+	const auto kept = qkgpio({"amp", "3:13", "1", "--owner=audio", "--keep"});
+	EXPECT_EQ(kept.out, handle + "\n");
+	const auto held = qkgpio({"get", "3:13", "--owner=radio"});
+	EXPECT_EQ(held.status, exitRefused);
+	EXPECT_EQ(held.err, "qkgpio: GPIO3_B5 is held by 'audio' (handle " +
+				    handle +
+				    "): Operation not permitted (errno 1)\n");
+	EXPECT_EQ(onlyClaim().handle, std::stoul(handle, nullptr, 16));
+}
+
+TEST_F(Tool, CancelsEveryClaimOfAnOwnerAndSaysWhich)
+{
+	const auto request = [&](const char *pin, const char *owner) {
+		const auto run = qkgpio({"request", pin, owner});
+		EXPECT_EQ(run.status, 0) << run.err;
+		return run.out.substr(0, run.out.size() - 1);
+	};
+	const std::string amp = request("GPIO3_B5", "radio");
+	const std::string led = request("GPIO2_A7", "Radio");
+	request("GPIO1_B0", "audio");
+
+	const auto run = qkgpio({"cancel", "--owner=RADIO"});
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_EQ(run.out, "cancelled " + led + ": GPIO2_A7 of 'Radio'\n"
+			   "cancelled " + amp + ": GPIO3_B5 of 'radio'\n");
+	EXPECT_EQ(onlyClaim().owner, "audio");
+	EXPECT_EQ(qkgpio({"cancel", "--owner=radio"}).out,
+		  "no claims of 'radio'\n");
+}
+
+TEST_F(Tool, WaitFreeEndsWhenThePinIsFreedOrItsTimeoutPasses)
+{
+	const std::string handle = requestAudio();
+	const auto timedOut = qkgpio({"wait-free", "GPIO3_B5", "--timeout=0.2"});
+	EXPECT_EQ(timedOut.status, exitRefused);
+	EXPECT_EQ(timedOut.err, "qkgpio: GPIO3_B5 is still held\n");
+	const auto quiet = qkgpio({"monitor", "--timeout", "0.2"});
+	EXPECT_EQ(quiet.status, 0);
+	EXPECT_EQ(quiet.out, "");
+
+	RunningProgram waiting({tool, "wait-free", "GPIO3_B5"});
+	EXPECT_EQ(qkgpio({"cancel", handle}).status, 0);
+	const auto freed = waiting.finish(std::chrono::seconds(30));
+	EXPECT_EQ(freed.status, 0) << freed.err;
+	EXPECT_EQ(qkgpio({"wait-free", "GPIO3_B5", "--timeout=0"}).status, 0);
 }
 
 TEST_F(Tool, TellsItsVersionAndHelpWithoutTheDevice)
@@ -460,8 +566,12 @@ TEST_F(Tool, AUserWhoMayNotOpenTheDeviceListsAndWatches)
 	EXPECT_THAT(lines[1], HasSubstr(" claimed   seq="));
 	EXPECT_THAT(lines[1], HasSubstr(" pin=GPIO2_7 owner=led "));
 
-	// The commands that drive a line need the device, and say so.
-	const auto read = runAsNobody({tool, "read", handle});
+	// The commands that drive a line need the device, and say so, once
+	// the listing showed their claim (led's: audio's was cancelled).
+	const auto gone = runAsNobody({tool, "read", handle});
+	EXPECT_EQ(gone.status, exitRefused);
+	EXPECT_EQ(gone.err, "qkgpio: no claim has handle " + handle + "\n");
+	const auto read = runAsNobody({tool, "read", "GPIO2_A7", "--owner=led"});
 	EXPECT_EQ(read.status, exitNoDevice);
 	EXPECT_THAT(read.err, HasSubstr("cannot open /dev/qk_gpio: "
 					"Permission denied"));

@@ -16,9 +16,10 @@
 # builds against it, found with find_package and with pkg-config. The
 # native consumers run here; the armhf ones (static) run on the emulated
 # board. The consumer also builds the library from the source tree through
-# add_subdirectory, and, natively, with the README's one line
-# (g++ main.cpp $(pkg-config --cflags --libs qkgpio)) and the compiler's
-# own default standard. Last, userspace/ built on its own with its tests
+# add_subdirectory and through FetchContent, linking QkGpio::qkgpio (and
+# a test of its own on QkGpio::qkgpio_fake, run natively), and,
+# natively, with the README's one line (g++ main.cpp $(pkg-config --cflags
+# --libs qkgpio)) and the compiler's own default standard. Last, userspace/ built on its own with its tests
 # (QKGPIO_TESTS=ON) runs them under ctest.
 #
 #   tests/install/install_test.sh ARMHF_BUILD HOST_BUILD KMOD
@@ -122,20 +123,26 @@ bin/qkgpio
 include/qk_gpio.h
 include/qkgpio/claim.hpp
 include/qkgpio/claim_event.hpp
+include/qkgpio/claim_filter.hpp
 include/qkgpio/claim_info.hpp
 include/qkgpio/claim_watcher.hpp
 include/qkgpio/device.hpp
+include/qkgpio/device_backend.hpp
 include/qkgpio/error.hpp
 include/qkgpio/export.hpp
 include/qkgpio/line.hpp
 include/qkgpio/pin.hpp
 include/qkgpio/qkgpio.hpp
 include/qkgpio/raw.hpp
+include/qkgpio/testing/fake_events.hpp
+include/qkgpio/testing/fake_module.hpp
 include/qkgpio/version.hpp
+include/qkgpio/wait_until_free.hpp
 lib/cmake/QkGpio/QkGpioConfig.cmake
 lib/cmake/QkGpio/QkGpioConfigVersion.cmake
 lib/cmake/QkGpio/QkGpioTargets-$config.cmake
 lib/cmake/QkGpio/QkGpioTargets.cmake
+lib/libqkgpio-fake.a
 lib/libqkgpio.a
 lib/libqkgpio.so
 lib/libqkgpio.so.$major
@@ -175,6 +182,8 @@ for find in cmake pkg-config; do
 		fail "$program --version failed"
 	[ "$out" = "qkgpio $version" ] || fail "$program printed: $out"
 done
+# The fake, as an application's tests link it from the install.
+LD_LIBRARY_PATH=$root/lib quietly "$work/by-hand-cmake/qkgpio-fake-consumer"
 
 # The README's line: the distribution's g++ with its default standard
 # (gnu++17 for Debian 12's g++ 12), and nothing but what the .pc gives.
@@ -187,11 +196,16 @@ out=$(LD_LIBRARY_PATH=$root/lib "$program" --version) ||
 	fail "$program --version failed"
 [ "$out" = "qkgpio $version" ] || fail "$program printed: $out"
 
-consumer host-subdirectory subdirectory "$work/none" \
-	-DQKGPIO_SOURCE_DIR="$repo"
-out=$("$work/host-subdirectory/qkgpio-consumer-subdirectory" --version) ||
-	fail "the consumer built through add_subdirectory failed"
-[ "$out" = "qkgpio $version" ] || fail "it printed: $out"
+for find in subdirectory fetchcontent; do
+	consumer "host-$find" "$find" "$work/none" -DQKGPIO_SOURCE_DIR="$repo"
+	program=$work/host-$find/qkgpio-consumer-$find
+	readelf -d "$program" | grep -q "NEEDED.*libqkgpio\.so\.$major\]" ||
+		fail "$program does not use libqkgpio.so.$major"
+	out=$("$program" --version) ||
+		fail "the consumer built through $find failed"
+	[ "$out" = "qkgpio $version" ] || fail "it printed: $out"
+	quietly "$work/host-$find/qkgpio-fake-consumer"
+done
 
 # userspace/ on its own with its tests: ctest in that build runs them (a
 # build without enable_testing() would find none, and pass).

@@ -17,6 +17,7 @@
 #include "qkgpio/claim.hpp"
 #include "qkgpio/error.hpp"
 #include "qkgpio/raw.hpp"
+#include "refusal.hpp"
 
 namespace qkgpio {
 namespace detail {
@@ -26,12 +27,31 @@ DeviceFile::DeviceFile(const std::string &path)
 {
 }
 
+long DeviceFile::ioctl(unsigned long command, void *argument) noexcept
+{
+	const int result = ::ioctl(fd_.get(), command, argument);
+	return result < 0 ? -errno : result;
+}
+
+std::vector<ClaimInfo> DeviceFile::claims()
+{
+	return readClaimListing();
+}
+
 } // namespace detail
+
+DeviceBackend::~DeviceBackend() = default;
+
+int DeviceBackend::fd() const noexcept
+{
+	return -1;
+}
 
 namespace {
 
 using base::hex;
 using base::quoted;
+using detail::throwRefusal;
 
 std::string commandName(unsigned long code)
 {
@@ -65,7 +85,7 @@ std::string commandName(unsigned long code)
 // The module answers EPERM (and, to a request, ENOMEM) and nothing else:
 // another errno comes from a file that is not the module's device (ENOTTY
 // from /dev/null) or from the system, and is no refusal.
-[[noreturn]] void failThrough(const detail::DeviceFile &file,
+[[noreturn]] void failThrough(const DeviceBackend &file,
 			      const std::string &what, int error)
 {
 	throw std::system_error(error, std::generic_category(),
@@ -93,20 +113,22 @@ const ClaimInfo *findHandle(const std::vector<ClaimInfo> &claims,
 } // namespace
 
 Device::Device(const std::string &path)
-	: file_(std::make_shared<const detail::DeviceFile>(path))
+	: file_(std::make_shared<detail::DeviceFile>(path))
 {
 }
 
-Device::Device(std::shared_ptr<const detail::DeviceFile> file) noexcept
-	: file_(std::move(file))
+Device::Device(std::shared_ptr<DeviceBackend> backend)
+	: file_(std::move(backend))
 {
+	if (!file_)
+		throw std::invalid_argument("qkgpio::Device without a backend");
 }
 
 Device::~Device() = default;
 Device::Device(Device &&other) noexcept = default;
 Device &Device::operator=(Device &&other) noexcept = default;
 
-const detail::DeviceFile &Device::file() const
+DeviceBackend &Device::file() const
 {
 	if (!file_)
 		throw std::logic_error("qkgpio::Device was moved from");
@@ -120,14 +142,51 @@ int Device::fd() const noexcept
 
 long Device::ioctl(unsigned long command, void *argument) const noexcept
 {
-	const int result = ::ioctl(fd(), command, argument);
-	return result < 0 ? -errno : result;
+	return file_ ? file_->ioctl(command, argument) : -EBADF;
 }
 
 std::vector<ClaimInfo> Device::claims() const
 {
-	(void)file();
-	return readClaimListing();
+	return file().claims();
+}
+
+std::vector<ClaimInfo> Device::claims(const ClaimFilter &filter) const
+{
+	return filterClaims(claims(), filter);
+}
+
+void Device::set(Pin pin, std::string_view owner, Level level,
+		 std::uint32_t demuxCtrlMask) const
+{
+	Claim claim = this->claim(pin, owner, demuxCtrlMask,
+				  OnDestruction::cancel);
+	claim.setDirection(Direction::output, level);
+	if (!claim.joined())
+		claim.cancel();
+}
+
+Level Device::get(Pin pin, std::string_view owner,
+		  std::uint32_t demuxCtrlMask) const
+{
+	Claim claim = this->claim(pin, owner, demuxCtrlMask,
+				  OnDestruction::cancel);
+	const Level level = claim.read();
+	if (!claim.joined())
+		claim.cancel();
+	return level;
+}
+
+void Device::sendAmplifierPulses(Pin pin, std::string_view owner,
+				 std::uint32_t count,
+				 std::uint32_t demuxCtrlMask) const
+{
+	Claim claim = this->claim(pin, owner, demuxCtrlMask,
+				  OnDestruction::cancel);
+	if (claim.direction() == Direction::input)
+		claim.setDirection(Direction::output, Level::low);
+	claim.sendAmplifierPulses(count);
+	if (!claim.joined())
+		claim.cancel();
 }
 
 Claim Device::claim(Pin pin, std::string_view owner,
@@ -164,6 +223,9 @@ Claim Device::claim(Pin pin, std::string_view owner,
 
 Claim Device::adopt(std::uint32_t handle, OnDestruction onDestruction) const
 {
+	if (handle == 0)
+		throw std::system_error(EINVAL, std::generic_category(),
+					"0x0 is never a handle");
 	const auto listing = claims();
 	const ClaimInfo *claim = findHandle(listing, handle);
 	if (!claim)
@@ -215,7 +277,7 @@ void Device::handleCommand(unsigned long code, std::uint32_t handle,
 
 long Device::command(unsigned long code, void *argument) const
 {
-	const detail::DeviceFile &open = file();
+	const DeviceBackend &open = file();
 	const long result = ioctl(code, argument);
 	if (result < 0)
 		failThrough(open, commandName(code), static_cast<int>(-result));
@@ -285,40 +347,40 @@ void Device::refuseRequest(const GpioRequestInfo &info, int error) const
 {
 	const Pin pin{info.group, info.num};
 	if (!pin.valid())
-		throw Error(Errc::refused, error,
-			    pinText(info.group, info.num) + " is not a pin");
+		throwRefusal(Errc::refused, error,
+			     pinText(info.group, info.num) + " is not a pin");
 	const std::string name = pin.muxName();
 	if (error == ENOMEM)
-		throw Error(Errc::moduleFailure, error,
-			    "the module ran out of memory for the claim of " +
-				    name);
+		throwRefusal(Errc::moduleFailure, error,
+			     "the module ran out of memory for the claim of " +
+				     name);
 	std::vector<ClaimInfo> listing;
 	try {
 		listing = claims();
 	} catch (const std::exception &unreadable) {
-		throw Error(Errc::refused, error,
-			    "cannot claim " + name + " (" + unreadable.what() +
-				    ")");
+		throwRefusal(Errc::refused, error,
+			     "cannot claim " + name + " (" + unreadable.what() +
+				     ")");
 	}
 	for (const auto &claim : listing) {
 		if (claim.pin != pin)
 			continue;
 		if (claim.ended)
-			throw Error(Errc::pinHeld, error,
-				    name + " is held by the cancelled claim " +
-					    hex(claim.handle) + " of " +
-					    quoted(claim.owner) +
-					    " until its operation ends",
-				    claim);
-		throw Error(Errc::pinHeld, error,
-			    name + " is held by " + quoted(claim.owner) +
-				    " (handle " + hex(claim.handle) + ")",
-			    claim);
+			throwRefusal(Errc::pinHeld, error,
+				     name + " is held by the cancelled claim " +
+					     hex(claim.handle) + " of " +
+					     quoted(claim.owner) +
+					     " until its operation ends",
+				     claim);
+		throwRefusal(Errc::pinHeld, error,
+			     name + " is held by " + quoted(claim.owner) +
+				     " (handle " + hex(claim.handle) + ")",
+			     claim);
 	}
-	throw Error(Errc::pinMuxRefused, error,
-		    "no claim holds " + name +
-			    ": the pin-mux module refused it, or its line is "
-			    "held outside QkGpio");
+	throwRefusal(Errc::pinMuxRefused, error,
+		     "no claim holds " + name +
+			     ": the pin-mux module refused it, or its line is "
+			     "held outside QkGpio");
 }
 
 void Device::refuseHandle(unsigned long code, std::uint32_t handle,
@@ -329,37 +391,37 @@ void Device::refuseHandle(unsigned long code, std::uint32_t handle,
 		failThrough(file(), commandName(code) + " of handle " + hex(handle),
 			    error);
 	if (code == QK_GPIO_GROUP_READ || code == QK_GPIO_GROUP_WRITE)
-		throw Error(Errc::groupAccessRefused, error,
-			    "group reads and writes are refused in gpiolib "
-			    "mode");
+		throwRefusal(Errc::groupAccessRefused, error,
+			     "group reads and writes are refused in gpiolib "
+			     "mode");
 	std::vector<ClaimInfo> listing;
 	try {
 		listing = claims();
 	} catch (const std::exception &unreadable) {
-		throw Error(Errc::refused, error,
-			    commandName(code) + " of handle " + hex(handle) +
-				    " refused (" + unreadable.what() + ")");
+		throwRefusal(Errc::refused, error,
+			     commandName(code) + " of handle " + hex(handle) +
+				     " refused (" + unreadable.what() + ")");
 	}
 	const ClaimInfo *claim = findHandle(listing, handle);
 	if (!claim)
-		throw Error(Errc::noSuchClaim, error,
-			    "no claim has handle " + hex(handle));
+		throwRefusal(Errc::noSuchClaim, error,
+			     "no claim has handle " + hex(handle));
 	const std::string name = claim->pin.muxName();
 	if (claim->ended)
-		throw Error(Errc::noSuchClaim, error,
-			    "the claim " + hex(handle) + " of " + name +
-				    " was cancelled",
-			    *claim);
+		throwRefusal(Errc::noSuchClaim, error,
+			     "the claim " + hex(handle) + " of " + name +
+				     " was cancelled",
+			     *claim);
 	if (code == QK_GPIO_WRITE || code == QK_GPIO_WRITE_AUDIO_AMPLIFIER) {
 		GpioValueInfo info{handle, 0};
 		if (ioctl(QK_GPIO_DIRECTION_GET, &info) == 0)
-			throw Error(Errc::lineIsInput, error,
-				    name + " is an input", *claim);
+			throwRefusal(Errc::lineIsInput, error,
+				     name + " is an input", *claim);
 	}
-	throw Error(Errc::moduleFailure, error,
-		    "the module could not serve the " + commandName(code) +
-			    " of " + name + " (handle " + hex(handle) + ")",
-		    *claim);
+	throwRefusal(Errc::moduleFailure, error,
+		     "the module could not serve the " + commandName(code) +
+			     " of " + name + " (handle " + hex(handle) + ")",
+		     *claim);
 }
 
 } // namespace qkgpio

@@ -4,18 +4,20 @@
 #include <string>
 
 #include "qkgpio/base/unique_fd.hpp"
+#include "qkgpio/device_backend.hpp"
 
 namespace qkgpio::detail {
 
 // The open control device, shared by a Device and the claims made
-// through it.
-class DeviceFile {
+// through it; its claims are the module's listing.
+class DeviceFile final : public DeviceBackend {
 public:
 	explicit DeviceFile(const std::string &path);
 
-	int fd() const noexcept { return fd_.get(); }
-	// The path it was opened by, for messages.
-	const std::string &path() const noexcept { return path_; }
+	long ioctl(unsigned long command, void *argument) noexcept override;
+	std::vector<ClaimInfo> claims() override;
+	const std::string &path() const noexcept override { return path_; }
+	int fd() const noexcept override { return fd_.get(); }
 
 private:
 	base::UniqueFd fd_;

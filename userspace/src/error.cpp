@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "qkgpio/error.hpp"
+#include "refusal.hpp"
 
+#include <cerrno>
 #include <utility>
 
 namespace qkgpio {
@@ -59,6 +61,15 @@ Error::Error(Errc code, int errnoValue, std::string explanation,
 std::error_code Error::errnoCode() const noexcept
 {
 	return {errno_, std::generic_category()};
+}
+
+void detail::throwRefusal(Errc code, int errnoValue, std::string explanation,
+			  std::optional<ClaimInfo> claim)
+{
+	if (errnoValue == EPERM)
+		throw Refused(code, errnoValue, std::move(explanation),
+			      std::move(claim));
+	throw Error(code, errnoValue, std::move(explanation), std::move(claim));
 }
 
 } // namespace qkgpio

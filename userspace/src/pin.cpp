@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "qkgpio/base/hex_bytes.hpp"
 #include "qkgpio/base/number.hpp"
 
 namespace qkgpio {
@@ -77,7 +78,7 @@ Pin Pin::parse(std::string_view text)
 	if (!pin || !pin->valid())
 		throw std::invalid_argument(
 			"not a pin (GROUP:NUM, GPIOg_n, GPIOg_Bn or 0-159): " +
-			std::string(text));
+			base::quoted(text));
 	return *pin;
 }
 

@@ -187,15 +187,17 @@ TEST(Help, ACommandShowsTheNotesOfWhatItTakesOnly)
 		bool number;
 	};
 	const Case cases[] = {
-		{"list", false, false, false},
+		{"list", true, false, false},
 		{"print", false, false, false},
 		{"info", true, false, false},
 		{"set", true, true, true},
+		{"get", true, false, true},
 		{"request", true, false, true},
-		{"cancel", false, false, true},
-		{"write", false, true, true},
-		{"set-direction", false, true, true},
+		{"cancel", true, false, true},
+		{"write", true, true, true},
+		{"set-direction", true, true, true},
 		{"monitor", true, false, true},
+		{"wait-free", true, false, false},
 	};
 	for (const auto &c : cases) {
 		const std::string help = commandHelp(*findCommand(c.command));

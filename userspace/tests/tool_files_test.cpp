@@ -4,6 +4,7 @@
 // they read those files, which anyone may read, and need no device. Lines
 // that do not parse are skipped with a note; fields added at a line's end
 // are taken.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "command_line.hpp"
 #include "commands.hpp"
@@ -154,6 +159,95 @@ TEST_F(ToolFiles, MonitorPrintsPinsAsTheListingDoesAndEndsWithItsInput)
 				"\"handle\": 1, \"pin\": \"GPIO3_13\""),
 		  std::string::npos)
 		<< json.out;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ToolFiles, ListTakesPinsAndAnOwner)
+{
+	write("claims", led + " ended=0\n" + audio + " ended=0\n");
+	const std::string ledRow = "0x2     GPIO2_7   GPIO2_A7  my\\x20led";
+	const std::string audioRow = "0x1     GPIO3_13  GPIO3_B5  audio";
+	struct Case {
+		std::vector<std::string> words;
+		std::vector<std::string> rows;
+	};
+	const Case cases[] = {
+		{{"list", "GPIO3_B5"}, {audioRow}},
+		{{"list", "2:7", "109"}, {ledRow, audioRow}},
+		{{"list", "--owner", "AUDIO"}, {audioRow}},
+		{{"list", "GPIO2_7", "--owner=audio"}, {}},
+		{{"list", "--owner=radio"}, {}},
+	};
+	for (const auto &c : cases) {
+		const auto output = run(c.words);
+		std::string rows;
+		for (const auto &row : c.rows)
+			rows += output.out.find(row) != std::string::npos ? "+" : "-";
+		EXPECT_EQ(rows, std::string(c.rows.size(), '+')) << output.out;
+		if (c.rows.empty())
+			EXPECT_EQ(output.out, "no claims\n") << c.words[1];
+		else
+			EXPECT_EQ(std::count(output.out.begin(), output.out.end(),
+					     '\n'),
+				  static_cast<long>(c.rows.size() + 1))
+				<< output.out;
+	}
+}
+
+TEST_F(ToolFiles, AClaimIsLookedUpInTheListingBeforeTheDeviceIsOpened)
+{
+	write("claims", audio + " ended=0\n");
+	const std::string noDevice =
+		"threw: cannot open /nonexistent/qk_gpio: No such file or "
+		"directory (is the QkGpio module loaded?)";
+	const std::pair<std::vector<std::string>, std::string> cases[] = {
+		{{"read", "0x7"}, "threw: no claim has handle 0x7"},
+		{{"read", "GPIO3_B5", "--owner=radio"},
+		 "threw: no claim of GPIO3_B5 by 'radio' stands"},
+		{{"write", "2:7", "1", "--owner=audio"},
+		 "threw: no claim of GPIO2_A7 by 'audio' stands"},
+		{{"cancel", "--owner=radio"}, ""},
+		{{"read", "0x1"}, noDevice},
+		{{"get-direction", "GPIO3_13", "--owner=Audio"}, noDevice},
+		{{"cancel", "--owner=audio"}, noDevice},
+	};
+	for (const auto &[words, err] : cases)
+		EXPECT_EQ(run(words).err, err) << words[0] << " " << words[1];
+	EXPECT_EQ(run({"cancel", "--owner=radio"}).out, "no claims of 'radio'\n");
+}
+
+TEST_F(ToolFiles, MonitorEndsAtItsTimeoutOnAFileThatDoesNotEnd)
+{
+	// A FIFO with a writer that stays: the events file, as the module's,
+	// never ends, and nothing comes.
+	const std::string events = (dir_ / "events").string();
+	ASSERT_EQ(::mkfifo(events.c_str(), 0600), 0);
+	const int writer = ::open(events.c_str(), O_RDWR);
+	ASSERT_GE(writer, 0);
+	const auto output = run({"monitor", "--timeout", "0.2"});
+	const auto waited = run({"wait-free", "3:13", "--timeout=0.2"});
+	::close(writer);
+	EXPECT_EQ(output.out, "");
+	EXPECT_EQ(output.err, "");
+	// No synced record came: the pin is not known to be free.
+	EXPECT_EQ(waited.err, "threw: GPIO3_B5 is still held");
+}
+
+TEST_F(ToolFiles, WaitFreeEndsWhenThePinIsFreeOrRefusesWhenItIsNot)
+{
+	const std::string time = " time=1700000000.123456789";
+	write("events", "seq=1 event=present " + audio + " ended=0 held=0" +
+				time + "\nseq=1 event=synced\n");
+	EXPECT_EQ(run({"wait-free", "GPIO2_A7"}).err, "");
+	EXPECT_EQ(run({"wait-free", "GPIO3_B5", "--timeout", "0.5"}).err,
+		  "threw: GPIO3_B5 is still held");
+	write("events", "seq=1 event=present " + audio + " ended=0 held=0" +
+				time + "\nseq=1 event=synced\nseq=2 event=cancelled " +
+				audio + " ended=0 held=0" + time + "\n");
+	EXPECT_EQ(run({"wait-free", "3:13"}).err, "");
 }
 
 } // namespace

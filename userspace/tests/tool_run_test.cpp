@@ -73,19 +73,27 @@ constexpr int exitOk = 0;
 constexpr int exitUsage = 2;
 constexpr int exitNoDevice = 3;
 const std::string tryHelp = "\nTry 'qkgpio --help'.\n";
+// A usage error of a command points to that command's help.
+std::string tryHelpOf(const std::string &command)
+{
+	return "\nTry 'qkgpio " + command + " --help'.\n";
+}
 
 TEST(ToolRun, AnOwnerOfMoreThan15BytesIsUsageBeforeTheDevice)
 {
 	const std::string refused =
-		"qkgpio: owner name longer than 15 bytes: 'sixteen-letters!'" +
-		tryHelp;
+		"qkgpio: owner name longer than 15 bytes: 'sixteen-letters!'";
 	for (const std::vector<std::string> &args :
 	     {std::vector<std::string>{"request", "3:13", "sixteen-letters!"},
 	      {"request", "3:13", "--owner=sixteen-letters!"},
-	      {"set", "3:13", "1", "--owner", "sixteen-letters!"}}) {
+	      {"set", "3:13", "1", "--owner", "sixteen-letters!"},
+	      {"get", "3:13", "--owner", "sixteen-letters!"},
+	      {"amp", "3:13", "2", "--owner", "sixteen-letters!"},
+	      {"read", "3:13", "--owner", "sixteen-letters!"},
+	      {"cancel", "--owner", "sixteen-letters!"}}) {
 		const auto run = qkgpio(args);
 		EXPECT_EQ(run.status, exitUsage) << args[0];
-		EXPECT_EQ(run.err, refused) << args[0];
+		EXPECT_EQ(run.err, refused + tryHelpOf(args[0])) << args[0];
 	}
 	// Bytes, not characters: "é" is two.
 	const auto accented = qkgpio({"request", "3:13", "\xC3\xA9t\xC3\xA9-1234567890"});
@@ -112,13 +120,18 @@ TEST(ToolRun, RequestTakesTheOwnerAndTheMaskAsOptionsToo)
 		{{"request", "--mask=1", "3:13", "audio"}, exitNoDevice, ""},
 		{{"request", "3:13", "audio", "0x1"}, exitNoDevice, ""},
 		{{"request", "3:13", "--mask=1"}, exitUsage,
-		 "qkgpio: missing OWNER" + tryHelp},
+		 "qkgpio: missing OWNER" + tryHelpOf("request")},
 		{{"request", "3:13", "--owner=audio", "radio"}, exitUsage,
-		 "qkgpio: unexpected argument 'radio'" + tryHelp},
+		 "qkgpio: the owner is given twice, as 'radio' and as --owner "
+		 "'audio': give one" + tryHelpOf("request")},
+		{{"request", "3:13", "audio", "--owner=radio"}, exitUsage,
+		 "qkgpio: the owner is given twice, as 'audio' and as --owner "
+		 "'radio': give one" + tryHelpOf("request")},
 		{{"request", "3:13", "audio", "0x1", "--mask=0x2"}, exitUsage,
-		 "qkgpio: unexpected argument '0x1'" + tryHelp},
+		 "qkgpio: unexpected argument '0x1'" + tryHelpOf("request")},
 		{{"request", "3:13", "audio", "--keep"}, exitUsage,
-		 "qkgpio: 'request' takes no option '--keep'" + tryHelp},
+		 "qkgpio: 'request' takes no option '--keep'" +
+			 tryHelpOf("request")},
 	};
 	for (const auto &c : cases) {
 		const auto run = qkgpio(c.args);
@@ -129,6 +142,63 @@ TEST(ToolRun, RequestTakesTheOwnerAndTheMaskAsOptionsToo)
 		if (!c.err.empty()) {
 			EXPECT_EQ(run.err, c.err) << shown;
 		}
+	}
+}
+
+TEST(ToolRun, BadInputIsQuotedUsageBeforeAnythingIsRead)
+{
+	struct Case {
+		std::vector<std::string> args;
+		std::string message;
+	};
+	const Case cases[] = {
+		{{"read", "0"}, "HANDLE '0' is 0, which is never a handle: "
+				"handles count from 0x1"},
+		{{"cancel", "0x0"}, "HANDLE '0x0' is 0, which is never a handle: "
+				    "handles count from 0x1"},
+		{{"amp", "0", "2"}, "HANDLE '0' is 0, which is never a handle: "
+				    "handles count from 0x1"},
+		{{"write", "0x1", "maybe"},
+		 "a level is 0, 1, low or high, not 'maybe'"},
+		{{"set", "3:13", "", "--owner=audio"},
+		 "a level is 0, 1, low or high, not ''"},
+		{{"info", ""},
+		 "not a pin (GROUP:NUM, GPIOg_n, GPIOg_Bn or 0-159): ''"},
+		{{"read", "x", "--owner=audio"},
+		 "not a pin (GROUP:NUM, GPIOg_n, GPIOg_Bn or 0-159): 'x'"},
+		{{"get", "3:13"}, "get needs --owner NAME"},
+		{{"amp", "0x1", "2", "--keep"}, "--keep goes with PIN --owner NAME"},
+		{{"amp", "0x1", "2", "--mask=1"},
+		 "--mask goes with PIN --owner NAME"},
+		{{"monitor", "--timeout", "soon"},
+		 "--timeout is seconds, whole or with up to three decimals, not "
+		 "'soon'"},
+		{{"wait-free", "3:13", "--timeout=0.0001"},
+		 "--timeout is seconds, whole or with up to three decimals, not "
+		 "'0.0001'"},
+		{{"list", "--keep"}, "'list' takes no option '--keep'"},
+		{{"read", "--timeout=1", "0x1"},
+		 "'read' takes no option '--timeout'"},
+	};
+	for (const auto &c : cases) {
+		const auto run = qkgpio(c.args);
+		EXPECT_EQ(run.status, exitUsage) << c.message;
+		EXPECT_EQ(run.err, "qkgpio: " + c.message + tryHelpOf(c.args[0]));
+	}
+	const auto unknown = qkgpio({"frob", "3:13"});
+	EXPECT_EQ(unknown.err, "qkgpio: unknown command 'frob'" + tryHelp);
+}
+
+TEST(ToolRun, HelpOffersDeviceOnlyToCommandsThatOpenIt)
+{
+	const std::pair<const char *, bool> cases[] = {
+		{"list", false}, {"monitor", false}, {"wait-free", false},
+		{"info", true},	 {"read", true},     {"set", true},
+	};
+	for (const auto &[command, device] : cases) {
+		const auto run = qkgpio({command, "--help"}, "");
+		EXPECT_EQ(run.out.find("--device") != std::string::npos, device)
+			<< command;
 	}
 }
 

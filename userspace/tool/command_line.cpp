@@ -6,6 +6,7 @@
 
 #include <getopt.h>
 
+#include "qkgpio/base/hex_bytes.hpp"
 #include "qkgpio/base/number.hpp"
 
 namespace qkgpio::tool {
@@ -20,11 +21,12 @@ const option longOptions[] = {
 	{"keep", no_argument, nullptr, 'k'},
 	{"mask", required_argument, nullptr, 'm'},
 	{"count", required_argument, nullptr, 'n'},
+	{"timeout", required_argument, nullptr, 't'},
 	{nullptr, 0, nullptr, 0},
 };
 
 // A leading ':' makes getopt_long answer ':' for a missing argument.
-constexpr const char *shortOptions = ":d:hvjo:km:n:";
+constexpr const char *shortOptions = ":d:hvjo:km:n:t:";
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -76,7 +78,9 @@ std::string optionName(unsigned options)
 		return "--keep";
 	if (options & maskOption)
 		return "--mask";
-	return "--count";
+	if (options & countOption)
+		return "--count";
+	return "--timeout";
 }
 
 CommandLine parseCommandLine(int argc, const char *const argv[])
@@ -134,6 +138,10 @@ CommandLine parseCommandLine(int argc, const char *const argv[])
 				throw UsageError("--count wants 1 or more");
 			line.given |= countOption;
 			break;
+		case 't':
+			line.timeout = parseSeconds(optarg, "--timeout");
+			line.given |= timeoutOption;
+			break;
 		case ':':
 			throw UsageError("option '" +
 					 givenName(args[optind - 1]) +
@@ -158,7 +166,7 @@ std::uint32_t parseNumber(std::string_view text, std::string_view what)
 	if (!value)
 		throw UsageError(std::string(what) +
 				 " is a 32-bit number, decimal or 0x-prefixed "
-				 "hexadecimal, not '" + std::string(text) + "'");
+				 "hexadecimal, not " + base::quoted(text));
 	return *value;
 }
 
@@ -168,8 +176,49 @@ Level parseLevel(std::string_view text)
 		return Level::low;
 	if (isAnyOf(text, {"1", "high", "on", "active", "true"}))
 		return Level::high;
-	throw UsageError("LEVEL is 0/1, low/high, off/on, inactive/active or "
-			 "false/true, not '" + std::string(text) + "'");
+	// Anything else: the library's one message for a bad level.
+	try {
+		return qkgpio::parseLevel(text);
+	} catch (const std::invalid_argument &error) {
+		throw UsageError(error.what());
+	}
+}
+
+std::chrono::milliseconds parseSeconds(std::string_view text,
+				       std::string_view what)
+{
+	const std::size_t point = text.find('.');
+	const std::string_view whole = text.substr(0, point);
+	std::string_view fraction;
+	if (point != std::string_view::npos)
+		fraction = text.substr(point + 1);
+	const auto seconds = base::parseNumber<std::uint32_t>(
+		whole, base::NumberForm::decimal);
+	const bool digits = std::all_of(fraction.begin(), fraction.end(),
+					[](char c) { return c >= '0' && c <= '9'; });
+	if (!seconds || !digits || fraction.size() > 3 ||
+	    (point != std::string_view::npos && fraction.empty()))
+		throw UsageError(std::string(what) +
+				 " is seconds, whole or with up to three "
+				 "decimals, not " + base::quoted(text));
+	std::uint32_t millis = 0;
+	for (std::size_t i = 0; i < 3; ++i)
+		millis = millis * 10 +
+			 (i < fraction.size() ? static_cast<std::uint32_t>(
+							fraction[i] - '0')
+					      : 0u);
+	return std::chrono::seconds(*seconds) +
+	       std::chrono::milliseconds(millis);
+}
+
+std::uint32_t parseHandle(std::string_view text)
+{
+	const std::uint32_t handle = parseNumber(text, "HANDLE");
+	if (handle == 0)
+		throw UsageError("HANDLE " + base::quoted(text) +
+				 " is 0, which is never a handle: handles "
+				 "count from 0x1");
+	return handle;
 }
 
 Direction parseDirection(std::string_view text)
@@ -178,8 +227,8 @@ Direction parseDirection(std::string_view text)
 		return Direction::input;
 	if (isAnyOf(text, {"1", "out", "output"}))
 		return Direction::output;
-	throw UsageError("DIRECTION is 0/1, in/out or input/output, not '" +
-			 std::string(text) + "'");
+	throw UsageError("DIRECTION is 0/1, in/out or input/output, not " +
+			 base::quoted(text));
 }
 
 Pin parsePin(std::string_view text)
@@ -201,7 +250,8 @@ const std::string &Operands::word(std::string_view what)
 void Operands::finish() const
 {
 	if (!empty())
-		throw UsageError("unexpected argument '" + words_[next_] + "'");
+		throw UsageError("unexpected argument " +
+				 base::quoted(words_[next_]));
 }
 
 } // namespace qkgpio::tool

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -26,6 +27,10 @@ enum Option : unsigned {
 	keepOption = 1u << 2,
 	maskOption = 1u << 3,
 	countOption = 1u << 4,
+	timeoutOption = 1u << 5,
+	// Not an option of its own: --device, which every command takes,
+	// is shown in the help of those that open the device.
+	deviceOption = 1u << 6,
 };
 
 // "--json" for jsonOption; of several bits, the lowest.
@@ -46,6 +51,8 @@ struct CommandLine {
 	std::optional<std::uint32_t> mask;
 	// --count: how many changes monitor prints, 1 or more.
 	std::optional<std::uint32_t> count;
+	// --timeout: how long monitor and wait-free wait, in seconds.
+	std::optional<std::chrono::milliseconds> timeout;
 	// Bits of Option for the command-specific options given.
 	unsigned given = 0;
 	// The first operand is the command; empty when none was given.
@@ -60,6 +67,11 @@ CommandLine parseCommandLine(int argc, const char *const argv[]);
 std::uint32_t parseNumber(std::string_view text, std::string_view what);
 // 0/1, low/high, off/on, inactive/active, false/true, in any case.
 Level parseLevel(std::string_view text);
+// Seconds, whole or with up to three decimals: 5, 0.25.
+std::chrono::milliseconds parseSeconds(std::string_view text,
+				       std::string_view what);
+// A claim's handle: a number other than 0, which is never a handle.
+std::uint32_t parseHandle(std::string_view text);
 // in/input or out/output.
 Direction parseDirection(std::string_view text);
 // A pin in any form that Pin::parse takes.
@@ -79,9 +91,12 @@ public:
 		return parseNumber(word(what), what);
 	}
 	Pin pin() { return parsePin(word("PIN")); }
+	std::uint32_t handle() { return parseHandle(word("HANDLE")); }
 	Level level() { return parseLevel(word("LEVEL")); }
 	Direction direction() { return parseDirection(word("DIRECTION")); }
 	bool empty() const noexcept { return next_ == words_.size(); }
+	// The next operand, not taken; only when !empty().
+	const std::string &peek() const { return words_[next_]; }
 	// Fails unless every operand was used.
 	void finish() const;
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "commands.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -9,6 +10,7 @@
 #include "monitor.hpp"
 #include "qkgpio/base/hex.hpp"
 #include "qkgpio/base/hex_bytes.hpp"
+#include "qkgpio/base/number.hpp"
 
 namespace qkgpio::tool {
 namespace {
@@ -66,10 +68,19 @@ JsonObject heldObject(const ClaimInfo &claim, const LineState &state)
 	return object;
 }
 
+// list [PIN...] [--owner NAME]: the claims of those pins, of that owner.
 void list(Session &session, const CommandLine &line, Operands &operands)
 {
-	operands.finish();
-	const auto claims = session.claims();
+	std::vector<Pin> pins;
+	while (!operands.empty())
+		pins.push_back(operands.pin());
+	const ClaimFilter byOwner{line.owner, std::nullopt};
+	std::vector<ClaimInfo> claims;
+	for (const auto &claim : session.claims())
+		if (byOwner.matches(claim) &&
+		    (pins.empty() || std::find(pins.begin(), pins.end(),
+					       claim.pin) != pins.end()))
+			claims.push_back(claim);
 	print(line.json ? claimsJson(claims) : claimTable(claims));
 }
 
@@ -137,6 +148,34 @@ std::string ownerName(std::string_view name)
 	return std::string(name);
 }
 
+// The claim of set, get and amp by PIN: made for --owner, or joined when
+// that owner's claim of the pin stood before. The library's rule for the
+// end of a scope: a claim that this run made is cancelled, one that it
+// joined stays, as do the claims that --keep asks for. A failure before
+// endOneShot() cancels a claim made here as the Claim goes.
+Claim oneShotClaim(Session &session, const CommandLine &line, Pin pin)
+{
+	const std::string owner = ownerName(*line.owner);
+	return session.device().claim(
+		pin, owner, line.mask.value_or(0),
+		line.keep ? OnDestruction::keep : OnDestruction::cancel);
+}
+
+void endOneShot(Claim &claim, const CommandLine &line)
+{
+	if (line.keep) {
+		printHandle(claim.handle());
+	} else if (claim.joined()) {
+		std::fprintf(stderr,
+			     "qkgpio: %s stays claimed: this run joined the "
+			     "claim %s that stood before\n",
+			     claim.pin().muxName().c_str(),
+			     hex(claim.handle()).c_str());
+	} else {
+		claim.cancel();
+	}
+}
+
 void set(Session &session, const CommandLine &line, Operands &operands)
 {
 	const Pin pin = operands.pin();
@@ -144,32 +183,33 @@ void set(Session &session, const CommandLine &line, Operands &operands)
 	operands.finish();
 	if (!line.owner)
 		throw UsageError("set needs --owner NAME");
-	const std::string owner = ownerName(*line.owner);
-
-	// The library's rule for the end of a scope: a claim that this run
-	// made is cancelled, one that it joined (of this pin and owner, which
-	// stood before) stays, as do the claims that --keep asks for. A
-	// failure below cancels a claim made here as the Claim goes.
-	Claim claim = session.device().claim(
-		pin, owner, line.mask.value_or(0),
-		line.keep ? OnDestruction::keep : OnDestruction::cancel);
+	Claim claim = oneShotClaim(session, line, pin);
 	claim.setDirection(Direction::output, level);
-	if (line.keep) {
-		printHandle(claim.handle());
-	} else if (claim.joined()) {
-		std::fprintf(stderr,
-			     "qkgpio: %s stays claimed: this run joined the "
-			     "claim %s that stood before\n",
-			     pin.muxName().c_str(), hex(claim.handle()).c_str());
-	} else {
-		claim.cancel();
-	}
+	endOneShot(claim, line);
+}
+
+void get(Session &session, const CommandLine &line, Operands &operands)
+{
+	const Pin pin = operands.pin();
+	operands.finish();
+	if (!line.owner)
+		throw UsageError("get needs --owner NAME");
+	Claim claim = oneShotClaim(session, line, pin);
+	print(std::string(toString(claim.read())) + "\n");
+	endOneShot(claim, line);
 }
 
 // request PIN OWNER [MASK], or with --owner and --mask as set takes them.
 void request(Session &session, const CommandLine &line, Operands &operands)
 {
 	const Pin pin = operands.pin();
+	// request PIN OWNER --owner NAME: a word that is no MASK is an owner.
+	if (line.owner && !operands.empty() &&
+	    !base::parseNumber<std::uint32_t>(operands.peek(),
+					      base::NumberForm::either))
+		throw UsageError("the owner is given twice, as " +
+				 quoted(operands.peek()) + " and as --owner " +
+				 quoted(*line.owner) + ": give one");
 	const std::string owner =
 		ownerName(line.owner ? *line.owner : operands.word("OWNER"));
 	std::uint32_t mask = line.mask.value_or(0);
@@ -179,69 +219,142 @@ void request(Session &session, const CommandLine &line, Operands &operands)
 	printHandle(session.device().claim(pin, owner, mask).detach());
 }
 
-// The commands on a claim by its handle: the operands are checked in full
-// before the claim is adopted.
-void cancel(Session &session, const CommandLine &, Operands &operands)
+// A standing claim named on the command line: by HANDLE, or by PIN and
+// --owner NAME, which the listing turns into its handle.
+struct ClaimName {
+	std::uint32_t handle = 0;
+	Pin pin;
+	std::string owner;
+};
+
+ClaimName claimName(const CommandLine &line, Operands &operands)
 {
-	const auto handle = operands.number("HANDLE");
-	operands.finish();
-	session.adopt(handle).cancel();
+	if (line.owner)
+		return {0, operands.pin(), ownerName(*line.owner)};
+	return {operands.handle(), {}, {}};
 }
 
-void getDirection(Session &session, const CommandLine &, Operands &operands)
+// The commands on a standing claim: the operands are checked in full
+// before the claim is looked up and adopted.
+Claim adopt(Session &session, const ClaimName &name)
 {
-	const auto handle = operands.number("HANDLE");
-	operands.finish();
-	print(std::string(toString(session.adopt(handle).direction())) + "\n");
+	return session.adopt(name.handle ? name.handle
+					 : session.handleOf(name.pin, name.owner));
 }
 
-void setDirection(Session &session, const CommandLine &, Operands &operands)
+// cancel --owner NAME: every standing claim of the owner, each said.
+void cancelOwner(Session &session, const std::string &owner)
 {
-	const auto handle = operands.number("HANDLE");
+	const ClaimFilter byOwner{owner, std::nullopt};
+	bool any = false;
+	for (const auto &claim : session.claims()) {
+		if (!byOwner.matches(claim) || claim.ended)
+			continue;
+		session.adopt(claim.handle).cancel();
+		print("cancelled " + hex(claim.handle) + ": " +
+		      claim.pin.muxName() + " of " + quoted(claim.owner) + "\n");
+		any = true;
+	}
+	if (!any)
+		print("no claims of " + quoted(owner) + "\n");
+}
+
+void cancel(Session &session, const CommandLine &line, Operands &operands)
+{
+	if (line.owner && operands.empty()) {
+		cancelOwner(session, ownerName(*line.owner));
+		return;
+	}
+	const auto name = claimName(line, operands);
+	operands.finish();
+	adopt(session, name).cancel();
+}
+
+void getDirection(Session &session, const CommandLine &line,
+		  Operands &operands)
+{
+	const auto name = claimName(line, operands);
+	operands.finish();
+	print(std::string(toString(adopt(session, name).direction())) + "\n");
+}
+
+void setDirection(Session &session, const CommandLine &line,
+		  Operands &operands)
+{
+	const auto name = claimName(line, operands);
 	const auto direction = operands.direction();
 	auto level = Level::low;
 	if (direction == Direction::output)
 		level = operands.level();
 	operands.finish();
-	session.adopt(handle).setDirection(direction, level);
+	adopt(session, name).setDirection(direction, level);
 }
 
-void read(Session &session, const CommandLine &, Operands &operands)
+void read(Session &session, const CommandLine &line, Operands &operands)
 {
-	const auto handle = operands.number("HANDLE");
+	const auto name = claimName(line, operands);
 	operands.finish();
-	print(std::string(toString(session.adopt(handle).read())) + "\n");
+	print(std::string(toString(adopt(session, name).read())) + "\n");
 }
 
-void write(Session &session, const CommandLine &, Operands &operands)
+void write(Session &session, const CommandLine &line, Operands &operands)
 {
-	const auto handle = operands.number("HANDLE");
+	const auto name = claimName(line, operands);
 	const auto level = operands.level();
 	operands.finish();
-	session.adopt(handle).write(level);
+	adopt(session, name).write(level);
 }
 
-void amp(Session &session, const CommandLine &, Operands &operands)
+// amp HANDLE COUNT, or amp PIN COUNT --owner NAME as set claims: an input
+// line of a claim made here becomes an output driving low first.
+void amp(Session &session, const CommandLine &line, Operands &operands)
 {
-	const auto handle = operands.number("HANDLE");
+	if (!line.owner) {
+		if (line.keep || line.mask)
+			throw UsageError(optionName(line.given &
+						    (keepOption | maskOption)) +
+					 " goes with PIN --owner NAME");
+		const auto handle = operands.handle();
+		const auto count = operands.number("COUNT");
+		operands.finish();
+		session.adopt(handle).sendAmplifierPulses(count);
+		return;
+	}
+	const Pin pin = operands.pin();
 	const auto count = operands.number("COUNT");
 	operands.finish();
-	session.adopt(handle).sendAmplifierPulses(count);
+	Claim claim = oneShotClaim(session, line, pin);
+	if (claim.direction() == Direction::input)
+		claim.setDirection(Direction::output, Level::low);
+	claim.sendAmplifierPulses(count);
+	endOneShot(claim, line);
 }
 
-void readGroup(Session &session, const CommandLine &, Operands &operands)
+void readGroup(Session &session, const CommandLine &line, Operands &operands)
 {
-	const auto handle = operands.number("HANDLE");
+	const auto name = claimName(line, operands);
 	operands.finish();
-	printHandle(session.adopt(handle).readGroup());
+	printHandle(adopt(session, name).readGroup());
 }
 
-void writeGroup(Session &session, const CommandLine &, Operands &operands)
+void writeGroup(Session &session, const CommandLine &line,
+		Operands &operands)
 {
-	const auto handle = operands.number("HANDLE");
+	const auto name = claimName(line, operands);
 	const auto value = operands.number("VALUE");
 	operands.finish();
-	session.adopt(handle).writeGroup(value);
+	adopt(session, name).writeGroup(value);
+}
+
+// wait-free PIN [--timeout S]: refused (status 1) when the time passed.
+void waitFree(Session &session, const CommandLine &line, Operands &operands)
+{
+	const Pin pin = operands.pin();
+	operands.finish();
+	if (!session.waitUntilFree(pin, line.timeout.value_or(
+						std::chrono::milliseconds(-1))))
+		throw Error(Errc::pinHeld, 0,
+			    pin.muxName() + " is still held");
 }
 
 void printRegistry(Session &session, const CommandLine &, Operands &operands)
@@ -267,20 +380,22 @@ constexpr std::string_view numberText =
 	"Numbers are decimal or 0x-prefixed hexadecimal.\n";
 
 const Command table[] = {
-	{"list", "[--json]", "show every claim, newest first",
+	{"list", "[PIN...] [--owner NAME] [--json]",
+	 "show the claims, newest first",
 	 "Shows the module's claims listing: handle, pin, owner, caller kind\n"
 	 "(0 device, 1 one-shot setter, other values kernel callers), the\n"
 	 "process that made the claim, pin-mux mask and state (ended: cancelled\n"
-	 "while an operation still holds it). --json prints a JSON array. It\n"
-	 "reads /proc/driver/qk_gpio/claims, which anyone may read, and does\n"
-	 "not open the device.\n",
-	 jsonOption, list},
+	 "while an operation still holds it). With PINs, only their claims;\n"
+	 "with --owner, only that owner's (in any letter case). --json prints a\n"
+	 "JSON array. It reads /proc/driver/qk_gpio/claims, which anyone may\n"
+	 "read, and does not open the device.\n",
+	 jsonOption | ownerOption, list},
 	{"info", "PIN [--json]", "who holds PIN, its direction and level",
 	 "Shows the claim of PIN, if any, from the claims listing, and the\n"
 	 "direction and level of its line read through the claim when the\n"
 	 "device can be opened (without it they are left out, null in JSON).\n"
 	 "--json prints a JSON object.\n",
-	 jsonOption, info},
+	 jsonOption | deviceOption, info},
 	{"set", "PIN LEVEL --owner NAME [--keep] [--mask MASK]",
 	 "claim PIN, drive LEVEL, cancel unless --keep",
 	 "Claims PIN for NAME (at most 15 bytes) with pin-mux control MASK\n"
@@ -290,7 +405,14 @@ const Command table[] = {
 	 "showed it just before the request) is joined, not made, and stays\n"
 	 "for its other holders; so does a claim when the listing cannot be\n"
 	 "read. With --keep the claim stands and its handle is printed.\n",
-	 ownerOption | keepOption | maskOption, set},
+	 ownerOption | keepOption | maskOption | deviceOption, set},
+	{"get", "PIN --owner NAME [--keep] [--mask MASK]",
+	 "claim PIN, print its level, cancel unless --keep",
+	 "Claims PIN for NAME as set does, prints the raw level of its line\n"
+	 "(low or high) without changing its direction, and cancels the claim\n"
+	 "again, if this run made it; a claim that stood before stays. With\n"
+	 "--keep the claim stands and its handle is printed after the level.\n",
+	 ownerOption | keepOption | maskOption | deviceOption, get},
 	{"request", "PIN OWNER [MASK] | PIN --owner NAME [--mask MASK]",
 	 "claim PIN; print the handle",
 	 "Claims PIN for OWNER (at most 15 bytes) with pin-mux control MASK\n"
@@ -298,34 +420,55 @@ const Command table[] = {
 	 "cancelled by its handle, cleared or the module is unloaded. A\n"
 	 "request of a claimed pin by the same owner (in any letter case)\n"
 	 "shares the claim: it prints the same handle.\n",
-	 ownerOption | maskOption, request},
-	{"cancel", "HANDLE", "end the claim, for every holder",
+	 ownerOption | maskOption | deviceOption, request},
+	{"cancel", "HANDLE | PIN --owner NAME | --owner NAME",
+	 "end the claim, for every holder",
 	 "Ends the claim for every holder: its line and its pin-mux claim are\n"
 	 "given back, at once or, while an operation (a pulse train) still\n"
-	 "holds the claim, when that operation ends.\n",
-	 0, cancel},
-	{"get-direction", "HANDLE", "print input or output",
-	 "Prints the direction of the claimed line: input or output.\n", 0,
-	 getDirection},
-	{"set-direction", "HANDLE in | HANDLE out LEVEL",
+	 "holds the claim, when that operation ends. With --owner alone, ends\n"
+	 "every standing claim of that owner and prints a line for each.\n",
+	 ownerOption | deviceOption, cancel},
+	{"get-direction", "HANDLE | PIN --owner NAME", "print input or output",
+	 "Prints the direction of the claimed line: input or output.\n",
+	 ownerOption | deviceOption, getDirection},
+	{"set-direction",
+	 "HANDLE in | HANDLE out LEVEL (or PIN --owner NAME for HANDLE)",
 	 "make the line an input, or an output driving LEVEL",
 	 "Makes the claimed line an input, or an output that drives LEVEL.\n",
-	 0, setDirection},
-	{"read", "HANDLE", "print the level: low or high",
-	 "Prints the raw level of the claimed line: low or high.\n", 0, read},
-	{"write", "HANDLE LEVEL", "drive an output line",
-	 "Drives the claimed line, which must be an output, to LEVEL.\n", 0,
-	 write},
-	{"amp", "HANDLE COUNT", "send the amplifier's mode pulses",
+	 ownerOption | deviceOption, setDirection},
+	{"read", "HANDLE | PIN --owner NAME", "print the level: low or high",
+	 "Prints the raw level of the claimed line: low or high.\n",
+	 ownerOption | deviceOption, read},
+	{"write", "HANDLE LEVEL | PIN LEVEL --owner NAME",
+	 "drive an output line",
+	 "Drives the claimed line, which must be an output, to LEVEL.\n",
+	 ownerOption | deviceOption, write},
+	{"amp",
+	 "HANDLE COUNT | PIN COUNT --owner NAME [--keep] [--mask MASK]",
+	 "send the amplifier's mode pulses",
 	 "Selects the audio amplifier's mode with a counted pulse train on the\n"
 	 "claimed output line: COUNT 0 only drives the line low, 1 to 4 send\n"
-	 "that many pulses, and any larger COUNT sends 4.\n",
-	 0, amp},
-	{"read-group", "HANDLE", "group read (refused in gpiolib mode)",
-	 "The module's group read; this build refuses it.\n", 0, readGroup},
-	{"write-group", "HANDLE VALUE", "group write (refused in gpiolib mode)",
-	 "The module's group write; this build refuses it.\n", 0, writeGroup},
-	{"monitor", "[PIN...] [--json] [--count N]",
+	 "that many pulses, and any larger COUNT sends 4. By PIN and --owner it\n"
+	 "claims PIN as set does (an input line becomes an output driving low\n"
+	 "first), sends the train and cancels the claim again, if this run\n"
+	 "made it; with --keep the claim stands and its handle is printed.\n",
+	 ownerOption | keepOption | maskOption | deviceOption, amp},
+	{"read-group", "HANDLE | PIN --owner NAME",
+	 "group read (refused in gpiolib mode)",
+	 "The module's group read; this build refuses it.\n",
+	 ownerOption | deviceOption, readGroup},
+	{"write-group", "HANDLE VALUE | PIN VALUE --owner NAME",
+	 "group write (refused in gpiolib mode)",
+	 "The module's group write; this build refuses it.\n",
+	 ownerOption | deviceOption, writeGroup},
+	{"wait-free", "PIN [--timeout S]", "wait until no claim holds PIN",
+	 "Waits until no claim holds PIN: every claim of it cancelled (and\n"
+	 "given back, when an operation held it), cleared or forgotten. Ends\n"
+	 "at once when PIN is free; with --timeout, refused (status 1) when S\n"
+	 "seconds passed first. It reads /proc/driver/qk_gpio/events, which\n"
+	 "anyone may read, and does not open the device.\n",
+	 timeoutOption, waitFree},
+	{"monitor", "[PIN...] [--json] [--count N] [--timeout S]",
 	 "print each change of the claims as it happens",
 	 "Prints one line per change of the claims, made by any process or\n"
 	 "kernel caller, until Ctrl-C or N lines, as the module's events file\n"
@@ -339,16 +482,17 @@ const Command table[] = {
 	 "their changes. The claims standing at the start are not shown (list\n"
 	 "shows them). The module keeps the newest 512 changes: when this\n"
 	 "monitor fell further behind, a lost line says which it read too late.\n"
-	 "--json prints one JSON object per line.\n",
-	 jsonOption | countOption, monitor},
+	 "--json prints one JSON object per line. --timeout ends it after S\n"
+	 "seconds, with status 0.\n",
+	 jsonOption | countOption | timeoutOption, monitor},
 	{"print", "", "list the registry to the kernel log",
-	 "Has the module print its registry to the kernel log.\n", 0,
-	 printRegistry},
+	 "Has the module print its registry to the kernel log.\n",
+	 deviceOption, printRegistry},
 	{"clear", "", "drop every claim made through the device",
 	 "Drops every claim made through the device (kind 0) and gives back\n"
 	 "their lines and pin-mux claims. Claims of kernel callers stay, and\n"
 	 "so does a claim that an operation (a pulse train) holds meanwhile.\n",
-	 0, clear},
+	 deviceOption, clear},
 };
 
 std::string optionsText(unsigned options)
@@ -364,10 +508,12 @@ std::string optionsText(unsigned options)
 		text += "  -m, --mask=MASK     the pin-mux control mask\n";
 	if (options & countOption)
 		text += "  -n, --count=N       end after N changes\n";
-	return text +
-	       "  -d, --device=PATH   the control device (default "
-	       "/dev/qk_gpio)\n"
-	       "  -h, --help          show this text\n"
+	if (options & timeoutOption)
+		text += "  -t, --timeout=S     wait at most S seconds\n";
+	if (options & deviceOption)
+		text += "  -d, --device=PATH   the control device (default "
+			"/dev/qk_gpio)\n";
+	return text + "  -h, --help          show this text\n"
 	       "  -v, --version       show the version\n";
 }
 
@@ -413,10 +559,11 @@ std::string overviewHelp()
 	       "pulses, and any larger COUNT sends 4.\n"
 	       "\n"
 	       "options:\n" +
-	       optionsText(0) +
+	       optionsText(deviceOption) +
 	       "\n"
-	       "exit status: 0 done (monitor: also when ended by Ctrl-C), 1\n"
-	       "refused (by the module, or no claim has the HANDLE), 2 bad usage\n"
+	       "exit status: 0 done (monitor: also when ended by Ctrl-C or its\n"
+	       "timeout), 1 refused (by the module, or no claim has the HANDLE,\n"
+	       "or PIN by that owner; wait-free: the timeout passed), 2 bad usage\n"
 	       "or invalid input (an owner over 15 bytes included), 3 the\n"
 	       "device, its claims listing or its events file not available, or\n"
 	       "a device that does not answer as QkGpio's (a file that is not\n"

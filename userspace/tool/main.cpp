@@ -2,6 +2,7 @@
 // qkgpio: claims and drives GPIO lines through the QkGpio control device.
 // Output goes through stdio only, so that the static binary stays small.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -18,12 +19,30 @@ constexpr int exitRefused = 1;
 constexpr int exitUsage = 2;
 constexpr int exitNoDevice = 3;
 
-int fail(int status, const std::string &message, bool pointToHelp = false)
+int fail(int status, const std::string &message)
 {
 	std::fprintf(stderr, "qkgpio: %s\n", message.c_str());
-	if (pointToHelp)
-		std::fputs("Try 'qkgpio --help'.\n", stderr);
 	return status;
+}
+
+// A usage error points to the help of its command, if it has one.
+int failUsage(const std::string &message, const Command *command)
+{
+	const std::string help =
+		command ? std::string(command->name) + " --help" : "--help";
+	std::fprintf(stderr, "qkgpio: %s\nTry 'qkgpio %s'.\n",
+		     message.c_str(), help.c_str());
+	return exitUsage;
+}
+
+// The command that a command line which did not parse names: its first
+// word that names one.
+const Command *commandNamedIn(int argc, char **argv)
+{
+	for (int i = 1; i < argc; ++i)
+		if (const Command *command = findCommand(argv[i]))
+			return command;
+	return nullptr;
 }
 
 int run(const CommandLine &line)
@@ -74,12 +93,16 @@ int run(const CommandLine &line)
 
 int main(int argc, char **argv)
 {
+	std::optional<CommandLine> line;
 	try {
-		return run(parseCommandLine(argc, argv));
+		line = parseCommandLine(argc, argv);
+		return run(*line);
 	} catch (const UsageError &error) {
-		return fail(exitUsage, error.what(), true);
+		return failUsage(error.what(), line ? findCommand(line->command)
+						    : commandNamedIn(argc, argv));
 	} catch (const std::invalid_argument &error) {
-		return fail(exitUsage, error.what(), true);
+		return failUsage(error.what(), line ? findCommand(line->command)
+						    : commandNamedIn(argc, argv));
 	} catch (const DeviceUnavailable &error) {
 		return fail(exitNoDevice, error.what());
 	} catch (const qkgpio::Error &error) {

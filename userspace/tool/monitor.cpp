@@ -64,16 +64,27 @@ void monitor(Session &session, const CommandLine &line, Operands &operands)
 
 	ClaimWatcher watcher = session.watch();
 	catchStopSignals();
+	const auto deadline = std::chrono::steady_clock::now() +
+			      line.timeout.value_or(std::chrono::milliseconds(0));
+	const auto timeLeft = [&] {
+		return std::chrono::duration_cast<std::chrono::milliseconds>(
+			deadline - std::chrono::steady_clock::now());
+	};
 	std::uint64_t printed = 0;
 	// The module's events file never ends; a file that stands in for it
-	// does, and then so does the monitor.
+	// does, and then so does the monitor. --timeout ends it too.
 	while (!stopRequested && !watcher.ended() &&
-	       (!line.count || printed < *line.count)) {
+	       (!line.count || printed < *line.count) &&
+	       (!line.timeout || timeLeft().count() > 0)) {
 		std::vector<ClaimEvent> events;
 		try {
-			events = watcher.wait(waitSlice);
+			events = watcher.wait(
+				line.timeout ? std::clamp(timeLeft(),
+							  std::chrono::milliseconds(0),
+							  waitSlice)
+					     : waitSlice);
 		} catch (const std::system_error &error) {
-			throw DeviceUnavailable(error.what());
+			throw unavailable(error);
 		}
 		for (const auto &event : events) {
 			if (!shown(event))

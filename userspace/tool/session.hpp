@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,10 @@ class DeviceUnavailable : public std::runtime_error {
 public:
 	using std::runtime_error::runtime_error;
 };
+
+// A DeviceUnavailable of error; a file that is not there (ENOENT) adds
+// the likely reason, a module that is not loaded.
+DeviceUnavailable unavailable(const std::system_error &error);
 
 // Where one run of the tool finds the module: the control device, opened
 // when a command first needs it (so that a command line is checked in full
@@ -39,12 +44,21 @@ public:
 	// it cannot be read.
 	std::vector<ClaimInfo> claims();
 	// The standing claim of handle, adopted: it stays when the Claim
-	// goes. DeviceUnavailable when the listing cannot be read.
+	// goes. The listing is read first, so that a handle it does not show
+	// is refused (Error, Errc::noSuchClaim) without the device.
+	// DeviceUnavailable when the listing cannot be read.
 	Claim adopt(std::uint32_t handle);
+	// The handle of owner's standing claim of pin, from the listing;
+	// Error with Errc::noSuchClaim when there is none.
+	std::uint32_t handleOf(Pin pin, const std::string &owner);
 	// The events file, opened, without the device; a record of it that
 	// does not parse is skipped with a note on stderr. DeviceUnavailable
 	// when it cannot be opened.
 	ClaimWatcher watch();
+	// waitUntilFree() on the events file: whether pin became free before
+	// timeout (negative: without end). DeviceUnavailable when the file
+	// cannot be read.
+	bool waitUntilFree(Pin pin, std::chrono::milliseconds timeout);
 
 private:
 	ModuleFiles files_;

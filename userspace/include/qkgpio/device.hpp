@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "qkgpio/claim_filter.hpp"
 #include "qkgpio/claim_info.hpp"
+#include "qkgpio/device_backend.hpp"
 #include "qkgpio/export.hpp"
 #include "qkgpio/line.hpp"
 #include "qkgpio/pin.hpp"
@@ -20,10 +22,6 @@ struct GpioRequestInfo;
 namespace qkgpio {
 
 class Claim;
-
-namespace detail {
-class DeviceFile;
-}
 
 // What destroying a Claim object does to the claim. Claims are shared: a
 // request of a pin under the owner name (letter case ignored) of a claim
@@ -40,7 +38,8 @@ enum class OnDestruction {
 // An open file of the control device "qk_gpio". Refusals throw
 // qkgpio::Error (a std::system_error) with a code of qkgpio::category()
 // that the claims listing told apart, the errno of the failed call, and an
-// explanation; failures of the system itself throw std::system_error
+// explanation; those the module answered with EPERM throw its subclass
+// qkgpio::Refused. Failures of the system itself throw std::system_error
 // carrying errno, in the generic category: the device cannot be opened,
 // the listing cannot be read, or the file does not answer as the module
 // does (any errno but the module's EPERM and, for a request, ENOMEM: e.g.
@@ -68,6 +67,9 @@ public:
 
 	QKGPIO_API explicit Device(const std::string &path =
 					   std::string(defaultPath));
+	// A Device over backend instead of the device's file: its commands
+	// and claims are the backend's (see qkgpio/device_backend.hpp).
+	QKGPIO_API explicit Device(std::shared_ptr<DeviceBackend> backend);
 	QKGPIO_API ~Device();
 	QKGPIO_API Device(Device &&other) noexcept;
 	QKGPIO_API Device &operator=(Device &&other) noexcept;
@@ -91,11 +93,30 @@ public:
 	// listing. Makes no request, so the claim gets no further holder; the
 	// Claim counts as made (not joined), so that OnDestruction::cancel
 	// hands the claim's end to it.
-	// Throws Error with Errc::noSuchClaim (and errnoCode() 0: no command
-	// was refused) when the listing has no claim of handle.
+	// Throws std::system_error with EINVAL for handle 0, which is never a
+	// handle, and Error with Errc::noSuchClaim (and errnoCode() 0: no
+	// command was refused) when the listing has no claim of handle.
 	[[nodiscard]] QKGPIO_API Claim adopt(std::uint32_t handle,
 					     OnDestruction onDestruction =
 						     OnDestruction::keep) const;
+
+	// The one-shot calls by pin and owner: each claims pin for owner
+	// (joining that owner's standing claim of it, if any), acts, and
+	// cancels the claim again if it made it; a claim that stood before
+	// stays, as the end of a Claim's scope leaves it. The claim's errors
+	// are claim()'s, the action's those of Claim's member.
+	// set(): makes the line an output driving level.
+	QKGPIO_API void set(Pin pin, std::string_view owner, Level level,
+			    std::uint32_t demuxCtrlMask = 0) const;
+	// get(): reads the line's level, its direction left as it was.
+	[[nodiscard]] QKGPIO_API Level
+	get(Pin pin, std::string_view owner,
+	    std::uint32_t demuxCtrlMask = 0) const;
+	// sendAmplifierPulses(): the amplifier's pulse train; an input line
+	// is made an output driving low first, as the train needs an output.
+	QKGPIO_API void sendAmplifierPulses(Pin pin, std::string_view owner,
+					    std::uint32_t count,
+					    std::uint32_t demuxCtrlMask = 0) const;
 
 	// QK_GPIO_PRINT: lists the registry to the kernel log.
 	QKGPIO_API void print() const;
@@ -106,6 +127,8 @@ public:
 	// The module's claims listing, newest first, as readClaimListing()
 	// reads it from claimsListingPath (which needs no Device).
 	QKGPIO_API std::vector<ClaimInfo> claims() const;
+	// The claims of the listing that filter takes, newest first.
+	QKGPIO_API std::vector<ClaimInfo> claims(const ClaimFilter &filter) const;
 
 	// The low-level layer: the module's commands by handle.
 
@@ -137,9 +160,8 @@ public:
 
 private:
 	friend class Claim;
-	explicit Device(std::shared_ptr<const detail::DeviceFile> file) noexcept;
-	Device share() const noexcept { return Device(file_); }
-	const detail::DeviceFile &file() const;
+	Device share() const { return Device(file_); }
+	DeviceBackend &file() const;
 
 	long command(unsigned long code, void *argument) const;
 	std::uint32_t query(unsigned long code, std::uint32_t handle) const;
@@ -150,7 +172,7 @@ private:
 	[[noreturn]] void refuseHandle(unsigned long code,
 				       std::uint32_t handle, int error) const;
 
-	std::shared_ptr<const detail::DeviceFile> file_;
+	std::shared_ptr<DeviceBackend> file_;
 };
 
 } // namespace qkgpio

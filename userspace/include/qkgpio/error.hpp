@@ -62,6 +62,17 @@ private:
 	std::string text_;
 };
 
+// A refusal by the module itself, which answers EPERM (errnoCode()): the
+// pin is held, no claim has the handle, the line is an input, the pin-mux
+// module said no. It is an Error, and its own type, so that a caller can
+// tell it from a missing permission: EACCES, from opening the device as a
+// user outside its group, is a plain std::system_error of the generic
+// category, as every failure of the system is.
+class QKGPIO_API Refused : public Error {
+public:
+	using Error::Error;
+};
+
 } // namespace qkgpio
 
 template <>

@@ -16,4 +16,9 @@ enum class Level { low, high };
 QKGPIO_API std::string_view toString(Direction direction) noexcept;
 QKGPIO_API std::string_view toString(Level level) noexcept;
 
+// A level from text: 0, 1, low or high, in any letter case. Throws
+// std::invalid_argument "a level is 0, 1, low or high, not 'X'", with the
+// text quoted as the project quotes input.
+QKGPIO_API Level parseLevel(std::string_view text);
+
 } // namespace qkgpio

@@ -5,6 +5,7 @@
 // module's raw records and codes, for Device's low-level layer.
 #include "qkgpio/claim.hpp"
 #include "qkgpio/claim_event.hpp"
+#include "qkgpio/claim_filter.hpp"
 #include "qkgpio/claim_info.hpp"
 #include "qkgpio/claim_watcher.hpp"
 #include "qkgpio/device.hpp"
@@ -12,3 +13,4 @@
 #include "qkgpio/line.hpp"
 #include "qkgpio/pin.hpp"
 #include "qkgpio/version.hpp"
+#include "qkgpio/wait_until_free.hpp"
