@@ -22,9 +22,6 @@ public:
 		case ClaimEvent::Kind::claimed:
 			handles_.insert(event.claim.handle);
 			break;
-		case ClaimEvent::Kind::forgotten:
-			handles_.erase(event.claim.handle);
-			break;
 		default:
 			if (event.freesLine())
 				handles_.erase(event.claim.handle);

@@ -82,6 +82,10 @@ TEST_F(WaitUntilFree, ThePinIsFreeWhenEveryClaimOfItEnded)
 				    record(2, "cleared", 1, "GPIO3_13",
 					   "GPIO3_B5"),
 		 true},
+		{"forgotten: its line stays requested",
+		 audio + synced +
+			 record(2, "forgotten", 1, "GPIO3_13", "GPIO3_B5"),
+		 false},
 		{"claimed again after the cancel",
 		 audio + synced +
 			 record(2, "cancelled", 1, "GPIO3_13", "GPIO3_B5") +
