@@ -73,16 +73,18 @@ static unsigned int GpioReaders_phase;
 static DEFINE_MUTEX(GpioReaders_lock);
 
 /**
- * GpioReaders_countIn() - count a reader's entry, for GpioReaders_enter()
+ * GpioReaders_countIn() - enter a counted reader, for GpioReaders_enter()
  *
- * Called inside the reader's RCU read section, before its lookup.
+ * Enters the reader's RCU read section and counts the reader in, before
+ * its lookup.
  *
  * Return: the slot to give GpioReaders_countOut().
  */
-unsigned int GpioReaders_countIn(void)
+unsigned int GpioReaders_countIn(void) __acquires(RCU)
 {
 	unsigned int idx;
 
+	rcu_read_lock();
 	idx = READ_ONCE(GpioReaders_phase) & 1;
 	this_cpu_inc(GpioReaders_counts.entered[idx]);
 	/* The entry is seen before the lookup: pairs with the waiter's. */
@@ -91,14 +93,17 @@ unsigned int GpioReaders_countIn(void)
 }
 
 /**
- * GpioReaders_countOut() - count a reader's exit, for GpioReaders_leave()
+ * GpioReaders_countOut() - count a counted reader out, for GpioReaders_leave()
  * @idx: what GpioReaders_countIn() returned
+ *
+ * Also leaves the reader's RCU read section.
  */
-void GpioReaders_countOut(unsigned int idx)
+void GpioReaders_countOut(unsigned int idx) __releases(RCU)
 {
 	/* Every use of the record comes before the exit. */
 	smp_mb();
 	this_cpu_inc(GpioReaders_counts.left[idx]);
+	rcu_read_unlock();
 }
 
 /* Whether every reader that entered slot @idx, as far as is seen, left. */

@@ -19,8 +19,8 @@
 #define QK_READERS_COUNTED \
 	(IS_ENABLED(CONFIG_SMP) || IS_ENABLED(CONFIG_PREEMPTION))
 
-unsigned int GpioReaders_countIn(void);
-void GpioReaders_countOut(unsigned int idx);
+unsigned int GpioReaders_countIn(void) __acquires(RCU);
+void GpioReaders_countOut(unsigned int idx) __releases(RCU);
 void GpioReaders_wait(void);
 
 /**
@@ -36,8 +36,10 @@ void GpioReaders_wait(void);
  */
 static inline unsigned int GpioReaders_enter(void) __acquires(RCU)
 {
+	if (QK_READERS_COUNTED)
+		return GpioReaders_countIn();
 	rcu_read_lock();
-	return QK_READERS_COUNTED ? GpioReaders_countIn() : 0;
+	return 0;
 }
 
 /**
@@ -48,7 +50,8 @@ static inline void GpioReaders_leave(unsigned int idx) __releases(RCU)
 {
 	if (QK_READERS_COUNTED)
 		GpioReaders_countOut(idx);
-	rcu_read_unlock();
+	else
+		rcu_read_unlock();
 }
 
 #endif /* QK_GPIO_READERS_H */
