@@ -10,10 +10,14 @@
  * taking no lock and no hold: a line is given back only once the readers
  * that may have found its claim have left. On a controller that may sleep
  * (one behind a bus) they hold the claim instead and use gpiolib's
- * _cansleep calls, outside any read section. The direction calls, which
- * may sleep on any controller that routes them through pinctrl, and the
- * train always hold the claim. Log lines are written once the read
- * section has ended, from what was copied inside.
+ * _cansleep calls, outside any read section. Write asks the direction
+ * inside the read section too: on a controller that does not sleep,
+ * get_direction must not sleep either (include/qk_gpio.h says so), which
+ * a hold would not make any safer for the read section's other callers
+ * and would cost every write two atomic operations. The direction calls
+ * of their own, which may sleep on a controller that routes them through
+ * pinctrl, and the train always hold the claim. Log lines are written
+ * once the read section has ended, from what was copied inside.
  */
 #include <linux/bitops.h>
 #include <linux/delay.h>
@@ -188,11 +192,14 @@ static int GpioLine_direction(const struct GpioLineUse *use)
  */
 static bool GpioLine_isOutput(const struct GpioLineUse *use)
 {
-	if (GpioLine_direction(use) == 1)
-		return true;
+	int dir = GpioLine_direction(use);
 
-	printk(KERN_DEFAULT "at QkGpioApi_write(), Dir is IN: GPIO%d_%d <WARNING>!\n",
-	       use->group, use->num);
+	if (dir == 1)
+		return true;
+	/* A failed query logged its own line; the direction is not known. */
+	if (dir == 0)
+		printk(KERN_DEFAULT "at QkGpioApi_write(), Dir is IN: GPIO%d_%d <WARNING>!\n",
+		       use->group, use->num);
 	return false;
 }
 
@@ -388,8 +395,11 @@ int GpioLine_sendTrain(u32 handle, u32 count)
 	 * where the direction is checked.
 	 */
 	line = GpioLine_index(node);
-	if (wait_on_bit_lock(GpioLine_trains, line, TASK_KILLABLE))
+	if (wait_on_bit_lock(GpioLine_trains, line, TASK_KILLABLE)) {
+		printk(KERN_DEFAULT "at QkGpioApi_write(), Killed while the line was busy: GPIO%d_%d <WARNING>!\n",
+		       node->claim.req.group, node->claim.req.num);
 		goto out_put;
+	}
 	if (GpioRequestMgr_isEnded(node)) {
 		GpioLine_notOccupied(handle, "QkGpioApi_write", true);
 		goto out_unlock;

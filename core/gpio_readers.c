@@ -21,6 +21,10 @@
  * too: they may have read the phase long before they counted themselves.
  * The record's memory itself is freed after an RCU grace period, which
  * nobody waits for (kfree_rcu()): the lookup runs in an RCU read section.
+ *
+ * On a kernel with one processor and without preemption (the target's:
+ * QK_READERS_COUNTED is false) nothing is counted and a retire waits for
+ * nothing; GpioReaders_wait() gives the proof.
  */
 #include <linux/compiler.h>
 #include <linux/delay.h>
@@ -33,9 +37,15 @@
 #include <asm/barrier.h>
 #include "gpio_readers.h"
 
-/* A reader that is slow to leave was preempted: sleep while it runs. */
-#define QK_READERS_POLL_MIN_US	5
-#define QK_READERS_POLL_MAX_US	20
+/*
+ * A reader that is slow to leave was preempted, and runs again only when
+ * the tasks above it let it: the drain's sleeps grow from the first to the
+ * last, doubling, rather than wake the waiter every few microseconds
+ * meanwhile. Each may end up to a quarter later, so that its timer can
+ * be merged with another.
+ */
+#define QK_READERS_POLL_FIRST_US	5
+#define QK_READERS_POLL_LAST_US		1000
 
 /**
  * struct GpioReaderCounts - one processor's readers
@@ -63,15 +73,14 @@ static unsigned int GpioReaders_phase;
 static DEFINE_MUTEX(GpioReaders_lock);
 
 /**
- * GpioReaders_enter() - count a reader in, before it looks a record up
+ * GpioReaders_countIn() - enter a counted reader, for GpioReaders_enter()
  *
- * Also enters an RCU read section, in which the lookup runs. The reader
- * may not sleep until GpioReaders_leave(), though on PREEMPT_RT it may be
- * preempted and may take a controller's spinlock_t.
+ * Enters the reader's RCU read section and counts the reader in, before
+ * its lookup.
  *
- * Return: the slot to give GpioReaders_leave().
+ * Return: the slot to give GpioReaders_countOut().
  */
-unsigned int GpioReaders_enter(void) __acquires(RCU)
+unsigned int GpioReaders_countIn(void) __acquires(RCU)
 {
 	unsigned int idx;
 
@@ -84,10 +93,12 @@ unsigned int GpioReaders_enter(void) __acquires(RCU)
 }
 
 /**
- * GpioReaders_leave() - count a reader out, once it is done with its record
- * @idx: what GpioReaders_enter() returned
+ * GpioReaders_countOut() - count a counted reader out, for GpioReaders_leave()
+ * @idx: what GpioReaders_countIn() returned
+ *
+ * Also leaves the reader's RCU read section.
  */
-void GpioReaders_leave(unsigned int idx) __releases(RCU)
+void GpioReaders_countOut(unsigned int idx) __releases(RCU)
 {
 	/* Every use of the record comes before the exit. */
 	smp_mb();
@@ -114,8 +125,12 @@ static bool GpioReaders_idle(unsigned int idx)
 
 static void GpioReaders_drain(unsigned int idx)
 {
-	while (!GpioReaders_idle(idx))
-		usleep_range(QK_READERS_POLL_MIN_US, QK_READERS_POLL_MAX_US);
+	unsigned long us = QK_READERS_POLL_FIRST_US;
+
+	while (!GpioReaders_idle(idx)) {
+		usleep_range(us, us + us / 4);
+		us = min_t(unsigned long, us * 2, QK_READERS_POLL_LAST_US);
+	}
 }
 
 /**
@@ -132,6 +147,28 @@ void GpioReaders_wait(void)
 	unsigned int idx;
 
 	might_sleep();
+
+	/*
+	 * Uncounted readers: one processor, no preemption. A reader runs from
+	 * its lookup to its exit without sleeping (it drives only lines whose
+	 * controller does not sleep, and get_direction must not sleep on
+	 * those either) and, without preemption, without giving the processor
+	 * to another task; a retire runs only in a task, never in an
+	 * interrupt (it may sleep). So while this task runs here, no task is
+	 * inside a reader: any that entered left before this task got the
+	 * processor. A reader that starts later, in a task or in an interrupt
+	 * of this one, runs on this processor after the caller made the
+	 * records unreachable, so its lookup sees that in program order and
+	 * finds nothing; an interrupt's reader that came before it ran to its
+	 * exit before this task went on. The barrier keeps the compiler from
+	 * moving the caller's stores past this point. The record's memory is
+	 * still freed after a grace period, which a reader, since it does
+	 * not schedule, holds off as it does a counted one.
+	 */
+	if (!QK_READERS_COUNTED) {
+		barrier();
+		return;
+	}
 
 	mutex_lock(&GpioReaders_lock);
 	/* The records' end is seen before the counts: pairs with enter's. */

@@ -64,7 +64,9 @@ EXPORT_SYMBOL_GPL(QkGpioApi_getDirection);
  *
  * The line's direction is checked first. Does not sleep, unless the line's
  * controller may sleep (one behind a bus): then the claim is held, and the
- * direction check and the write sleep as the controller does.
+ * direction check and the write sleep as the controller does. On a
+ * controller that does not, the direction is asked without a hold, where
+ * nothing may sleep: its get_direction callback must not sleep either.
  *
  * Return: 0 on success, -1 on failure, also when the line is not an output.
  */
@@ -112,7 +114,7 @@ EXPORT_SYMBOL_GPL(QkGpioApi_writeGroup);
  *
  * Sleeps for the low period, holding the claim throughout. A second train
  * on the same line waits until this one has ended; a fatal signal ends
- * that wait. A train whose claim was cancelled while it waited drives
+ * that wait, with a line of its own. A train whose claim was cancelled while it waited drives
  * nothing, and so does one whose line was made an input while it waited.
  * A write or a direction change meanwhile is not held back. A line whose
  * controller may sleep (one behind a bus) is refused and left as it is:

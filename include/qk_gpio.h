@@ -18,10 +18,13 @@
  * pulse train and the one-shot setters may sleep. Read and write, which
  * asks the direction first, never sleep unless the line's controller
  * sleeps to get or set a value (a controller behind a bus); the pulse
- * train refuses such a line. getDirection and setDirection sleep only
- * where the GPIO controller's direction callbacks do: some controllers
- * route direction through pinctrl, which takes a mutex; on those, call
- * them in process context only.
+ * train refuses such a line. On a controller that does not sleep to get
+ * or set a value, write asks the direction where nothing may sleep, so
+ * that controller's get_direction callback must not sleep either; one
+ * whose get_direction may sleep has to say that it can sleep. getDirection
+ * and setDirection sleep only where the GPIO controller's direction
+ * callbacks do: some controllers route direction through pinctrl, which
+ * takes a mutex; on those, call them in process context only.
  */
 int QkGpioApi_request(struct GpioRequestInfo *pReqInfo, int isKernel);
 int QkGpioApi_cancelRequest(__u32 handle);

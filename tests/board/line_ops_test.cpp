@@ -154,13 +154,11 @@ TEST_F(LineOps, ControllerFailuresAreReportedAsFailures)
 	const std::string directionFailed =
 		"at QkGpioApi_getDirection() gpiod_get_direction() Failed: "
 		"GPIO3_13, res: -5!";
-	const std::string refused =
-		"at QkGpioApi_write(), Dir is IN: GPIO3_13 <WARNING>!";
 	EXPECT_THAT(lines,
 		    ElementsAre("at QkGpioApi_read() gpiod_get_raw_value() "
 				"Failed: GPIO3_13, res: -5!",
-				directionFailed, directionFailed, refused,
-				directionFailed, refused,
+				directionFailed, directionFailed,
+				directionFailed,
 				"at QkGpioApi_setDirection() "
 				"gpiod_direction_output_raw() Failed: "
 				"GPIO3_13, res: -5!",

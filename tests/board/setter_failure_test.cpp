@@ -38,9 +38,7 @@ TEST_P(FailingSetter, ReturnsMinusOneAndStillCancels)
 				"gpiod_direction_output_raw() Failed: GPIO2_3, "
 				"res: -5!",
 				"at QkGpioApi_getDirection() "
-				"gpiod_get_direction() Failed: GPIO2_3, res: -5!",
-				"at QkGpioApi_write(), Dir is IN: GPIO2_3 "
-				"<WARNING>!"));
+				"gpiod_get_direction() Failed: GPIO2_3, res: -5!"));
 	EXPECT_THAT(GpioHolders::linesLabelled("QkGpioApi_request"), IsEmpty());
 	const auto events = QkDemux::events();
 	ASSERT_EQ(events.size(), 2u);

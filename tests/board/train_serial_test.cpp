@@ -20,7 +20,9 @@ namespace board {
 namespace {
 
 using qkgpio::observe::GpioEvent;
+using ::testing::Each;
 using ::testing::IsEmpty;
+using ::testing::SizeIs;
 
 constexpr std::uint32_t audioLine = 109;
 constexpr std::int64_t lowPeriodUs = 2000;
@@ -130,7 +132,9 @@ TEST_F(TrainSerial, TrainsOfTwoProcessesOnOneClaimNeverMix)
 }
 
 // Processes killed while their train waits behind another's: each dies at
-// once, and the line's train lock is never left taken, so trains go on.
+// once, with the one line of a killed wait (none for a victim killed while
+// it sent its own train), and the line's train lock is never left taken,
+// so trains go on.
 TEST_F(TrainSerial, KilledWaitersDieAndLeaveTheLineFree)
 {
 	const std::uint32_t handle = claim(audioPin, "audio");
@@ -151,6 +155,11 @@ TEST_F(TrainSerial, KilledWaitersDieAndLeaveTheLineFree)
 	int status = 0;
 	ASSERT_EQ(::waitpid(steady, &status, 0), steady);
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+	const auto lines = kernelLines();
+	EXPECT_THAT(lines, SizeIs(::testing::Le(10u)));
+	EXPECT_THAT(lines, Each("at QkGpioApi_write(), Killed while the line "
+				"was busy: GPIO3_13 <WARNING>!"));
 
 	GpioValueInfo info{handle, 1};
 	EXPECT_EQ(device_.ioctl(QK_GPIO_WRITE_AUDIO_AMPLIFIER, &info), 0);

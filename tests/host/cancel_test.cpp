@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <thread>
 
 #include <linux/irqflags.h>
@@ -214,6 +215,50 @@ TEST_F(Cancel, WaitsForNoGracePeriod)
 	EXPECT_THAT(k.gpio.calls(qksim::GpioCall::free), SizeIs(3));
 	EXPECT_THAT(k.demux.cancels(), SizeIs(3));
 	EXPECT_EQ(k.gpio.line(129).holder, moduleLabel);
+}
+
+/*
+ * A cancel that finds a reader under way sleeps until it has left, each
+ * sleep twice as long as the last, from 5 us up to 1 ms, and no longer
+ * than a quarter over each: a reader that is slow to leave was preempted,
+ * and polling it every few microseconds only wakes the waiter.
+ */
+TEST_F(Cancel, WaitForAReaderBacksOffUpToAMillisecond)
+{
+	const unsigned long expected[] = { 5, 10, 20, 40, 80, 160, 320, 640,
+					   1000, 1000, 1000 };
+	const std::size_t sleeps = std::size(expected);
+	const u32 handle = claim(3, 13, "audio");
+	makeOutput(handle, 1);
+	const std::size_t delaysBefore = k.clock.delays().size();
+	std::atomic<int> cancelled = -2;
+	std::thread cancel;
+	k.gpio.onCall(qksim::GpioCall::getRawValue, [&](unsigned int) {
+		k.gpio.onCall(qksim::GpioCall::getRawValue, nullptr);
+		cancel = std::thread([&] {
+			cancelled = QkGpioApi_cancelRequest(handle);
+		});
+		/* The reader stays until the cancel has slept that often. */
+		while (k.clock.delays().size() < delaysBefore + sleeps)
+			std::this_thread::yield();
+		EXPECT_EQ(cancelled, -2) << "the cancel did not wait";
+	});
+
+	EXPECT_EQ(QkGpioApi_read(handle), 1);
+	cancel.join();
+
+	EXPECT_EQ(cancelled, 0);
+	const auto delays = k.clock.delays();
+	ASSERT_GE(delays.size(), delaysBefore + sleeps);
+	for (std::size_t i = delaysBefore; i < delays.size(); i++) {
+		const std::size_t n = i - delaysBefore;
+		const unsigned long min = n < sleeps ? expected[n] : 1000;
+
+		EXPECT_EQ(delays[i].kind, qksim::DelayKind::usleepRange);
+		EXPECT_EQ(delays[i].min, min) << "sleep " << n;
+		EXPECT_EQ(delays[i].max, min + min / 4) << "sleep " << n;
+	}
+	EXPECT_THAT(k.gpio.calls(qksim::GpioCall::free), SizeIs(1));
 }
 
 /* A cancel racing with the release of the same claim finds it ended. */

@@ -196,7 +196,10 @@ INSTANTIATE_TEST_SUITE_P(
 				"Failed: GPIO3_13, res: -22!\n" }),
 	[](const auto &info) { return std::string(info.param.name); });
 
-/* A failed direction query is a failure, and write refuses as for an input. */
+/*
+ * A failed direction query is a failure, and write refuses as for an
+ * input, with the query's line alone: the direction is not known.
+ */
 TEST_F(LineOps, FailedDirectionQueryFailsAndWriteRefuses)
 {
 	makeOutput(handle, 0);
@@ -209,8 +212,7 @@ TEST_F(LineOps, FailedDirectionQueryFailsAndWriteRefuses)
 
 	k.log.clear();
 	EXPECT_EQ(QkGpioApi_write(handle, 1), -1);
-	EXPECT_THAT(log(), ElementsAre(failed, "at QkGpioApi_write(), Dir is IN: "
-					       "GPIO3_13 <WARNING>!\n"));
+	EXPECT_THAT(log(), ElementsAre(failed));
 	EXPECT_THAT(k.gpio.calls(GpioCall::setRawValue), IsEmpty());
 	EXPECT_EQ(k.gpio.line(109).level(), 0);
 	EXPECT_EQ(busyCount(record(handle)), 0);

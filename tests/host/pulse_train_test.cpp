@@ -234,6 +234,7 @@ TEST_F(PulseTrain, AnInputLineIsRefusedWithoutSleeping)
 	EXPECT_THAT(trainDelays(), IsEmpty());
 }
 
+/* The query's own line is the only one: the direction is not known. */
 TEST_F(PulseTrain, AFailedDirectionQueryIsRefusedLikeAnInput)
 {
 	k.gpio.fail(GpioCall::getDirection, -EIO);
@@ -242,9 +243,7 @@ TEST_F(PulseTrain, AFailedDirectionQueryIsRefusedLikeAnInput)
 
 	EXPECT_THAT(log(), ElementsAre("at QkGpioApi_getDirection() "
 				       "gpiod_get_direction() Failed: "
-				       "GPIO3_13, res: -5!\n",
-				       "at QkGpioApi_write(), Dir is IN: "
-				       "GPIO3_13 <WARNING>!\n"));
+				       "GPIO3_13, res: -5!\n"));
 	EXPECT_THAT(trainEvents(), IsEmpty());
 	EXPECT_THAT(trainDelays(), IsEmpty());
 }
@@ -311,8 +310,8 @@ TEST_F(PulseTrain, SecondTrainOnTheLineWaitsForTheFirst)
 
 /*
  * A train waiting behind another on the line ends its wait on a fatal
- * signal: it drives nothing and fails, and the line's train lock is not
- * left taken.
+ * signal: it drives nothing, fails with one line of its own, and the
+ * line's train lock is not left taken.
  */
 TEST_F(PulseTrain, AKilledWaiterDrivesNothingAndLeavesTheLineFree)
 {
@@ -338,7 +337,8 @@ TEST_F(PulseTrain, AKilledWaiterDrivesNothingAndLeavesTheLineFree)
 	for (const auto &event : trainEvents())
 		levels.push_back(event.level);
 	EXPECT_THAT(levels, ElementsAreArray(expectedLevels(3)));
-	EXPECT_THAT(log(), IsEmpty());
+	EXPECT_THAT(log(), ElementsAre("at QkGpioApi_write(), Killed while the "
+				       "line was busy: GPIO3_13 <WARNING>!\n"));
 	markTrainStart();
 	EXPECT_EQ(QkGpioApi_writeAudioAmplifier(handle, 1), 0);
 	EXPECT_EQ(risingEdges(0, trainEvents()), 1);

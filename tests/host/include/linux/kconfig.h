@@ -1,7 +1,9 @@
 /* SPDX-License-Identifier: GPL-2.0 */
 /*
- * Host stand-in: IS_ENABLED() of the kernel's configuration, which the
- * host build leaves empty: no option is set, as on the board's target.
+ * Host stand-in: IS_ENABLED() of the kernel's configuration. The host
+ * build sets only CONFIG_PREEMPTION (its threads preempt each other),
+ * except in the host benchmark, which runs one thread and counts the
+ * target's configuration, where no option is set.
  */
 #ifndef QKSIM_LINUX_KCONFIG_H
 #define QKSIM_LINUX_KCONFIG_H
