@@ -13,10 +13,12 @@
  * handler stamps the edge, reads the level and queues the records itself:
  * no thread is woken between an edge and its reader. A controller that
  * sleeps has nested threaded interrupts (no hard handler runs) and reads
- * its level with the _cansleep calls, so its thread does all of it; on
- * PREEMPT_RT every handler is a thread anyway. A software debounce reads
- * the level again once the period has passed and reports only a level
- * that held, from a delayed work item.
+ * its level with the _cansleep calls, so its thread does all of it. On
+ * PREEMPT_RT the hard handler still runs in hard interrupt context
+ * (IRQF_ONESHOT keeps it out of a forced thread): there it only stamps the
+ * edge, without a lock, and the thread does the rest. A software
+ * debounce reads the level again once the period has passed and reports
+ * only a level that held, from a delayed work item.
  *
  * A watch ends when its claim ends, whoever ends it: the claim's retire
  * frees the interrupt (free_irq() waits for a running handler) before the
@@ -72,14 +74,17 @@
  *	is refused while it is not 0
  * @driving: direction changes to output under way: an open is refused
  *	while it is not 0
- * @lock: protects @watches, @lineSeqno, @level, @stampNs and @stamped;
- *	taken from the hard interrupt handler, so everywhere else with
+ * @lock: protects @watches, @lineSeqno and @level; taken by the hard
+ *	interrupt handler only where it queues records itself (not on
+ *	PREEMPT_RT, where it is a sleeping lock), so everywhere with
  *	interrupts masked
  * @watches: the line's watches, through their @link
  * @lineSeqno: the edges seen on the line while it was watched
  * @level: the level last reported, for the software debounce
- * @stampNs: the time the hard handler took, for the thread
- * @stamped: @stampNs waits for the thread
+ * @stampNs: the time the hard handler took, for the thread; 0 when none
+ *	waits. Written and taken without a lock: the hard handler runs in
+ *	hard interrupt context even on PREEMPT_RT (IRQF_ONESHOT keeps it
+ *	from being forced into a thread), where it may take no spinlock_t
  * @debounceWork: the software debounce's sample of the level
  *
  * @node, @desc, @irq, @count, @debounceUs, @debounce, @canSleep and
@@ -101,8 +106,7 @@ struct GpioWatchLine {
 	struct list_head watches;
 	u32 lineSeqno;
 	int level;
-	u64 stampNs;
-	bool stamped;
+	atomic64_t stampNs;
 	struct delayed_work debounceWork;
 };
 
@@ -244,7 +248,6 @@ static irqreturn_t GpioWatch_hardIrq(int __always_unused irq, void *dev)
 {
 	struct GpioWatchLine *line = dev;
 	u64 now = ktime_get_ns();
-	unsigned long flags;
 	int level;
 
 	if (line->direct) {
@@ -253,10 +256,7 @@ static irqreturn_t GpioWatch_hardIrq(int __always_unused irq, void *dev)
 			GpioWatch_report(line, now, level);
 		return IRQ_HANDLED;
 	}
-	spin_lock_irqsave(&line->lock, flags);
-	line->stampNs = now;
-	line->stamped = true;
-	spin_unlock_irqrestore(&line->lock, flags);
+	atomic64_set(&line->stampNs, now);
 	return IRQ_WAKE_THREAD;
 }
 
@@ -267,14 +267,11 @@ static irqreturn_t GpioWatch_hardIrq(int __always_unused irq, void *dev)
 static irqreturn_t GpioWatch_threadIrq(int __always_unused irq, void *dev)
 {
 	struct GpioWatchLine *line = dev;
-	unsigned long flags;
-	u64 now;
+	u64 now = atomic64_xchg(&line->stampNs, 0);
 	int level;
 
-	spin_lock_irqsave(&line->lock, flags);
-	now = line->stamped ? line->stampNs : ktime_get_ns();
-	line->stamped = false;
-	spin_unlock_irqrestore(&line->lock, flags);
+	if (!now)
+		now = ktime_get_ns();
 
 	if (line->debounce == QK_GPIO_DEBOUNCE_SOFTWARE) {
 		mod_delayed_work(system_wq, &line->debounceWork,
@@ -351,7 +348,7 @@ static int GpioWatch_startLine(struct GpioWatchLine *line,
 	line->irq = irq;
 	line->canSleep = node->canSleep;
 	line->lineSeqno = 0;
-	line->stamped = false;
+	atomic64_set(&line->stampNs, 0);
 	GpioWatch_setDebounce(line, debounceUs);
 	line->level = GpioWatch_readLevel(line);
 	line->direct = !line->canSleep && !IS_ENABLED(CONFIG_PREEMPT_RT) &&
