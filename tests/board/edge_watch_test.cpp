@@ -5,6 +5,7 @@
 // reader gets, the losses of a full queue, the debounce in hardware and in
 // software, the end of a watch with its claim, the rules on a watched line
 // and bias.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -175,11 +176,32 @@ TEST_F(EdgeWatch, AReaderGetsEachEdgeStampedAndNumbered)
 	EXPECT_THAT(kernelLines(), IsEmpty());
 }
 
+// The numbers a watch had reached before a train: its records so far, and
+// the line's edges so far.
+struct Reached {
+	std::uint32_t seqno = 0;
+	std::uint32_t lineSeqno = 0;
+};
+
+Reached reached(const std::vector<GpioEdgeEvent> &events)
+{
+	if (events.empty())
+		return {};
+	return {events.back().seqno, events.back().line_seqno};
+}
+
 TEST_F(EdgeWatch, AFullQueueKeepsTheNewestAndTheGapCountsTheLoss)
 {
 	const std::uint32_t handle = claimInput(plainPin);
 	auto small = watchOk(request(handle, QK_GPIO_WATCH_BOTH, 0, 4));
 	auto rises = watchOk(request(handle, QK_GPIO_WATCH_RISING, 0, 64));
+	// An edge an earlier case left latched on the masked line comes at
+	// the unmask, when the first watch requests the interrupt.
+	std::this_thread::sleep_for(100ms);
+	const Reached smallBefore = reached(drain(small.get()));
+	const Reached risesBefore = reached(drain(rises.get()));
+	const std::uint32_t lineBefore =
+		std::max(smallBefore.lineSeqno, risesBefore.lineSeqno);
 
 	// 20 edges a millisecond apart: every one of them an interrupt.
 	BoardGpio::train(globalLine(plainPin), 20, 1000000);
@@ -189,14 +211,14 @@ TEST_F(EdgeWatch, AFullQueueKeepsTheNewestAndTheGapCountsTheLoss)
 	ASSERT_THAT(risen, SizeIs(10));
 	for (std::uint32_t i = 0; i < 10; i++) {
 		EXPECT_EQ(risen[i].kind, std::uint32_t{QK_GPIO_EVENT_RISING});
-		EXPECT_EQ(risen[i].seqno, i + 1);
-		EXPECT_EQ(risen[i].line_seqno, 2 * i + 1);
+		EXPECT_EQ(risen[i].seqno, risesBefore.seqno + i + 1);
+		EXPECT_EQ(risen[i].line_seqno, lineBefore + 2 * i + 1);
 	}
 	const auto kept = drain(small.get());
 	ASSERT_THAT(kept, SizeIs(4));
 	for (std::uint32_t i = 0; i < 4; i++) {
-		EXPECT_EQ(kept[i].seqno, 17 + i);
-		EXPECT_EQ(kept[i].line_seqno, 17 + i);
+		EXPECT_EQ(kept[i].seqno, smallBefore.seqno + 17 + i);
+		EXPECT_EQ(kept[i].line_seqno, lineBefore + 17 + i);
 	}
 	EXPECT_EQ(kept[3].kind, std::uint32_t{QK_GPIO_EVENT_FALLING});
 }
