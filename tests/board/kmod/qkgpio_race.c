@@ -17,6 +17,9 @@
  *             of GPIO2_11 that holds nothing, while another cancels it
  *             and at once claims the pin for another owner, drives it low
  *             and reads it back
+ *   destroy   write "SECONDS": QkGpioApi_destroy() over and over, a
+ *             millisecond apart, while user space makes claims and
+ *             watches their edges
  *   result    "rounds=N refused=R split=S" for same_pin, where split
  *             counts rounds whose two handles differed; "requests=N
  *             granted=G" for flip; "loops=N live=L renewals=R" for churn,
@@ -24,7 +27,8 @@
  *             "rounds=N refused=R driven=D writes=W" for reclaim, where
  *             refused counts requests refused right after the cancel,
  *             driven the other owner's claims found high, and writes the
- *             first owner's writes that reached its line
+ *             first owner's writes that reached its line;
+ *             "destroys=N" for destroy
  */
 
 #define pr_fmt(fmt) KBUILD_MODNAME ": " fmt
@@ -416,6 +420,32 @@ static ssize_t qkgpio_race_reclaim_write(struct file *file,
 	return ret ? ret : count;
 }
 
+static ssize_t qkgpio_race_destroy_write(struct file *file,
+					 const char __user *ubuf,
+					 size_t count, loff_t *ppos)
+{
+	unsigned long deadline;
+	unsigned long destroys = 0;
+	unsigned int seconds;
+	int ret;
+
+	ret = qkgpio_race_number(ubuf, count, &seconds);
+	if (ret || !seconds)
+		return ret ? ret : -EINVAL;
+
+	mutex_lock(&qkgpio_race_lock);
+	deadline = jiffies + seconds * HZ;
+	while (time_before(jiffies, deadline)) {
+		QkGpioApi_destroy();
+		destroys++;
+		usleep_range(1000, 1500);
+	}
+	snprintf(qkgpio_race.result, sizeof(qkgpio_race.result),
+		 "destroys=%lu\n", destroys);
+	mutex_unlock(&qkgpio_race_lock);
+	return count;
+}
+
 static int qkgpio_race_result_show(struct seq_file *s, void *unused)
 {
 	mutex_lock(&qkgpio_race_lock);
@@ -454,6 +484,13 @@ static const struct file_operations qkgpio_race_reclaim_fops = {
 	.llseek = no_llseek,
 };
 
+static const struct file_operations qkgpio_race_destroy_fops = {
+	.owner = THIS_MODULE,
+	.open = simple_open,
+	.write = qkgpio_race_destroy_write,
+	.llseek = no_llseek,
+};
+
 static int __init qkgpio_race_init(void)
 {
 	qkgpio_race_debugfs = debugfs_create_dir("qkgpio-race", NULL);
@@ -465,6 +502,8 @@ static int __init qkgpio_race_init(void)
 			    &qkgpio_race_churn_fops);
 	debugfs_create_file("reclaim", 0200, qkgpio_race_debugfs, NULL,
 			    &qkgpio_race_reclaim_fops);
+	debugfs_create_file("destroy", 0200, qkgpio_race_debugfs, NULL,
+			    &qkgpio_race_destroy_fops);
 	debugfs_create_file("result", 0400, qkgpio_race_debugfs, NULL,
 			    &qkgpio_race_result_fops);
 	return 0;

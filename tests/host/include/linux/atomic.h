@@ -6,6 +6,26 @@
 #include <linux/types.h>
 
 #define ATOMIC_INIT(i)	{ (i) }
+#define smp_mb__after_atomic()	__atomic_thread_fence(__ATOMIC_SEQ_CST)
+
+typedef struct {
+	s64 counter;
+} atomic64_t;
+
+static inline void atomic64_set(atomic64_t *v, s64 i)
+{
+	__atomic_store_n(&v->counter, i, __ATOMIC_SEQ_CST);
+}
+
+static inline s64 atomic64_read(const atomic64_t *v)
+{
+	return __atomic_load_n(&v->counter, __ATOMIC_SEQ_CST);
+}
+
+static inline s64 atomic64_xchg(atomic64_t *v, s64 i)
+{
+	return __atomic_exchange_n(&v->counter, i, __ATOMIC_SEQ_CST);
+}
 
 /* Plain operations are unordered; those that return a value are ordered. */
 static inline int atomic_read(const atomic_t *v)
