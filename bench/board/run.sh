@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Runs the board benchmark on the emulated board and prints its table.
 #
-#   bench/board/run.sh [--kernel FLAVOUR] [--parallel] [ROUNDS [CALLS]]
+#   bench/board/run.sh [--kernel FLAVOUR] [--sleeping] [--parallel|--edges]
+#                      [ROUNDS [CALLS]]
 #
 # FLAVOUR is a kernel flavour of board/kernel.sh (default 510-release, the
 # target's Linux 5.10 without the debug options, whose figures mean
@@ -10,6 +11,9 @@
 # and debian-rt Debian 11's own kernels, 510-rt 5.10 with PREEMPT_RT and
 # the debug options); the modules are that flavour's, from
 # board/modules.sh, which builds them, or from the directory KMOD names.
+# --sleeping boots the board's GPIO controller as one that sleeps
+# (qkboard_gpio.sleeping=1), for --edges: the other figures call the
+# reference device, which does not use the _cansleep calls.
 # ARMHF_BUILD names the armhf build that holds the benchmark program and the
 # init (default build/armhf).
 set -euo pipefail
@@ -17,14 +21,23 @@ set -euo pipefail
 repo_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 armhf=${ARMHF_BUILD:-$repo_dir/build/armhf}
 flavour=510-release
-if [ "${1:-}" = --kernel ]; then
-	[ $# -ge 2 ] || { echo "usage: bench/board/run.sh [--kernel FLAVOUR] [--parallel] [ROUNDS [CALLS]]" >&2; exit 2; }
-	flavour=$2
-	shift 2
-fi
+append=()
+while [ $# -gt 0 ]; do
+	case $1 in
+	--kernel)
+		[ $# -ge 2 ] || { echo "usage: bench/board/run.sh [--kernel FLAVOUR] [--sleeping] [--parallel|--edges] [ROUNDS [CALLS]]" >&2; exit 2; }
+		flavour=$2
+		shift 2 ;;
+	--sleeping)
+		append=(--append qkboard_gpio.sleeping=1)
+		shift ;;
+	*)
+		break ;;
+	esac
+done
 
 kmod=${KMOD:-$("$repo_dir/board/modules.sh" "$flavour")}
-exec "$repo_dir/board/run.sh" --kernel "$flavour" --timeout 1800 \
+exec "$repo_dir/board/run.sh" --kernel "$flavour" --timeout 1800 "${append[@]}" \
 	--init "$armhf/board/init/qkboard-init" --board "$kmod" \
 	--module "$kmod/board/limit/qkboard_limit.ko" \
 	--module "$kmod/board/probe/qkboard_probe.ko" \
