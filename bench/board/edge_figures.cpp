@@ -30,8 +30,10 @@ constexpr std::uint32_t queueSize = 16;
 // Edges far enough apart that each finds its reader blocked in read(2).
 constexpr auto latencyPeriod = 1ms;
 constexpr unsigned int rateEdges = 1000;
+// Down from what a controller that sleeps keeps up with.
 const std::vector<std::chrono::microseconds> ratePeriods = {
-	200us, 150us, 120us, 100us, 80us, 65us, 50us, 40us, 30us, 20us};
+	1000us, 700us, 500us, 400us, 300us, 200us, 150us, 120us, 100us,
+	80us,   65us,  50us,  40us,  30us,  20us,  15us,  10us};
 
 std::uint32_t globalLine(std::uint32_t offset)
 {
