@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include "claims.hpp"
 #include "edge_stream.hpp"
 #include "figures.hpp"
@@ -56,8 +59,16 @@ void sampleLatency(Figure &figure, const Reader &reader, int edges)
 	BoardGpio::clearEdges();
 	BoardGpio::train(reader.line, static_cast<unsigned int>(edges),
 			 latencyPeriod);
-	for (int i = 0; i < edges; ++i)
-		events.push_back(stream.next());
+	// An edge lost on the way (a controller that sleeps joins edges that
+	// come too close) would block the read for ever: an alarm ends it.
+	for (int i = 0; i < edges; ++i) {
+		::alarm(2);
+		const auto event = stream.next();
+		::alarm(0);
+		if (!event)
+			break;
+		events.push_back(*event);
+	}
 
 	std::vector<std::chrono::nanoseconds> raised;
 	for (const auto &edge : BoardGpio::edges())
@@ -103,6 +114,11 @@ std::string highestRate(const std::vector<unsigned int> &mostLost)
 
 void runEdgeFigures(int rounds, int edges)
 {
+	// SIGALRM interrupts a read (no SA_RESTART) and does nothing else.
+	struct sigaction alarmAction {};
+	alarmAction.sa_handler = [](int) {};
+	::sigaction(SIGALRM, &alarmAction, nullptr);
+
 	const qkgpio::Device device;
 	const GpioChip chip("GPIO" + std::to_string(edgeBank));
 	Claims claims(device);

@@ -22,11 +22,14 @@ std::chrono::nanoseconds monotonicNow()
 	       std::chrono::nanoseconds(now.tv_nsec);
 }
 
+// The record's seqno, or nothing when a signal interrupted the read.
 template <typename Record>
-std::uint32_t readSeqno(int fd)
+std::optional<std::uint32_t> readSeqno(int fd)
 {
 	Record record{};
 	const ssize_t got = ::read(fd, &record, sizeof(record));
+	if (got < 0 && errno == EINTR)
+		return std::nullopt;
 	if (got != static_cast<ssize_t>(sizeof(record)))
 		throw std::system_error(got < 0 ? errno : EIO,
 					std::generic_category(),
@@ -63,13 +66,14 @@ EdgeStream EdgeStream::cdev(const GpioChip &chip, std::uint32_t offset,
 	return EdgeStream(qkgpio::base::UniqueFd(fd), Source::cdev);
 }
 
-EdgeStream::Event EdgeStream::next() const
+std::optional<EdgeStream::Event> EdgeStream::next() const
 {
-	const std::uint32_t seqno =
-		source_ == Source::watch
-			? readSeqno<GpioEdgeEvent>(fd_.get())
-			: readSeqno<gpio_v2_line_event>(fd_.get());
-	return Event{seqno, monotonicNow()};
+	const auto seqno = source_ == Source::watch
+				   ? readSeqno<GpioEdgeEvent>(fd_.get())
+				   : readSeqno<gpio_v2_line_event>(fd_.get());
+	if (!seqno)
+		return std::nullopt;
+	return Event{*seqno, monotonicNow()};
 }
 
 std::optional<EdgeStream::Event>

@@ -26,8 +26,9 @@ public:
 	static EdgeStream cdev(const GpioChip &chip, std::uint32_t offset,
 			       std::uint32_t queueSize);
 
-	// Blocks in read(2) for the next record.
-	Event next() const;
+	// Blocks in read(2) for the next record; nothing when a signal
+	// interrupted the read (an alarm for an edge that never came).
+	std::optional<Event> next() const;
 	// The same once poll(2) says one is there; nothing when none comes
 	// within the timeout.
 	std::optional<Event> next(std::chrono::milliseconds timeout) const;
