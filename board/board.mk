@@ -9,9 +9,9 @@
 #               build/host; ctest runs them)
 #   make armhf  the board's programs and tests (CMake preset armhf,
 #               build/armhf)
-#   make bench  time QkGpio's calls on the 5.10 release board kernel
-#               (BENCH_KERNEL: release, smp-release, debian, debian-rt or
-#               510-rt for another kernel)
+#   make bench  time QkGpio's calls and edge watches on the 5.10 release
+#               board kernel (BENCH_KERNEL: release, smp-release, debian,
+#               debian-rt or 510-rt for another kernel)
 #   make bench-host  count the instructions of its hot paths on the host
 #   make bench-parallel  READ calls per second of two processes at once on
 #               the two-processor release board kernel, against one alone
@@ -111,9 +111,16 @@ run: run-build
 # Times QkGpio's calls on a release board kernel (BENCH_KERNEL) against the
 # least work each could do and against the GPIO character device; prints
 # one table, asserts nothing. BENCH_ARGS: ROUNDS [CALLS] (default 100 100).
+# Then the edge figures, QkGpio's watch against the character device's edge
+# events, on that kernel with a controller that does not sleep and with one
+# that sleeps; BENCH_EDGE_ARGS: ROUNDS [EDGES] (default 10 200).
 bench: armhf
 	@ARMHF_BUILD=$(ARMHF_BUILD) bench/board/run.sh --kernel $(BENCH_KERNEL) \
 		$(BENCH_ARGS)
+	@ARMHF_BUILD=$(ARMHF_BUILD) bench/board/run.sh --kernel $(BENCH_KERNEL) \
+		--edges $(BENCH_EDGE_ARGS)
+	@ARMHF_BUILD=$(ARMHF_BUILD) bench/board/run.sh --kernel $(BENCH_KERNEL) \
+		--sleeping --edges $(BENCH_EDGE_ARGS)
 
 # Counts the instructions of QkGpio's hot paths on the simulated kernel
 # with callgrind; prints a table, asserts nothing.

@@ -30,17 +30,38 @@ GpioChip::GpioChip(const std::string &label)
 				"no gpio_chip labelled " + label);
 }
 
-int GpioChip::tryRequestOutput(std::uint32_t offset) const noexcept
+namespace {
+
+int requestLine(int chip, std::uint32_t offset, std::uint64_t flags,
+		std::uint32_t bufferSize) noexcept
 {
 	gpio_v2_line_request request{};
 	request.offsets[0] = offset;
 	request.num_lines = 1;
-	request.config.flags = GPIO_V2_LINE_FLAG_OUTPUT;
+	request.config.flags = flags;
+	request.event_buffer_size = bufferSize;
 	std::strncpy(request.consumer, "qkgpio-bench",
 		     sizeof(request.consumer) - 1);
-	if (::ioctl(chip_.get(), GPIO_V2_GET_LINE_IOCTL, &request) < 0)
+	if (::ioctl(chip, GPIO_V2_GET_LINE_IOCTL, &request) < 0)
 		return -errno;
 	return request.fd;
+}
+
+} // namespace
+
+int GpioChip::tryRequestOutput(std::uint32_t offset) const noexcept
+{
+	return requestLine(chip_.get(), offset, GPIO_V2_LINE_FLAG_OUTPUT, 0);
+}
+
+int GpioChip::tryRequestEdges(std::uint32_t offset,
+			      std::uint32_t bufferSize) const noexcept
+{
+	return requestLine(chip_.get(), offset,
+			   GPIO_V2_LINE_FLAG_INPUT |
+				   GPIO_V2_LINE_FLAG_EDGE_RISING |
+				   GPIO_V2_LINE_FLAG_EDGE_FALLING,
+			   bufferSize);
 }
 
 qkgpio::base::UniqueFd GpioChip::requestOutput(std::uint32_t offset) const

@@ -21,6 +21,10 @@ public:
 	// The same without throwing: the request's file descriptor or -errno,
 	// for timing the bare request.
 	int tryRequestOutput(std::uint32_t offset) const noexcept;
+	// An input line with both edges detected, its events kept in a
+	// buffer of bufferSize: the request's file descriptor or -errno.
+	int tryRequestEdges(std::uint32_t offset,
+			    std::uint32_t bufferSize) const noexcept;
 
 private:
 	qkgpio::base::UniqueFd chip_;

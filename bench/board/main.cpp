@@ -7,6 +7,7 @@
 //
 //   qkgpio-bench [ROUNDS [CALLS]]   (default 100 rounds of 100 calls)
 //   qkgpio-bench --parallel [ROUNDS [CALLS]]   (default 20 rounds of 10000)
+//   qkgpio-bench --edges [ROUNDS [EDGES]]   (default 10 rounds of 200)
 //
 // Every round runs every figure once, CALLS calls in a row, so that a drift
 // of the host hits all figures alike; ratios are of medians of this run.
@@ -17,6 +18,11 @@
 // calls per second of two processes reading at once, each pinned to a
 // processor of its own, against one process alone, for QkGpio and for the
 // reference device; CALLS is per process.
+//
+// --edges gives QkGpio's edge watch against the character device's edge
+// events: latency from the edge to the reader's return from read(2), and
+// the highest rate with nothing lost (edge_figures.hpp). It is the one mode
+// that runs on a controller that sleeps.
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -33,6 +39,7 @@
 #include "bench/board/kmod/qkbench_setter.h"
 #include "board/limit/qkboard_limit.h"
 #include "claims.hpp"
+#include "edge_figures.hpp"
 #include "figures.hpp"
 #include "gpio_chip.hpp"
 #include "irqsoff_tracer.hpp"
@@ -367,15 +374,22 @@ int count(const char *text)
 int main(int argc, char **argv)
 {
 	try {
-		const bool parallel =
-			argc > 1 && std::string(argv[1]) == "--parallel";
-		const int first = parallel ? 2 : 1;
+		const std::string mode = argc > 1 ? argv[1] : "";
+		const bool parallel = mode == "--parallel";
+		const bool edges = mode == "--edges";
+		const int first = parallel || edges ? 2 : 1;
 		const int rounds = argc > first ? count(argv[first])
-						: parallel ? 20 : 100;
+				   : parallel ? 20
+				   : edges    ? 10
+					      : 100;
 		const int calls = argc > first + 1 ? count(argv[first + 1])
-						   : parallel ? 10000 : 100;
+				  : parallel ? 10000
+				  : edges    ? 200
+					     : 100;
 		if (parallel)
 			runParallel(rounds, calls);
+		else if (edges)
+			bench::runEdgeFigures(rounds, calls);
 		else
 			run(rounds, calls);
 	} catch (const std::exception &error) {

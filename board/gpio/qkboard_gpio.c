@@ -541,9 +541,15 @@ static enum hrtimer_restart qkboard_gpio_train_tick(struct hrtimer *timer)
 		in->drive = !in->pin;
 		raise = qkboard_gpio_update_pin(in, true);
 		more = --in->train_left;
-		/* From the last expiry, not from now: a late edge catches up. */
+		/*
+		 * On the period's grid, but a late timer (a stalled vCPU)
+		 * skips the edges it missed instead of raising them in a
+		 * burst, which no real signal does: the train is as long as
+		 * asked, only later.
+		 */
 		if (more)
-			hrtimer_add_expires_ns(timer, in->train_period);
+			hrtimer_forward_now(timer,
+					    ns_to_ktime(in->train_period));
 	}
 	raw_spin_unlock_irqrestore(&qkboard_gpio_input_lock, flags);
 	if (raise)

@@ -5,6 +5,8 @@
 //
 //   qkboard-selftest board ARG...   the checks; ARG... must be the
 //                                   arguments that selftest.sh passes
+//   qkboard-selftest edges          the interrupt checks alone (for a
+//                                   board whose controller sleeps)
 //   qkboard-selftest exit N         exits with status N
 //   qkboard-selftest hang           never ends
 //   qkboard-selftest do COMMAND     writes COMMAND to qkboard_selftest.ko
@@ -20,6 +22,7 @@
 #include <fstream>
 #include <iostream>
 #include <linux/gpio.h>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/ioctl.h>
@@ -32,6 +35,10 @@ namespace {
 
 const std::string gpioState = "/sys/kernel/debug/qkboard-gpio/state";
 const std::string gpioPull = "/sys/kernel/debug/qkboard-gpio/pull";
+const std::string gpioTrain = "/sys/kernel/debug/qkboard-gpio/train";
+const std::string gpioEdges = "/sys/kernel/debug/qkboard-gpio/edges";
+const std::string gpioConfig = "/sys/kernel/debug/qkboard-gpio/config";
+const std::string gpioSleeping = "/sys/module/qkboard_gpio/parameters/sleeping";
 const std::string demuxLog = "/sys/kernel/debug/qkdemux/log";
 const std::string demuxRefuse = "/sys/kernel/debug/qkdemux/refuse";
 const std::string selftestDo = "/sys/kernel/debug/qkboard-selftest/do";
@@ -156,7 +163,7 @@ int openBank(const std::string &label)
 }
 
 int requestLine(const Fd &chip, unsigned int offset, std::uint64_t flags,
-		int level)
+		int level, std::uint32_t debounceUs = 0)
 {
 	gpio_v2_line_request request{};
 
@@ -169,6 +176,13 @@ int requestLine(const Fd &chip, unsigned int offset, std::uint64_t flags,
 			GPIO_V2_LINE_ATTR_ID_OUTPUT_VALUES;
 		request.config.attrs[0].attr.values = level;
 		request.config.attrs[0].mask = 1;
+	}
+	if (debounceUs) {
+		auto &attr = request.config.attrs[request.config.num_attrs++];
+
+		attr.attr.id = GPIO_V2_LINE_ATTR_ID_DEBOUNCE;
+		attr.attr.debounce_period_us = debounceUs;
+		attr.mask = 1;
 	}
 	std::strcpy(request.consumer, "qkboard-selftest");
 	if (::ioctl(chip.get(), GPIO_V2_GET_LINE_IOCTL, &request) != 0)
@@ -355,6 +369,267 @@ void checkProbe()
 					"unload qkboard_probe");
 }
 
+// The edge events of a line request: (edge, line_seqno) as read, waiting
+// up to timeoutMs for each, until count have come or none comes.
+struct Edge {
+	std::uint32_t id;
+	std::uint32_t seqno;
+	std::uint32_t lineSeqno;
+	bool operator==(const Edge &) const = default;
+};
+
+std::vector<Edge> readEdges(const Fd &line, std::size_t count,
+			    int timeoutMs = 1000)
+{
+	std::vector<Edge> edges;
+	pollfd ready{ line.get(), POLLIN, 0 };
+	gpio_v2_line_event event{};
+
+	while (edges.size() < count && ::poll(&ready, 1, timeoutMs) == 1) {
+		if (::read(line.get(), &event, sizeof(event)) !=
+		    static_cast<ssize_t>(sizeof(event)))
+			throw std::system_error(errno, std::generic_category(),
+						"read an edge event");
+		edges.push_back({ event.id, event.seqno, event.line_seqno });
+	}
+	return edges;
+}
+
+std::string edgesText(const std::vector<Edge> &edges)
+{
+	std::string text;
+
+	for (const auto &edge : edges)
+		text += " " + std::string(edge.id == GPIO_V2_LINE_EVENT_RISING_EDGE ?
+					  "rising" : "falling") + "#" +
+			std::to_string(edge.seqno);
+	return text.empty() ? " none" : text;
+}
+
+// Edges that alternate from the given one, seqno and line_seqno from 1.
+std::vector<Edge> alternating(std::uint32_t first, std::size_t count)
+{
+	std::vector<Edge> edges;
+
+	for (std::uint32_t i = 1; i <= count; ++i)
+		edges.push_back({ i % 2 ? first :
+				  first ^ (GPIO_V2_LINE_EVENT_RISING_EDGE ^
+					   GPIO_V2_LINE_EVENT_FALLING_EDGE),
+				  i, i });
+	return edges;
+}
+
+// The interrupts that /proc/interrupts counts for the controller's hwirq.
+unsigned long long interruptCount(unsigned int hwirq)
+{
+	for (const auto &row : readLines("/proc/interrupts")) {
+		std::istringstream words(row);
+		std::vector<std::string> fields;
+
+		for (std::string word; words >> word;)
+			fields.push_back(word);
+		for (std::size_t i = 0; i + 1 < fields.size(); ++i)
+			if (fields[i] == "qkboard-gpio" &&
+			    fields[i + 1] == std::to_string(hwirq))
+				return std::stoull(fields.at(1));
+	}
+	return 0;
+}
+
+std::string configOf(unsigned int line)
+{
+	for (const auto &row : readLines(gpioConfig))
+		if (row.rfind(std::to_string(line) + " ", 0) == 0)
+			return row;
+	return "";
+}
+
+constexpr std::uint64_t bothEdges = GPIO_V2_LINE_FLAG_INPUT |
+				    GPIO_V2_LINE_FLAG_EDGE_RISING |
+				    GPIO_V2_LINE_FLAG_EDGE_FALLING;
+
+// Edges set from debugfs reach a line request of the GPIO character
+// device through the controller's interrupts: each edge, the edges asked
+// for only, and a train of them.
+void checkEdgeEvents()
+{
+	const Fd bank3(openBank("GPIO3"));
+
+	mustWrite(gpioPull, "116 0\n");
+	{
+		const Fd line(requestLine(bank3, 20, bothEdges, 0));
+		std::vector<Edge> got;
+
+		// Each edge is read before the next: a controller that sleeps
+		// raises edges that come together as one interrupt.
+		for (const char *level : { "1", "0" }) {
+			mustWrite(gpioPull, std::string("116 ") + level);
+			for (const auto &edge : readEdges(line, 1))
+				got.push_back(edge);
+		}
+		check(got == alternating(GPIO_V2_LINE_EVENT_RISING_EDGE, 2),
+		      "both edges of GPIO3_20 arrive, in order:" +
+			      edgesText(got));
+		check(interruptCount(116) == 2,
+		      "/proc/interrupts counts 2 of hwirq 116");
+	}
+	{
+		const Fd line(requestLine(bank3, 20,
+					  GPIO_V2_LINE_FLAG_INPUT |
+						  GPIO_V2_LINE_FLAG_EDGE_RISING,
+					  0));
+		std::vector<Edge> got;
+
+		for (const char *level : { "1", "0", "1", "0" }) {
+			mustWrite(gpioPull, std::string("116 ") + level);
+			if (level[0] == '1')
+				for (const auto &edge : readEdges(line, 1))
+					got.push_back(edge);
+		}
+		for (const auto &edge : readEdges(line, 1, 100))
+			got.push_back(edge);
+		check(got == std::vector<Edge>{
+			      { GPIO_V2_LINE_EVENT_RISING_EDGE, 1, 1 },
+			      { GPIO_V2_LINE_EVENT_RISING_EDGE, 2, 2 } },
+		      "a rising-edge request sees the rising edges only:" +
+			      edgesText(got));
+	}
+	{
+		const Fd line(requestLine(bank3, 20, bothEdges, 0));
+
+		mustWrite(gpioEdges, "clear\n");
+		// Far enough apart for the character device's thread, which
+		// reads the level for each edge, on a debug kernel that sleeps.
+		mustWrite(gpioTrain, "116 20 10000000\n");
+		const auto got = readEdges(line, 21, 500);
+		check(got == alternating(GPIO_V2_LINE_EVENT_RISING_EDGE, 20),
+		      "a train of 20 edges at 10 ms arrives whole:" +
+			      edgesText(got));
+		const auto log = readLines(gpioEdges);
+		check(log.size() == 20 && log.front().rfind("1 116 1 ", 0) == 0 &&
+			      log.back().rfind("20 116 0 ", 0) == 0,
+		      "the edges file lists the train's 20 edges");
+	}
+	for (const char *bad : { "116 1\n", "116 1 1 1\n", "160 1 100000\n",
+				 "116 1 4999\n", "116 1 1000000001\n",
+				 "116 x 100000\n" })
+		check(writeFile(gpioTrain, bad) == EINVAL,
+		      std::string("train \"") + bad + "\" is EINVAL");
+}
+
+// GPIO4_0..7 debounce in hardware: a pulse shorter than the period never
+// shows, a level that holds does, once.
+void checkDebounce()
+{
+	const Fd bank4(openBank("GPIO4"));
+
+	mustWrite(gpioPull, "128 0\n");
+	const Fd line(requestLine(bank4, 0, bothEdges, 0, 2000));
+
+	check(configOf(128) == "128 disabled 2000",
+	      "the request's debounce reached GPIO4_0's controller");
+	mustWrite(gpioTrain, "128 2 300000\n");
+	check(readEdges(line, 1, 100).empty(),
+	      "a 300 us pulse on a line debounced at 2 ms is filtered");
+	check(lineState(128) == "128 in 0", "the filtered pulse never reads 1");
+	mustWrite(gpioPull, "128 1\n");
+	const auto got = readEdges(line, 2, 100);
+	check(got == std::vector<Edge>{ { GPIO_V2_LINE_EVENT_RISING_EDGE, 1, 1 } },
+	      "a level that held gives one edge:" + edgesText(got));
+	check(lineState(128) == "128 in 1", "the level that held reads 1");
+
+	const Fd bank3(openBank("GPIO3"));
+	gpio_v2_line_request request{};
+	request.offsets[0] = 20;
+	request.num_lines = 1;
+	request.config.flags = bothEdges;
+	request.config.num_attrs = 1;
+	request.config.attrs[0].attr.id = GPIO_V2_LINE_ATTR_ID_DEBOUNCE;
+	request.config.attrs[0].attr.debounce_period_us = 2000;
+	request.config.attrs[0].mask = 1;
+	// The character device debounces in software with a hard handler,
+	// which a nested threaded interrupt (a sleeping controller) refuses.
+	const bool nested =
+		readLines(gpioSleeping) == std::vector<std::string>{ "Y" };
+	const int ret = ::ioctl(bank3.get(), GPIO_V2_GET_LINE_IOCTL, &request);
+	const int error = ret < 0 ? errno : 0;
+	check(error == (nested ? EINVAL : 0),
+	      "GPIO3_20 has no debounce: the character device debounces it"
+	      " where the interrupt is not nested (errno " +
+		      std::to_string(error) + ")");
+	if (ret == 0)
+		::close(request.fd);
+}
+
+// Bias on GPIO4_0..15 sets what an undriven line reads; elsewhere the
+// controller has none, and GPIO4_16..23 have no interrupt.
+void checkBiasAndNoInterrupt()
+{
+	const Fd bank4(openBank("GPIO4"));
+	const Fd bank3(openBank("GPIO3"));
+	struct Case {
+		const Fd &bank;
+		unsigned int offset;
+		std::uint64_t bias;
+		const char *state;
+		const char *config;
+	};
+	const Case cases[] = {
+		{ bank4, 8, GPIO_V2_LINE_FLAG_BIAS_PULL_UP, "136 in 1",
+		  "136 pull-up 0" },
+		{ bank4, 8, GPIO_V2_LINE_FLAG_BIAS_PULL_DOWN, "136 in 0",
+		  "136 pull-down 0" },
+		{ bank4, 15, GPIO_V2_LINE_FLAG_BIAS_PULL_UP, "143 in 1",
+		  "143 pull-up 0" },
+		{ bank4, 15, GPIO_V2_LINE_FLAG_BIAS_DISABLED, "143 in 0",
+		  "143 disabled 0" },
+		{ bank3, 20, GPIO_V2_LINE_FLAG_BIAS_PULL_UP, "116 in 0", "" },
+	};
+
+	for (const auto &c : cases) {
+		const unsigned int global = std::stoul(c.state);
+
+		mustWrite(gpioPull, std::to_string(global) + " z\n");
+		const Fd line(requestLine(c.bank, c.offset,
+					  GPIO_V2_LINE_FLAG_INPUT | c.bias, 0));
+		check(lineState(global) == c.state &&
+			      configOf(global) == c.config,
+		      std::string("undriven with its bias: ") + c.state +
+			      " [" + configOf(global) + "]");
+	}
+	mustWrite(gpioPull, "136 1\n");
+	check(lineState(136) == "136 in 1", "a driven line reads its drive");
+
+	for (unsigned int offset : { 16u, 23u }) {
+		gpio_v2_line_request request{};
+		request.offsets[0] = offset;
+		request.num_lines = 1;
+		request.config.flags = bothEdges;
+		const int ret = ::ioctl(bank4.get(), GPIO_V2_GET_LINE_IOCTL,
+					&request);
+		check(ret < 0 && errno == ENXIO,
+		      "GPIO4_" + std::to_string(offset) +
+			      " has no interrupt: ENXIO");
+	}
+	int plain = -1;
+	try {
+		plain = requestLine(bank4, 16, GPIO_V2_LINE_FLAG_INPUT, 0);
+	} catch (const std::system_error &) {
+	}
+	check(plain >= 0, "GPIO4_16 is still an input without edges");
+	if (plain >= 0)
+		::close(plain);
+}
+
+int runEdgeChecks()
+{
+	checkEdgeEvents();
+	checkDebounce();
+	checkBiasAndNoInterrupt();
+	std::cout << (failures ? "edges FAILED" : "edges passed") << std::endl;
+	return failures ? 1 : 0;
+}
+
 int runChecks(const std::vector<std::string> &arguments)
 {
 	// The runner must not mistake the program's output for the kernel's.
@@ -367,6 +642,9 @@ int runChecks(const std::vector<std::string> &arguments)
 	checkGpioLibrary();
 	checkDemux();
 	checkProbe();
+	checkEdgeEvents();
+	checkDebounce();
+	checkBiasAndNoInterrupt();
 
 	std::cout << (failures ? "selftest FAILED" : "selftest passed")
 		  << std::endl;
@@ -382,6 +660,8 @@ int main(int argc, char **argv)
 	try {
 		if (!args.empty() && args[0] == "board")
 			return runChecks({ args.begin() + 1, args.end() });
+		if (args.size() == 1 && args[0] == "edges")
+			return runEdgeChecks();
 		if (args.size() == 2 && args[0] == "exit")
 			return std::stoi(args[1]);
 		if (args.size() == 1 && args[0] == "hang")
@@ -403,6 +683,6 @@ int main(int argc, char **argv)
 		std::cout << "FAIL: " << e.what() << std::endl;
 		return 1;
 	}
-	std::cerr << "usage: qkboard-selftest board ARG... | exit N | hang | do COMMAND | leak-unload\n";
+	std::cerr << "usage: qkboard-selftest board ARG... | edges | exit N | hang | do COMMAND | leak-unload\n";
 	return 2;
 }

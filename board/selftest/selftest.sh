@@ -39,6 +39,7 @@ board=(
 # arguments, as shell words (expanded when the case runs)
 cases=(
 	'clean|0|selftest passed|--kmemleak -- qkboard-selftest board "a b,c" "\"q\" %x é" "" "--flag=*"'
+	'edges-sleeping|0|edges passed|--append qkboard_gpio.sleeping=1 -- qkboard-selftest edges'
 	'exit-status|3||-- qkboard-selftest exit 3'
 	'warning|1|WARNING: CPU: 0|-- qkboard-selftest do warn'
 	'sleep-in-atomic|1|BUG: sleeping function called from invalid context|-- qkboard-selftest do sleep-in-atomic'

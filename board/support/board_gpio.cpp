@@ -39,11 +39,30 @@ void BoardGpio::undrive(std::uint32_t globalLine)
 }
 
 void BoardGpio::train(std::uint32_t globalLine, unsigned int count,
-		      std::uint64_t periodNs)
+		      std::chrono::nanoseconds period)
 {
 	writeFile(debugfs + "train", std::to_string(globalLine) + " " +
 					     std::to_string(count) + " " +
-					     std::to_string(periodNs) + "\n");
+					     std::to_string(period.count()) +
+					     "\n");
+}
+
+std::vector<BoardGpio::Edge> BoardGpio::edges()
+{
+	std::istringstream log(readFile(debugfs + "edges"));
+	std::vector<Edge> edges;
+	Edge edge{};
+	std::int64_t timeNs = 0;
+	while (log >> edge.seqno >> edge.line >> edge.level >> timeNs) {
+		edge.time = std::chrono::nanoseconds(timeNs);
+		edges.push_back(edge);
+	}
+	return edges;
+}
+
+void BoardGpio::clearEdges()
+{
+	writeFile(debugfs + "edges", "clear\n");
 }
 
 void BoardGpio::fail(std::uint32_t globalLine, int error)

@@ -211,7 +211,8 @@ TEST_F(EdgeWatch, AFullQueueKeepsTheNewestAndTheGapCountsTheLoss)
 		std::max(smallBefore.lineSeqno, risesBefore.lineSeqno);
 
 	// 20 edges a millisecond apart: every one of them an interrupt.
-	BoardGpio::train(globalLine(plainPin), 20, 1000000);
+	BoardGpio::train(globalLine(plainPin), 20,
+			 std::chrono::milliseconds(1));
 	const auto risen = readEvents(rises.get(), 10);
 	std::this_thread::sleep_for(50ms);
 

@@ -168,7 +168,7 @@ TEST_F(Race, EdgeWatchesAgainstCancelClearAndDestroy)
 	WatchTally tallies[2];
 
 	// 5 s of edges, as long as the teardowns run.
-	BoardGpio::train(line, 100000, 50000);
+	BoardGpio::train(line, 100000, std::chrono::microseconds(50));
 	std::thread watchers[2] = {
 		std::thread(watchUntil, std::cref(stop), std::ref(tallies[0])),
 		std::thread(watchUntil, std::cref(stop), std::ref(tallies[1])),
@@ -185,7 +185,7 @@ TEST_F(Race, EdgeWatchesAgainstCancelClearAndDestroy)
 	for (auto &watcher : watchers)
 		watcher.join();
 	clearer.join();
-	BoardGpio::train(line, 0, 0);
+	BoardGpio::train(line, 0, std::chrono::nanoseconds(0));
 	BoardGpio::undrive(line);
 	device_.clear();
 
