@@ -3,6 +3,7 @@
 // refuses as usage before it opens the device, and what it does not; and
 // a file that is not the device (/dev/null answers every command with
 // ENOTTY), which is no refusal.
+#include <span>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,28 @@ constexpr int exitUsage = 2;
 constexpr int exitNoDevice = 3;
 const std::string tryHelp = "\nTry 'qkgpio --help'.\n";
 
+// A run of the tool and what it ends with: its status, and its stderr
+// when err is not empty.
+struct ExpectedRun {
+	std::vector<std::string> args;
+	int status;
+	std::string err;
+};
+
+void expectRuns(std::span<const ExpectedRun> cases)
+{
+	for (const auto &c : cases) {
+		const auto run = qkgpio(c.args);
+		std::string shown;
+		for (const auto &arg : c.args)
+			shown += " " + arg;
+		EXPECT_EQ(run.status, c.status) << shown << "\n" << run.err;
+		if (!c.err.empty()) {
+			EXPECT_EQ(run.err, c.err) << shown;
+		}
+	}
+}
+
 TEST(ToolRun, AnOwnerOfMoreThan15BytesIsUsageBeforeTheDevice)
 {
 	const std::string refused =
@@ -100,12 +123,7 @@ TEST(ToolRun, AnOwnerOfMoreThan15BytesIsUsageBeforeTheDevice)
 
 TEST(ToolRun, RequestTakesTheOwnerAndTheMaskAsOptionsToo)
 {
-	struct Case {
-		std::vector<std::string> args;
-		int status;
-		std::string err;
-	};
-	const Case cases[] = {
+	const ExpectedRun cases[] = {
 		{{"request", "3:13", "--owner=audio"}, exitNoDevice, ""},
 		{{"request", "3:13", "--owner", "audio", "--mask", "0x1"},
 		 exitNoDevice, ""},
@@ -120,16 +138,7 @@ TEST(ToolRun, RequestTakesTheOwnerAndTheMaskAsOptionsToo)
 		{{"request", "3:13", "audio", "--keep"}, exitUsage,
 		 "qkgpio: 'request' takes no option '--keep'" + tryHelp},
 	};
-	for (const auto &c : cases) {
-		const auto run = qkgpio(c.args);
-		std::string shown;
-		for (const auto &arg : c.args)
-			shown += " " + arg;
-		EXPECT_EQ(run.status, c.status) << shown << "\n" << run.err;
-		if (!c.err.empty()) {
-			EXPECT_EQ(run.err, c.err) << shown;
-		}
-	}
+	expectRuns(cases);
 }
 
 TEST(ToolRun, AFileThatIsNotTheDeviceIsNotAvailableNotARefusal)
@@ -140,6 +149,8 @@ TEST(ToolRun, AFileThatIsNotTheDeviceIsNotAvailableNotARefusal)
 		 "request of GPIO3_B5 through /dev/null" + notTty},
 		{{"set", "GPIO2_7", "1", "--owner=led"},
 		 "request of GPIO2_A7 through /dev/null" + notTty},
+		{{"edges", "4:0", "--owner=button"},
+		 "request of GPIO4_A0 through /dev/null" + notTty},
 		{{"print"}, "print through /dev/null" + notTty},
 		{{"clear"}, "clear through /dev/null" + notTty},
 	};
@@ -148,6 +159,31 @@ TEST(ToolRun, AFileThatIsNotTheDeviceIsNotAvailableNotARefusal)
 		EXPECT_EQ(run.status, exitNoDevice) << args[0];
 		EXPECT_EQ(run.err, "qkgpio: " + message) << args[0];
 	}
+}
+
+TEST(ToolRun, EdgesChecksItsOptionsBeforeTheDevice)
+{
+	const ExpectedRun cases[] = {
+		{{"edges", "4:0"}, exitUsage,
+		 "qkgpio: edges needs --owner NAME" + tryHelp},
+		{{"edges", "4:0", "-o", "b", "--debounce=2s"}, exitUsage,
+		 "qkgpio: --debounce is at most 1s" + tryHelp},
+		{{"edges", "4:0", "-o", "b", "--bias=up"}, exitUsage,
+		 "qkgpio: BIAS is pull-up, pull-down, disabled or as-is, not 'up'" +
+			 tryHelp},
+		{{"edges", "4:0", "-o", "b", "--keep"}, exitUsage,
+		 "qkgpio: 'edges' takes no option '--keep'" + tryHelp},
+		{{"monitor", "--rising"}, exitUsage,
+		 "qkgpio: 'monitor' takes no option '--rising'" + tryHelp},
+		{{"read", "0x1", "--bias=pull-up"}, exitUsage,
+		 "qkgpio: 'read' takes no option '--bias'" + tryHelp},
+		{{"edges", "4:0", "-o", "b", "-r", "-f", "-p", "10ms", "-t", "2",
+		  "-n", "3", "-b", "pull-down", "--json"},
+		 exitNoDevice, ""},
+		{{"request", "4:0", "b", "--bias=pull-up"}, exitNoDevice, ""},
+		{{"set", "4:0", "1", "-o", "b", "--bias=disabled"}, exitNoDevice, ""},
+	};
+	expectRuns(cases);
 }
 
 TEST(ToolRun, ADeviceOptionWithoutItsPathIsSaidSo)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -26,6 +27,11 @@ enum Option : unsigned {
 	keepOption = 1u << 2,
 	maskOption = 1u << 3,
 	countOption = 1u << 4,
+	risingOption = 1u << 5,
+	fallingOption = 1u << 6,
+	debounceOption = 1u << 7,
+	timeoutOption = 1u << 8,
+	biasOption = 1u << 9,
 };
 
 // "--json" for jsonOption; of several bits, the lowest.
@@ -44,8 +50,17 @@ struct CommandLine {
 	bool keep = false;
 	std::optional<std::string> owner;
 	std::optional<std::uint32_t> mask;
-	// --count: how many changes monitor prints, 1 or more.
+	// --count (or --num-events): how many changes monitor prints, or
+	// edges edges prints, 1 or more.
 	std::optional<std::uint32_t> count;
+	// The edges' options: the edges asked for (both when neither is),
+	// the debounce period, how long edges waits at most, and the bias
+	// of a claim made.
+	bool rising = false;
+	bool falling = false;
+	std::optional<std::chrono::microseconds> debounce;
+	std::optional<std::chrono::milliseconds> timeout;
+	std::optional<Bias> bias;
 	// Bits of Option for the command-specific options given.
 	unsigned given = 0;
 	// The first operand is the command; empty when none was given.
@@ -64,6 +79,13 @@ Level parseLevel(std::string_view text);
 Direction parseDirection(std::string_view text);
 // A pin in any form that Pin::parse takes.
 Pin parsePin(std::string_view text);
+// A period: a number, with a fraction or not, and a unit (ns, us, ms or s;
+// defaultUnit when there is none), e.g. "10ms", "1.5s", "250".
+std::chrono::nanoseconds parsePeriod(std::string_view text,
+				     std::string_view defaultUnit,
+				     std::string_view what);
+// pull-up, pull-down, disabled or as-is.
+Bias parseBias(std::string_view text);
 
 // The operands after the command, taken one at a time.
 class Operands {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "claim_text.hpp"
+#include "edges.hpp"
 #include "monitor.hpp"
 #include "qkgpio/base/hex.hpp"
 #include "qkgpio/base/hex_bytes.hpp"
@@ -126,17 +127,6 @@ void info(Session &session, const CommandLine &line, Operands &operands)
 	}
 }
 
-// An owner name as the module takes it, checked before the device is
-// opened.
-std::string ownerName(std::string_view name)
-{
-	if (name.size() > Device::maxOwnerLength)
-		throw UsageError("owner name longer than " +
-				 std::to_string(Device::maxOwnerLength) +
-				 " bytes: " + quoted(name));
-	return std::string(name);
-}
-
 void set(Session &session, const CommandLine &line, Operands &operands)
 {
 	const Pin pin = operands.pin();
@@ -153,6 +143,8 @@ void set(Session &session, const CommandLine &line, Operands &operands)
 	Claim claim = session.device().claim(
 		pin, owner, line.mask.value_or(0),
 		line.keep ? OnDestruction::keep : OnDestruction::cancel);
+	if (line.bias)
+		claim.setBias(*line.bias);
 	claim.setDirection(Direction::output, level);
 	if (line.keep) {
 		printHandle(claim.handle());
@@ -176,7 +168,13 @@ void request(Session &session, const CommandLine &line, Operands &operands)
 	if (!line.owner && !line.mask && !operands.empty())
 		mask = operands.number("MASK");
 	operands.finish();
-	printHandle(session.device().claim(pin, owner, mask).detach());
+	// A bias that fails cancels the claim, if this run made it.
+	Claim claim = session.device().claim(
+		pin, owner, mask,
+		line.bias ? OnDestruction::cancel : OnDestruction::keep);
+	if (line.bias)
+		claim.setBias(*line.bias);
+	printHandle(claim.detach());
 }
 
 // The commands on a claim by its handle: the operands are checked in full
@@ -265,6 +263,11 @@ constexpr std::string_view levelText =
 	"any letter case.\n";
 constexpr std::string_view numberText =
 	"Numbers are decimal or 0x-prefixed hexadecimal.\n";
+constexpr std::string_view periodText =
+	"PERIOD is a number and a unit: 10ms, 500us, 1.5s (without a\n"
+	"unit, --debounce counts microseconds and --timeout seconds).\n";
+constexpr std::string_view biasText =
+	"BIAS is pull-up, pull-down, disabled or as-is.\n";
 
 const Command table[] = {
 	{"list", "[--json]", "show every claim, newest first",
@@ -281,7 +284,7 @@ const Command table[] = {
 	 "device can be opened (without it they are left out, null in JSON).\n"
 	 "--json prints a JSON object.\n",
 	 jsonOption, info},
-	{"set", "PIN LEVEL --owner NAME [--keep] [--mask MASK]",
+	{"set", "PIN LEVEL --owner NAME [--keep] [--mask MASK] [--bias BIAS]",
 	 "claim PIN, drive LEVEL, cancel unless --keep",
 	 "Claims PIN for NAME (at most 15 bytes) with pin-mux control MASK\n"
 	 "(default 0), makes it an output driving LEVEL and cancels the\n"
@@ -290,15 +293,16 @@ const Command table[] = {
 	 "showed it just before the request) is joined, not made, and stays\n"
 	 "for its other holders; so does a claim when the listing cannot be\n"
 	 "read. With --keep the claim stands and its handle is printed.\n",
-	 ownerOption | keepOption | maskOption, set},
-	{"request", "PIN OWNER [MASK] | PIN --owner NAME [--mask MASK]",
+	 ownerOption | keepOption | maskOption | biasOption, set},
+	{"request",
+	 "PIN OWNER [MASK] | PIN --owner NAME [--mask MASK] [--bias BIAS]",
 	 "claim PIN; print the handle",
 	 "Claims PIN for OWNER (at most 15 bytes) with pin-mux control MASK\n"
 	 "(default 0) and prints the handle. The claim stands until it is\n"
 	 "cancelled by its handle, cleared or the module is unloaded. A\n"
 	 "request of a claimed pin by the same owner (in any letter case)\n"
 	 "shares the claim: it prints the same handle.\n",
-	 ownerOption | maskOption, request},
+	 ownerOption | maskOption | biasOption, request},
 	{"cancel", "HANDLE", "end the claim, for every holder",
 	 "Ends the claim for every holder: its line and its pin-mux claim are\n"
 	 "given back, at once or, while an operation (a pulse train) still\n"
@@ -341,6 +345,24 @@ const Command table[] = {
 	 "monitor fell further behind, a lost line says which it read too late.\n"
 	 "--json prints one JSON object per line.\n",
 	 jsonOption | countOption, monitor},
+	{"edges",
+	 "PIN --owner NAME [-r|-f] [-p PERIOD] [-b BIAS] [-t PERIOD] [-n N] "
+	 "[--json]",
+	 "print each edge of an input PIN as it happens",
+	 "Claims PIN for NAME (or joins the claim of PIN and NAME that\n"
+	 "stands), watches its line, which must be an input, and prints one\n"
+	 "line per edge as it comes: the time on the monotonic clock in\n"
+	 "seconds, rising or falling, the pin, the watch's seqno and the\n"
+	 "line's seqno, and lost=K when the watch lost K edges before this one\n"
+	 "(it keeps 1024). Both edges unless --rising or --falling; --debounce\n"
+	 "counts only a level that held for PERIOD (at most 1s). It ends after\n"
+	 "N edges, after PERIOD without an edge (--timeout), at Ctrl-C, or\n"
+	 "when the claim ends (a claim-ended line); then it cancels the claim\n"
+	 "if this run made it. Output is line-buffered, also into a pipe.\n"
+	 "--json prints one JSON object per line.\n",
+	 jsonOption | ownerOption | maskOption | countOption | risingOption |
+		 fallingOption | debounceOption | timeoutOption | biasOption,
+	 edges},
 	{"print", "", "list the registry to the kernel log",
 	 "Has the module print its registry to the kernel log.\n", 0,
 	 printRegistry},
@@ -362,8 +384,21 @@ std::string optionsText(unsigned options)
 		text += "  -k, --keep          leave the claim standing\n";
 	if (options & maskOption)
 		text += "  -m, --mask=MASK     the pin-mux control mask\n";
-	if (options & countOption)
+	if ((options & countOption) && (options & risingOption))
+		text += "  -n, --num-events=N, --count=N  end after N edges\n";
+	else if (options & countOption)
 		text += "  -n, --count=N       end after N changes\n";
+	if (options & risingOption)
+		text += "  -r, --rising        rising edges (both by default)\n"
+			"  -f, --falling       falling edges (both by default)\n";
+	if (options & debounceOption)
+		text += "  -p, --debounce=PERIOD  a level must hold this long\n";
+	if (options & timeoutOption)
+		text += "  -t, --timeout=PERIOD   end after PERIOD without an "
+			"edge\n";
+	if (options & biasOption)
+		text += "  -b, --bias=BIAS     pull-up, pull-down, disabled or "
+			"as-is\n";
 	return text +
 	       "  -d, --device=PATH   the control device (default "
 	       "/dev/qk_gpio)\n"
@@ -372,6 +407,15 @@ std::string optionsText(unsigned options)
 }
 
 } // namespace
+
+std::string ownerName(std::string_view name)
+{
+	if (name.size() > Device::maxOwnerLength)
+		throw UsageError("owner name longer than " +
+				 std::to_string(Device::maxOwnerLength) +
+				 " bytes: " + quoted(name));
+	return std::string(name);
+}
 
 std::span<const Command> commands()
 {
@@ -410,12 +454,13 @@ std::string overviewHelp()
 	return text + "\n" + std::string(pinText) + std::string(levelText) +
 	       std::string(numberText) +
 	       "COUNT of amp: 0 only drives the line low, 1 to 4 send that many\n"
-	       "pulses, and any larger COUNT sends 4.\n"
+	       "pulses, and any larger COUNT sends 4.\n" +
+	       std::string(periodText) + std::string(biasText) +
 	       "\n"
 	       "options:\n" +
 	       optionsText(0) +
 	       "\n"
-	       "exit status: 0 done (monitor: also when ended by Ctrl-C), 1\n"
+	       "exit status: 0 done (monitor, edges: also when ended by Ctrl-C), 1\n"
 	       "refused (by the module, or no claim has the HANDLE), 2 bad usage\n"
 	       "or invalid input (an owner over 15 bytes included), 3 the\n"
 	       "device, its claims listing or its events file not available, or\n"
@@ -450,6 +495,10 @@ std::string commandHelp(const Command &command)
 	if (names("HANDLE") || names("MASK") || names("COUNT") ||
 	    names("VALUE") || names("N"))
 		notes += numberText;
+	if (names("PERIOD"))
+		notes += periodText;
+	if (names("BIAS"))
+		notes += biasText;
 	// Appended piecewise: GCC 12 warns falsely on a chain of + here.
 	std::string text = "usage: qkgpio ";
 	text += command.name;
