@@ -26,6 +26,11 @@ a claim that the request made, and leaves standing one that it joined.
 anyone may read, without the device; ``watch()`` gives an
 ``EventStream`` that ``select`` and asyncio can wait on.
 
+``claim.edges()`` gives the edge events of a claimed input line, an
+``EdgeStream`` (iterable, a context manager, ``fileno()`` for
+``select`` and asyncio), and ``claim.set_bias()`` sets its pull-up or
+pull-down.
+
 A refusal raises ``Refused`` (a PermissionError) that says what stood in
 the way; other failures raise ``OSError``. ``qkgpio.testing`` has a fake
 device with the module's rules, for testing scripts without a board.
@@ -35,6 +40,7 @@ Standard library only; Python 3.9 and later.
 from ._claim import Claim
 from ._claims import ClaimEvent, ClaimInfo, EventKind, claims
 from ._device import Device
+from ._edges import Bias, Debounce, Edge, EdgeEvent, EdgeKind, EdgeStream
 from ._errors import Reason, Refused
 from ._line import Direction, Level
 from ._pin import Pin
@@ -44,7 +50,8 @@ from ._watch import EventStream, watch
 __version__ = _version()
 
 __all__ = [
-    "Claim", "ClaimEvent", "ClaimInfo", "Device", "Direction", "EventKind",
+    "Bias", "Claim", "ClaimEvent", "ClaimInfo", "Debounce", "Device",
+    "Direction", "Edge", "EdgeEvent", "EdgeKind", "EdgeStream", "EventKind",
     "EventStream", "Level", "Pin", "Reason", "Refused", "__version__",
     "claims", "watch",
 ]
@@ -52,6 +59,7 @@ __all__ = [
 # The public classes and functions are documented, shown and pickled as
 # qkgpio's own.
 for _public in (Claim, ClaimEvent, ClaimInfo, Device, Direction, EventKind,
-                EventStream, Level, Pin, Reason, Refused, claims, watch):
+                EventStream, Level, Pin, Reason, Refused, claims, watch,
+                Bias, Debounce, Edge, EdgeEvent, EdgeKind, EdgeStream):
     _public.__module__ = __name__
 del _public

@@ -11,6 +11,7 @@ from typing import List, Optional, Set, Union
 from . import _abi, _errors, _text
 from ._claim import Claim
 from ._claims import CLAIMS_PATH, ClaimInfo, claims
+from ._edges import EdgeSource, file_source
 from ._errors import Reason, Refused, handle_text
 from ._file import FileOwner
 from ._pin import PinLike, as_pin
@@ -118,6 +119,10 @@ class Device(FileOwner):
 
     def _read_listing(self) -> List[ClaimInfo]:
         return claims(CLAIMS_PATH)
+
+    def _edge_source(self, fd: int) -> EdgeSource:
+        """The file of the edge watch that fd is."""
+        return file_source(fd)
 
     def _standing_handles(self) -> Optional[Set[int]]:
         """The handles of the claims that stand now; None when the listing

@@ -18,7 +18,12 @@ that keeps the module's rules in memory:
 - handles count from 0x1; every change is an event, numbered without
   gaps, and a watch starts with "present" records and "synced";
 - the clear command drops the claims made through the device and keeps
-  those of kernel callers (``kernel_claim()``).
+  those of kernel callers (``kernel_claim()``);
+- ``Claim.edges()`` watches an input only; ``pull()`` changing an
+  input's level is an edge for its watches; a full queue drops its oldest
+  event (a gap in seqno); the claim's end is each watch's last event,
+  then end of file; a watched line does not become an output;
+  ``no_interrupt()`` and ``refuse_bias()`` make a line that cannot.
 
 A script that takes its device as an argument runs against either::
 
@@ -54,6 +59,8 @@ from typing import Deque, Dict, List, Optional, Set, Tuple
 from . import _abi, _text
 from ._claims import ClaimInfo, parse_listing
 from ._device import Device
+from ._edges import Bias, EdgeSource
+from ._fake_edges import FakeEdges
 from ._line import Direction, Level, LevelLike, as_level
 from ._pin import Pin, PinLike, as_pin
 from ._watch import EventStream
@@ -168,6 +175,7 @@ class FakeModule:
         self._refused: Set[Pin] = set()
         self._recorded: Dict[int, List[int]] = {}
         self._feeds: weakref.WeakSet[_Feed] = weakref.WeakSet()
+        self._edges = FakeEdges()
         self.log: List[str] = []
         """The kernel log's lines of the print command, in order."""
 
@@ -193,9 +201,33 @@ class FakeModule:
         return _abi.request_handle(record)
 
     def pull(self, pin: PinLike, level: LevelLike) -> None:
-        """What the line of pin reads while it is an input."""
+        """What the line of pin reads while it is an input; a change of an
+        input's level is an edge for the watches of the line."""
         with self._lock:
-            self._line(pin).pulled = int(as_level(level))
+            line = self._line(pin)
+            pulled = int(as_level(level))
+            changed = pulled != line.pulled and not line.output
+            line.pulled = pulled
+            if changed:
+                self._edges.edge(as_pin(pin).line, pulled)
+
+    def no_interrupt(self, pin: PinLike) -> None:
+        """Has the controller give no interrupt for the line of pin: a
+        watch of it is refused (ENXIO)."""
+        with self._lock:
+            self._edges.no_interrupt.add(as_pin(pin).line)
+
+    def refuse_bias(self, pin: PinLike) -> None:
+        """Has the controller refuse a bias on the line of pin
+        (EOPNOTSUPP)."""
+        with self._lock:
+            self._edges.no_bias.add(as_pin(pin).line)
+
+    def bias(self, pin: PinLike) -> Bias:
+        """The bias last set on the line of pin (as-is until one is)."""
+        with self._lock:
+            return Bias(self._edges.bias.get(as_pin(pin).line,
+                                             _abi.BIAS_AS_IS))
 
     def line(self, pin: PinLike) -> Tuple[Direction, Level]:
         """The direction of the line of pin, and the level on it."""
@@ -253,6 +285,8 @@ class FakeModule:
                     answer = self._query(command, found)
                 record[4:8] = answer.to_bytes(4, "little")
                 return answer
+            if command in (_abi.WATCH_EDGES, _abi.BIAS_SET):
+                return self._input_command(command, record, found)
             if found is None:
                 raise _refuse()
             if command is _abi.CANCEL_REQUEST:
@@ -316,6 +350,17 @@ class FakeModule:
             self._announce("claimed", claim)
             record[0:4] = claim.handle.to_bytes(4, "little")
 
+    def _input_command(self, command: _abi.Command, record: bytearray,
+                       found: Optional[_Record]) -> int:
+        if found is None:
+            raise OSError(errno.ENOENT, os.strerror(errno.ENOENT))
+        number = found.group * _abi.LINES_PER_GROUP + found.num
+        if command is _abi.BIAS_SET:
+            self._edges.set_bias(number, int.from_bytes(record[4:8],
+                                                        "little"))
+            return 0
+        return self._edges.watch(record, number, self._lines[number].output)
+
     def _find(self, handle: int) -> Optional[_Record]:
         return next((record for record in self._records
                      if record.handle == handle), None)
@@ -335,6 +380,10 @@ class FakeModule:
     def _set_direction(self, record: _Record, output: int,
                        level: int) -> None:
         line = self._line_of(record)
+        number = record.group * _abi.LINES_PER_GROUP + record.num
+        # An output would raise no edge: a watched line stays an input.
+        if output and self._edges.watched(number):
+            raise _refuse()
         line.output = output != 0
         if line.output:
             self._drive(record, [int(level != 0)])
@@ -353,6 +402,7 @@ class FakeModule:
     def _end(self, record: _Record, event: str) -> None:
         self._records.remove(record)
         self._line_of(record).requested = False
+        self._edges.end(record.handle)
         self._seq += 1
         self._announce(event, record)
 
@@ -421,6 +471,9 @@ class FakeDevice(Device):
 
     def _read_listing(self) -> List[ClaimInfo]:
         return parse_listing(self.module.listing())
+
+    def _edge_source(self, fd: int) -> EdgeSource:
+        return self.module._edges.source(fd)
 
     def _ioctl(self, command: _abi.Command, record: bytearray) -> int:
         self._check_open()

@@ -16,6 +16,8 @@ from qkgpio.testing import FakeDevice, FakeModule
 class FakeRig(rules.Rig):
     def __init__(self, module):
         self.module = module
+        module.refuse_bias(self.UNBIASED)
+        module.no_interrupt(self.NO_INTERRUPT)
 
     def new_device(self):
         return FakeDevice(self.module)
@@ -61,6 +63,10 @@ class TestStaleHandles(rules.StaleHandles, FakeTest):
 
 
 class TestScopeRule(rules.ScopeRule, FakeTest):
+    pass
+
+
+class TestEdges(rules.Edges, FakeTest):
     pass
 
 
