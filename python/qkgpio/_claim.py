@@ -160,7 +160,8 @@ class Claim:
         for settings out of range, ``Refused`` when the module refuses:
         ``Reason.LINE_IS_OUTPUT``, ``NO_INTERRUPT`` (the controller gives
         no interrupt for the line), ``TOO_MANY_WATCHES`` (16 stand on the
-        claim), ``NO_SUCH_CLAIM``.
+        claim), ``DEBOUNCE_IN_USE`` (the watches of a line share one
+        debounce period, and another was asked), ``NO_SUCH_CLAIM``.
         """
         self._check_active()
         return _edges.open_watch(self._device, self._handle, edge, debounce,

@@ -349,12 +349,15 @@ _REFUSALS = {
 }
 
 
-def refusal(command: _abi.Command, handle: int,
-            failure: OSError) -> OSError:
+def refusal(command: _abi.Command, handle: int, failure: OSError,
+            line_is_input: bool = False) -> OSError:
     """What the module's errno of a refused edge watch or bias change
     says: a ``Refused`` with its reason and errno, or for ENOMEM an
     ``OSError`` that says so; failure itself for an errno that the
-    module never gives these commands (a failure of the system)."""
+    module never gives these commands (a failure of the system). EBUSY
+    refuses an output, or a debounce period other than the one that the
+    line is watched with: line_is_input (asked after the refusal) tells
+    which."""
     what = "edge watch" if command is _abi.WATCH_EDGES else "bias change"
     of = f"of handle {handle_text(handle)}"
     if failure.errno == errno.ENOMEM:
@@ -363,6 +366,8 @@ def refusal(command: _abi.Command, handle: int,
     reason = _REFUSALS.get(failure.errno or 0)
     if reason is None:
         return failure
+    if reason is Reason.LINE_IS_OUTPUT and line_is_input:
+        reason = Reason.DEBOUNCE_IN_USE
     texts = {
         Reason.INVALID_SETTINGS:
             (f"the module refused the edge watch's settings {of} (an edge, "
@@ -373,6 +378,9 @@ def refusal(command: _abi.Command, handle: int,
         Reason.NO_SUCH_CLAIM: f"no claim has handle {handle_text(handle)}",
         Reason.LINE_IS_OUTPUT:
             f"the line {of} is an output: edges are watched on an input only",
+        Reason.DEBOUNCE_IN_USE:
+            f"the line {of} is watched with another debounce period: the "
+            "watches of a line share one",
         Reason.NO_INTERRUPT:
             f"the line {of} has no interrupt: its controller gives no edge "
             "events",
@@ -397,7 +405,12 @@ def open_watch(device: Device, handle: int, edge: EdgeLike, debounce: float,
     try:
         device._ioctl(_abi.WATCH_EDGES, record)
     except OSError as failure:
-        raise refusal(_abi.WATCH_EDGES, handle, failure) from None
+        line_is_input = False
+        if failure.errno == errno.EBUSY:
+            line_is_input = device._ioctl(_abi.DIRECTION_GET,
+                                          _abi.pack_value(handle, 0)) == 0
+        raise refusal(_abi.WATCH_EDGES, handle, failure,
+                      line_is_input) from None
     fd, answer = _abi.watch_answer(record)
     return EdgeStream(device._edge_source(fd), handle, Debounce(answer),
                       timeout)

@@ -58,6 +58,9 @@ class Reason(enum.Enum):
     """The module refused the settings of an edge watch or a bias."""
     UNKNOWN_COMMAND = "unknown command"
     """The module does not know the command: it is older than it."""
+    DEBOUNCE_IN_USE = "debounce in use"
+    """The line is watched with another debounce period: the watches of
+    a line share one."""
 
 
 class Refused(PermissionError):

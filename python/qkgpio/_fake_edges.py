@@ -26,11 +26,12 @@ class FakeWatch:
     """One open watch: its queue, and a pipe whose read end polls readable
     while an event is queued, and at end of file once the claim ended."""
 
-    def __init__(self, handle: int, line: int, flags: int,
+    def __init__(self, handle: int, line: int, flags: int, debounce_us: int,
                  queue_size: int, edges: FakeEdges) -> None:
         self.handle = handle
         self.line = line
         self.flags = flags
+        self.debounce_us = debounce_us
         self._edges = edges
         self._lock = threading.Lock()
         self._queue: Deque[bytes] = collections.deque(maxlen=queue_size)
@@ -110,9 +111,14 @@ class FakeEdges:
         if line in self.no_interrupt:
             raise _fail(errno.ENXIO)
         with self._lock:
-            if len(self.of_handle(handle)) >= _abi.WATCHES_PER_CLAIM:
+            standing = self.of_handle(handle)
+            if len(standing) >= _abi.WATCHES_PER_CLAIM:
                 raise _fail(errno.ENOSPC)
-            watch = FakeWatch(handle, line, flags, queue_size, self)
+            # The line's interrupt keeps one debounce period for all.
+            if standing and standing[0].debounce_us != debounce_us:
+                raise _fail(errno.EBUSY)
+            watch = FakeWatch(handle, line, flags, debounce_us, queue_size,
+                              self)
             self._watches[watch.fileno()] = watch
         # A level set by the fake holds until the next: every change is
         # one that held for any period.

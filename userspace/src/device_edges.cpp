@@ -63,7 +63,12 @@ void Device::setBias(std::uint32_t handle, Bias bias) const
 void Device::refuseEdgeCommand(unsigned long code, std::uint32_t handle,
 			       int error) const
 {
-	auto refusal = detail::edgeRefusal(code, handle, error);
+	bool lineIsInput = false;
+	if (error == EBUSY) {
+		GpioValueInfo info{handle, 0};
+		lineIsInput = ioctl(QK_GPIO_DIRECTION_GET, &info) == 0;
+	}
+	auto refusal = detail::edgeRefusal(code, handle, error, lineIsInput);
 	if (!refusal)
 		throw std::system_error(
 			error, std::generic_category(),

@@ -41,7 +41,8 @@ GpioWatchRequest edgeWatchRequest(std::uint32_t handle,
 }
 
 std::optional<EdgeRefusal> edgeRefusal(unsigned long command,
-				       std::uint32_t handle, int error)
+				       std::uint32_t handle, int error,
+				       bool lineIsInput)
 {
 	const bool watch = command == QK_GPIO_WATCH_EDGES;
 	const std::string what = watch ? "edge watch" : "bias change";
@@ -67,6 +68,13 @@ std::optional<EdgeRefusal> edgeRefusal(unsigned long command,
 		return EdgeRefusal{Errc::noSuchClaim,
 				   "no claim has handle " + base::hex(handle)};
 	case EBUSY:
+		if (lineIsInput)
+			return EdgeRefusal{
+				Errc::debounceInUse,
+				"the line" + ofHandle +
+					" is watched with another debounce "
+					"period: the watches of a line share "
+					"one"};
 		return EdgeRefusal{Errc::lineIsOutput,
 				   "the line" + ofHandle +
 					   " is an output: edges are watched "

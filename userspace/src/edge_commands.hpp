@@ -27,8 +27,11 @@ struct EdgeRefusal {
 // The refusal that error (an errno of QK_GPIO_WATCH_EDGES or
 // QK_GPIO_BIAS_SET on handle) stands for; nothing for an errno that the
 // module never gives them, which is a failure of the system (ENOTTY from
-// a file that is not the device).
+// a file that is not the device). EBUSY refuses an output, or a debounce
+// period other than the one the line is watched with: lineIsInput tells
+// which (the line's direction, asked after the refusal).
 std::optional<EdgeRefusal> edgeRefusal(unsigned long command,
-				       std::uint32_t handle, int error);
+				       std::uint32_t handle, int error,
+				       bool lineIsInput = false);
 
 } // namespace qkgpio::detail

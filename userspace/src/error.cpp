@@ -39,6 +39,8 @@ public:
 			return "the module refused the settings";
 		case Errc::unknownCommand:
 			return "the module does not know the command";
+		case Errc::debounceInUse:
+			return "the line is watched with another debounce period";
 		}
 		return "unknown qkgpio error " + std::to_string(code);
 	}

@@ -187,6 +187,7 @@ TEST(EdgeWatch, EachErrnoOfTheNewCommandsIsARefusalOfItsOwn)
 		int error;
 		Errc code;
 		std::string explanation;
+		bool lineIsInput = false;
 	};
 	const Case cases[] = {
 		{QK_GPIO_WATCH_EDGES, EINVAL, Errc::invalidSettings,
@@ -203,6 +204,10 @@ TEST(EdgeWatch, EachErrnoOfTheNewCommandsIsARefusalOfItsOwn)
 		{QK_GPIO_WATCH_EDGES, EBUSY, Errc::lineIsOutput,
 		 "the line of handle 0x7 is an output: edges are watched on an "
 		 "input only"},
+		{QK_GPIO_WATCH_EDGES, EBUSY, Errc::debounceInUse,
+		 "the line of handle 0x7 is watched with another debounce period: "
+		 "the watches of a line share one",
+		 true},
 		{QK_GPIO_WATCH_EDGES, ENXIO, Errc::noInterrupt,
 		 "the line of handle 0x7 has no interrupt: its controller gives "
 		 "no edge events"},
@@ -221,8 +226,8 @@ TEST(EdgeWatch, EachErrnoOfTheNewCommandsIsARefusalOfItsOwn)
 		 "than this library"},
 	};
 	for (const auto &c : cases) {
-		const auto refusal =
-			qkgpio::detail::edgeRefusal(c.command, handle, c.error);
+		const auto refusal = qkgpio::detail::edgeRefusal(
+			c.command, handle, c.error, c.lineIsInput);
 		ASSERT_TRUE(refusal.has_value()) << c.error;
 		EXPECT_EQ(refusal->code, c.code) << c.error;
 		EXPECT_EQ(refusal->explanation, c.explanation);

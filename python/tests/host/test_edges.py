@@ -122,6 +122,9 @@ def test_settings_out_of_range_are_refused_before_the_module(edge, debounce,
     (_abi.WATCH_EDGES, errno.EBUSY, Reason.LINE_IS_OUTPUT,
      "the line of handle 0x7 is an output: edges are watched on an input "
      "only"),
+    (_abi.WATCH_EDGES, errno.EBUSY, Reason.DEBOUNCE_IN_USE,
+     "the line of handle 0x7 is watched with another debounce period: the "
+     "watches of a line share one"),
     (_abi.WATCH_EDGES, errno.ENXIO, Reason.NO_INTERRUPT,
      "the line of handle 0x7 has no interrupt: its controller gives no edge "
      "events"),
@@ -138,7 +141,8 @@ def test_settings_out_of_range_are_refused_before_the_module(edge, debounce,
 ])
 def test_each_errno_of_the_new_commands_is_a_refusal_of_its_own(
         command, error, reason, message):
-    refused = _edges.refusal(command, HANDLE, OSError(error, "x"))
+    refused = _edges.refusal(command, HANDLE, OSError(error, "x"),
+                             reason is Reason.DEBOUNCE_IN_USE)
     assert isinstance(refused, Refused)
     assert (refused.reason, refused.errno, refused.strerror) == (
         reason, error, message)

@@ -426,16 +426,22 @@ class Edges:
         silent = self.device.claim(self.rig.NO_INTERRUPT, "button")
         self.addCleanup(silent.cancel)
         silent.set_direction(Direction.INPUT)
-        watches = [claim.edges() for _ in range(16)]
+        watches = [claim.edges() for _ in range(15)]
         for watch in watches:
             self.addCleanup(watch.close)
         cases = [
+            (lambda: joined.edges(debounce=0.001), Reason.DEBOUNCE_IN_USE,
+             errno.EBUSY),
+            (joined.edges, None, 0),
+            (joined.edges, Reason.TOO_MANY_WATCHES, errno.ENOSPC),
             (output.edges, Reason.LINE_IS_OUTPUT, errno.EBUSY),
             (silent.edges, Reason.NO_INTERRUPT, errno.ENXIO),
-            (joined.edges, Reason.TOO_MANY_WATCHES, errno.ENOSPC),
         ]
         for call, reason, error in cases:
             with self.subTest(reason=reason):
+                if reason is None:
+                    watches.append(call())
+                    continue
                 with self.assertRaises(qkgpio.Refused) as refused:
                     call()
                 self.assertIs(refused.exception.reason, reason)

@@ -139,8 +139,9 @@ public:
 	// QK_GPIO_WATCH_EDGES with the caller's whole record, sent as it is
 	// and copied back: the watch of the descriptor that it answers.
 	// Refusals throw Error with the code of the module's errno (EINVAL
-	// invalidSettings, ENOENT noSuchClaim, EBUSY lineIsOutput, ENXIO
-	// noInterrupt, ENOSPC tooManyWatches, ENOMEM and EFAULT
+	// invalidSettings, ENOENT noSuchClaim, EBUSY lineIsOutput (or
+	// debounceInUse: the line is watched with another debounce period,
+	// which every watch of a line shares), ENXIO noInterrupt, ENOSPC tooManyWatches, ENOMEM and EFAULT
 	// moduleFailure; EPERM unknownCommand: a module older than the
 	// command).
 	[[nodiscard]] QKGPIO_API EdgeWatch

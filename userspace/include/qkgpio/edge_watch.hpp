@@ -28,7 +28,8 @@ QKGPIO_API std::string_view toString(Debounce debounce) noexcept;
 struct EdgeWatchOptions {
 	Edges edges = Edges::both;
 	// A level must hold this long to count as an edge; 0 for none, at
-	// most EdgeWatch::maxDebounce.
+	// most EdgeWatch::maxDebounce. The watches of a line share one
+	// period: a watch that asks for another is refused while one stands.
 	std::chrono::microseconds debounce{0};
 	// The events the watch keeps until they are read, 1 to
 	// EdgeWatch::maxQueueSize; when it is full the oldest goes.

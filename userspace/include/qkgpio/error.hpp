@@ -43,6 +43,9 @@ enum class Errc {
 	invalidSettings,
 	// The module does not know the command: it predates it.
 	unknownCommand,
+	// The line is watched with another debounce period: the watches of
+	// a line share one.
+	debounceInUse,
 };
 
 QKGPIO_API const std::error_category &category() noexcept;
