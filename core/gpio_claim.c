@@ -33,6 +33,7 @@
 #include "gpio_request_node.h"
 #include "gpio_request_mgr.h"
 #include "gpio_text.h"
+#include "gpio_watch.h"
 #include "qk_gpio_compat.h"
 #define CREATE_TRACE_POINTS
 #include "qk_gpio_trace.h"
@@ -67,6 +68,8 @@ static void GpioClaim_retire(struct GpioRequestNode *node,
 	lockdep_assert_held(&GpioClaim_lock);
 
 	trace_qk_gpio_retire(&node->claim.req, node->claim.isKernel, 0, 0);
+	/* No watch's handler may run once the line is given back. */
+	GpioWatch_claimEnded(node);
 	gpio_free(desc_to_gpio(node->desc));
 	GpioDemux_cancelDemux(&node->claim.req);
 	GpioRequestMgr_remove(node, kind);

@@ -28,6 +28,7 @@
 #include "gpio_pin.h"
 #include "gpio_readers.h"
 #include "gpio_request_mgr.h"
+#include "gpio_watch.h"
 #include "qk_gpio_trace.h"
 
 /*
@@ -55,6 +56,7 @@ static DECLARE_BITMAP(GpioLine_trains, QK_GPIO_LINE_COUNT);
  * @pCall: for a direction change: the GPIO library's call that was made
  * @res: the GPIO library's answer: the raw level read, the direction
  *	found (a write's check included) or the direction change's result
+ * @watched: for a change to output: refused, the line is watched
  *
  * The record is left behind once the use ends (a read section, or a hold
  * put): the log lines are written from this copy.
@@ -66,6 +68,7 @@ struct GpioLineUse {
 	int level;
 	const char *pCall;
 	int res;
+	bool watched;
 };
 
 /* A use of the line of @node: does not sleep unless @node->canSleep. */
@@ -210,12 +213,18 @@ static void GpioLine_readLevel(const struct GpioRequestNode *node,
 		use->res = gpiod_get_raw_value(node->desc);
 }
 
+/*
+ * gpiod_direction_output_raw() does not refuse a line whose interrupt is
+ * requested, as gpiolib's other output calls do: a watched line is
+ * refused here.
+ */
 static void GpioLine_changeDirection(const struct GpioRequestNode *node,
 				     struct GpioLineUse *use)
 {
 	if (use->dir) {
 		use->pCall = "gpiod_direction_output_raw";
-		use->res = gpiod_direction_output_raw(node->desc, use->level);
+		use->res = GpioWatch_directionOutput(node, use->level,
+						     &use->watched);
 	} else {
 		use->pCall = "gpiod_direction_input";
 		use->res = gpiod_direction_input(node->desc);
@@ -282,6 +291,11 @@ int GpioLine_setDirection(u32 handle, int dir, int level)
 	if (!GpioLine_useHeld(handle, GpioLine_changeDirection, &use,
 			      "QkGpioApi_setDirection", true))
 		return -1;
+	if (use.watched) {
+		printk(KERN_DEFAULT "at QkGpioApi_setDirection(), Line is watched: GPIO%d_%d <WARNING>!\n",
+		       use.group, use.num);
+		return -1;
+	}
 	if (use.res < 0) {
 		printk(KERN_DEFAULT "at QkGpioApi_setDirection() %s() Failed: GPIO%d_%d, res: %d!\n",
 		       use.pCall, use.group, use.num, use.res);

@@ -3,12 +3,17 @@
  * The ioctl command set of the control device: each command moves its
  * record between the caller and the kernel and calls one operation.
  */
+#include <linux/errno.h>
+#include <linux/fcntl.h>
+#include <linux/file.h>
+#include <linux/fs.h>
 #include <linux/kernel.h>
 #include <linux/printk.h>
 #include <linux/types.h>
 #include <linux/uaccess.h>
 #include "gpio_claim.h"
 #include "gpio_request_node.h"
+#include "gpio_watch.h"
 #include "qk_gpio.h"
 #include "qk_gpio_ioctl.h"
 
@@ -122,6 +127,52 @@ static long qk_gpio_ioctl_amplifier(const void __user *argp)
 	return QkGpioApi_writeAudioAmplifier(info.handle, info.value);
 }
 
+/*
+ * The watch's descriptor is installed only once the caller has its
+ * record back: a caller that cannot be told gets no descriptor it does
+ * not know of.
+ */
+static long qk_gpio_ioctl_watch(void __user *argp)
+{
+	struct GpioWatchRequest req;
+	struct file *file;
+	int fd;
+	int res;
+
+	if (copy_from_user(&req, argp, sizeof(req))) {
+		printk(KERN_DEFAULT "copy_from_user Failed, <case QK_GPIO_WATCH_EDGES>!");
+		return -EFAULT;
+	}
+
+	fd = get_unused_fd_flags((req.flags & QK_GPIO_WATCH_NO_CLOEXEC) ?
+				 0 : O_CLOEXEC);
+	if (fd < 0)
+		return fd;
+	res = GpioWatch_open(&req, &file);
+	if (res) {
+		put_unused_fd(fd);
+		return res;
+	}
+	req.fd = fd;
+	if (copy_to_user(argp, &req, sizeof(req))) {
+		printk(KERN_DEFAULT "copy_to_user Failed, <case QK_GPIO_WATCH_EDGES>!");
+		fput(file);
+		put_unused_fd(fd);
+		return -EFAULT;
+	}
+	fd_install(fd, file);
+	return fd;
+}
+
+static long qk_gpio_ioctl_bias(const void __user *argp)
+{
+	struct GpioValueInfo info;
+
+	if (qk_gpio_ioctl_value_in(&info, argp, "QK_GPIO_BIAS_SET"))
+		return -EFAULT;
+	return GpioWatch_setBias(info.handle, info.value);
+}
+
 /**
  * qk_gpio_ioctl() - the control device's ioctl entry
  * @file: the open file; commands do not depend on it
@@ -129,7 +180,9 @@ static long qk_gpio_ioctl_amplifier(const void __user *argp)
  * @arg: the user address of the command's record
  *
  * Return: the operation's result: 0, 1 or 2, or -1 or -12, which reach the
- * caller as EPERM and ENOMEM. An unknown code gives -1 and logs nothing.
+ * caller as EPERM and ENOMEM; for QK_GPIO_WATCH_EDGES the watch's
+ * descriptor, and for it and QK_GPIO_BIAS_SET 0 or a negative errno. An
+ * unknown code gives -1 and logs nothing.
  */
 long qk_gpio_ioctl(struct file __always_unused *file, unsigned int cmd,
 		   unsigned long arg)
@@ -165,6 +218,10 @@ long qk_gpio_ioctl(struct file __always_unused *file, unsigned int cmd,
 		return 0;
 	case QK_GPIO_WRITE_AUDIO_AMPLIFIER:
 		return qk_gpio_ioctl_amplifier(argp);
+	case QK_GPIO_WATCH_EDGES:
+		return qk_gpio_ioctl_watch(argp);
+	case QK_GPIO_BIAS_SET:
+		return qk_gpio_ioctl_bias(argp);
 	default:
 		return -1;
 	}

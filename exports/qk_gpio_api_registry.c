@@ -3,6 +3,7 @@
 #include <linux/export.h>
 #include "gpio_claim.h"
 #include "gpio_request_mgr.h"
+#include "gpio_watch.h"
 #include "qk_gpio.h"
 
 /**
@@ -11,13 +12,15 @@
  * Records still registered are forgotten, not freed: their lines and
  * pin-mux claims stay claimed, and each claim that had not ended is posted
  * as forgotten. Handles keep counting, so none of theirs names a later
- * claim. Does not sleep.
+ * claim. The watches of the forgotten claims end shortly after, from a
+ * work item. Does not sleep.
  *
  * Return: 0.
  */
 int QkGpioApi_init(void)
 {
 	GpioRequestMgr_forgetAll();
+	GpioWatch_forgetAll();
 	return 0;
 }
 EXPORT_SYMBOL_GPL(QkGpioApi_init);

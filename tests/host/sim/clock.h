@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -38,6 +39,12 @@ public:
 	/* Runs @hook in the next sleep, as another task would run then. */
 	void onNextSleep(std::function<void()> hook);
 	std::vector<Delay> delays() const;
+	/* Delayed work: @work runs once the time reaches @dueNs. */
+	void arm(void *work, std::uint64_t dueNs, std::function<void()> run);
+	/* true if @work was armed. */
+	bool disarm(void *work);
+	/* Moves the time on by @ns, running each work that falls due. */
+	void advance(std::uint64_t ns);
 	void reset();
 
 private:
@@ -45,6 +52,11 @@ private:
 	mutable std::mutex mutex_;
 	std::vector<Delay> delays_;
 	std::function<void()> nextSleepHook_;
+	struct Timer {
+		std::uint64_t dueNs;
+		std::function<void()> run;
+	};
+	std::map<void *, Timer> timers_;
 };
 
 } // namespace qksim

@@ -3,6 +3,7 @@
 
 #include "kernel_sim.h"
 
+#include <linux/errno.h>
 #include <linux/gpio/consumer.h>
 
 #include <cerrno>
@@ -344,8 +345,61 @@ std::vector<LineEvent> GpioController::events(unsigned int line) const
 	return matching;
 }
 
+int GpioController::setDebounce(const CallContext &context,
+				gpio_desc *desc, unsigned int us)
+{
+	std::lock_guard lock(mutex_);
+	const auto line = lineOf(desc, "gpiod_set_debounce");
+	int result = -ENOTSUPP;
+
+	if (!line)
+		return -EINVAL;
+	if (auto error = failure(GpioCall::setDebounce))
+		result = *error;
+	else if (debounces_[*line])
+		result = 0;
+	if (!result)
+		lines_[*line].debounceUs = us;
+	record(GpioCall::setDebounce, *line, us, {}, result, context);
+	return result;
+}
+
+int GpioController::setConfig(const CallContext &context, gpio_desc *desc,
+			      unsigned long config)
+{
+	std::lock_guard lock(mutex_);
+	const auto line = lineOf(desc, "gpiod_set_config");
+	int result = -ENOTSUPP;
+
+	if (!line)
+		return -EINVAL;
+	if (auto error = failure(GpioCall::setConfig))
+		result = *error;
+	else if (biases_[*line])
+		result = 0;
+	if (!result)
+		lines_[*line].bias = config;
+	record(GpioCall::setConfig, *line, static_cast<int>(config), {},
+	       result, context);
+	return result;
+}
+
+void GpioController::giveDebounce(unsigned int line)
+{
+	std::lock_guard lock(mutex_);
+	debounces_[line] = true;
+}
+
+void GpioController::giveBias(unsigned int line)
+{
+	std::lock_guard lock(mutex_);
+	biases_[line] = true;
+}
+
 void GpioController::reset()
 {
+	debounces_.fill(false);
+	biases_.fill(false);
 	std::lock_guard lock(mutex_);
 	lines_ = {};
 	calls_.clear();

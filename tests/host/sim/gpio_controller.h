@@ -26,6 +26,8 @@ enum class GpioCall {
 	directionInput,
 	directionOutputRaw,
 	getDirection,
+	setDebounce,
+	setConfig,
 };
 
 struct GpioCallRecord {
@@ -58,6 +60,9 @@ struct LineState {
 	bool output = false;
 	int driven = 0;
 	int input = 0;
+	/* The debounce period and the packed bias configuration last set. */
+	unsigned int debounceUs = 0;
+	unsigned long bias = 0;
 
 	int level() const { return output ? driven : input; }
 };
@@ -88,6 +93,14 @@ public:
 	int directionOutputRaw(const CallContext &context, gpio_desc *desc,
 			       int value);
 	int getDirection(const CallContext &context, gpio_desc *desc);
+	/* -ENOTSUPP unless the line was given the feature. */
+	int setDebounce(const CallContext &context, gpio_desc *desc,
+			unsigned int us);
+	int setConfig(const CallContext &context, gpio_desc *desc,
+		      unsigned long config);
+	/* Lines that debounce in hardware, and lines that take a bias. */
+	void giveDebounce(unsigned int line);
+	void giveBias(unsigned int line);
 
 	/* Every later call of @call returns @error (negative) until cleared. */
 	void fail(GpioCall call, int error);
@@ -136,6 +149,8 @@ private:
 	std::map<GpioCall, int> failures_;
 	std::map<GpioCall, std::function<void(unsigned int)>> hooks_;
 	bool canSleep_ = false;
+	std::array<bool, lineCount> debounces_{};
+	std::array<bool, lineCount> biases_{};
 };
 
 } // namespace qksim

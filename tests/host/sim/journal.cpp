@@ -24,6 +24,9 @@ std::string_view serviceName(Service service)
 	case Service::gpiod_direction_output_raw:
 		return "gpiod_direction_output_raw";
 	case Service::gpiod_get_direction: return "gpiod_get_direction";
+	case Service::gpiod_set_config: return "gpiod_set_config";
+	case Service::request_irq: return "request_irq";
+	case Service::free_irq: return "free_irq";
 	case Service::usleep_range: return "usleep_range";
 	case Service::udelay: return "udelay";
 	case Service::copy_from_user: return "copy_from_user";

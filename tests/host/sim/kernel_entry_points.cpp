@@ -29,6 +29,10 @@
 #include <linux/seq_file.h>
 #include <linux/timekeeping.h>
 #include <linux/wait.h>
+#include <linux/anon_inodes.h>
+#include <linux/file.h>
+#include <linux/fs.h>
+#include <linux/interrupt.h>
 
 #include "module_api.h"
 
@@ -508,6 +512,24 @@ bool schedule_work(struct work_struct *work)
 	return !__atomic_exchange_n(&work->pending, 1, __ATOMIC_SEQ_CST);
 }
 
+bool mod_delayed_work(struct workqueue_struct *, struct delayed_work *dwork,
+		      unsigned long delay)
+{
+	const bool armed = sim().clock.disarm(dwork);
+	const std::uint64_t due =
+		sim().clock.nowNs() + delay * (1000000000ull / HZ);
+
+	dwork->dueNs = due;
+	sim().clock.arm(dwork, due, [dwork] { dwork->work.func(&dwork->work); });
+	return armed;
+}
+
+bool cancel_delayed_work_sync(struct delayed_work *dwork)
+{
+	sim().mightSleep("cancel_delayed_work_sync()");
+	return sim().clock.disarm(dwork);
+}
+
 bool flush_work(struct work_struct *work)
 {
 	sim().mightSleep("flush_work()");
@@ -625,7 +647,12 @@ void wake_up_interruptible_poll(wait_queue_head_t *wq, unsigned int)
 {
 	auto &kernel = sim();
 
-	if (kernel.cpu.irqsMasked() || kernel.cpu.rawLockHeld())
+	/* A hard handler may wake a queue, as long as it holds no lock. */
+	const bool hardIrqUnlocked = kernel.irqs.inHardIrq() &&
+				     !kernel.cpu.lockHeld();
+
+	if ((kernel.cpu.irqsMasked() && !hardIrqUnlocked) ||
+	    kernel.cpu.rawLockHeld())
 		kernel.violations.add(std::string("wait queue woken ") +
 				      (kernel.cpu.rawLockHeld() ?
 					       "with a raw spinlock held" :
@@ -657,6 +684,11 @@ int qksim_wait_pause(wait_queue_head_t *wq)
 	waiters.wait_for(lock, std::chrono::milliseconds(1),
 			 [&] { return wq->wakeups != seen; });
 	return 0;
+}
+
+u64 ktime_get_ns(void)
+{
+	return sim().clock.nowNs();
 }
 
 u64 ktime_get_real_ns(void)
@@ -821,6 +853,78 @@ int gpiod_get_direction(struct gpio_desc *desc)
 
 	busTransfer(context, "gpiod_get_direction()");
 	return sim().gpio.getDirection(context, desc);
+}
+
+int gpiod_to_irq(const struct gpio_desc *desc)
+{
+	return sim().irqs.toIrq(desc->line);
+}
+
+int gpiod_set_debounce(struct gpio_desc *desc, unsigned int debounce)
+{
+	const auto context = sim().note(Service::gpiod_set_config);
+
+	sim().mightSleep("gpiod_set_debounce()");
+	return sim().gpio.setDebounce(context, desc, debounce);
+}
+
+int gpiod_set_config(struct gpio_desc *desc, unsigned long config)
+{
+	const auto context = sim().note(Service::gpiod_set_config);
+
+	sim().mightSleep("gpiod_set_config()");
+	return sim().gpio.setConfig(context, desc, config);
+}
+
+/* Interrupts and files. */
+
+int request_threaded_irq(unsigned int irq, irq_handler_t handler,
+			 irq_handler_t thread_fn, unsigned long flags,
+			 const char *name, void *dev)
+{
+	sim().note(Service::request_irq);
+	sim().mightSleep("request_threaded_irq()");
+	return sim().irqs.request(irq, { handler, thread_fn, flags,
+					 name ? name : "", dev });
+}
+
+const void *free_irq(unsigned int irq, void *dev)
+{
+	sim().note(Service::free_irq);
+	sim().irqs.free(irq, dev);
+	return nullptr;
+}
+
+int get_unused_fd_flags(unsigned int flags)
+{
+	return sim().files.reserve(flags);
+}
+
+void put_unused_fd(unsigned int fd)
+{
+	sim().files.unreserve(fd);
+}
+
+void fd_install(unsigned int fd, struct file *file)
+{
+	sim().files.install(fd, file);
+}
+
+void fput(struct file *file)
+{
+	sim().files.put(file);
+}
+
+struct file *anon_inode_getfile(const char *, const struct file_operations *fops,
+				void *priv, int flags)
+{
+	sim().mightSleep("anon_inode_getfile()");
+	return sim().files.create(fops, priv, flags);
+}
+
+loff_t no_llseek(struct file *, loff_t, int)
+{
+	return -ESPIPE;
 }
 
 /* User memory. */

@@ -48,6 +48,8 @@ void KernelSim::reset()
 	user.reset();
 	demux.reset();
 	xarrays.reset();
+	irqs.reset();
+	files.reset();
 }
 
 } // namespace qksim

@@ -5,8 +5,10 @@
 #include "clock.h"
 #include "cpu.h"
 #include "demux_double.h"
+#include "files.h"
 #include "gpio_controller.h"
 #include "heap.h"
+#include "interrupts.h"
 #include "journal.h"
 #include "kernel_log.h"
 #include "rcu.h"
@@ -37,6 +39,8 @@ public:
 	UserMemory user;
 	DemuxDouble demux;
 	Rcu rcu;
+	Interrupts irqs;
+	Files files;
 	XArrays xarrays{rcu};
 
 	/* Journals a call of @service made by the calling task. */

@@ -11,6 +11,7 @@ extern "C" {
 #include "gpio_claim_list.h"
 #include "gpio_demux.h"
 #include "gpio_line.h"
+#include "gpio_watch.h"
 #include "gpio_pin.h"
 #include "gpio_request_mgr.h"
 #include "gpio_request_node.h"

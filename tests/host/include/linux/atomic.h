@@ -6,6 +6,7 @@
 #include <linux/types.h>
 
 #define ATOMIC_INIT(i)	{ (i) }
+#define smp_mb__after_atomic()	__atomic_thread_fence(__ATOMIC_SEQ_CST)
 
 /* Plain operations are unordered; those that return a value are ordered. */
 static inline int atomic_read(const atomic_t *v)

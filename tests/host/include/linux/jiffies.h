@@ -17,6 +17,11 @@ unsigned long qksim_jiffies(void);
 
 #define jiffies	qksim_jiffies()
 
+static inline unsigned long usecs_to_jiffies(unsigned int us)
+{
+	return (us + 1000000 / HZ - 1) / (1000000 / HZ);
+}
+
 #define time_after(a, b)	((long)((b) - (a)) < 0)
 #define time_before(a, b)	time_after(b, a)
 #define time_after_eq(a, b)	((long)((a) - (b)) >= 0)

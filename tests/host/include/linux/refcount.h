@@ -39,6 +39,11 @@ static inline bool refcount_inc_not_zero(refcount_t *r)
 }
 
 /* Ordered as the kernel's: release before, acquire once it reached 0. */
+static inline void refcount_inc(refcount_t *r)
+{
+	WARN_ON(atomic_fetch_add(1, &r->refs) <= 0);
+}
+
 static inline bool refcount_dec_and_test(refcount_t *r)
 {
 	int old = __atomic_fetch_sub(&r->refs.counter, 1, __ATOMIC_ACQ_REL);

@@ -9,6 +9,7 @@
 extern "C" {
 #endif
 u64 ktime_get_real_ns(void);
+u64 ktime_get_ns(void);
 #ifdef __cplusplus
 }
 #endif

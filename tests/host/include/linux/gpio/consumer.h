@@ -24,6 +24,9 @@ int gpiod_direction_input(struct gpio_desc *desc);
 int gpiod_direction_output_raw(struct gpio_desc *desc, int value);
 int gpiod_get_direction(struct gpio_desc *desc);
 int gpiod_cansleep(const struct gpio_desc *desc);
+int gpiod_to_irq(const struct gpio_desc *desc);
+int gpiod_set_debounce(struct gpio_desc *desc, unsigned int debounce);
+int gpiod_set_config(struct gpio_desc *desc, unsigned long config);
 
 #ifdef __cplusplus
 }
