@@ -467,5 +467,28 @@ TEST_F(Tool, AUserWhoMayNotOpenTheDeviceListsAndWatches)
 					"Permission denied"));
 }
 
+TEST_F(Tool, EdgesAndBiasSayWhatTheModuleRefusedAndLeaveNoClaim)
+{
+	requestAudio();
+	// GPIO4_C0 has no interrupt, GPIO4_D0 no bias.
+	const std::pair<std::vector<std::string>, std::string> cases[] = {
+		{{"edges", "GPIO4_C0", "--owner", "button", "-n", "1"},
+		 "has no interrupt: its controller gives no edge events"},
+		{{"request", "GPIO4_D0", "button", "--bias", "pull-up"},
+		 "cannot set that bias"},
+		{{"set", "GPIO4_D0", "1", "--owner", "button", "--bias",
+		  "pull-down"},
+		 "cannot set that bias"},
+	};
+	for (const auto &[args, message] : cases) {
+		const auto run = qkgpio(args);
+		EXPECT_EQ(run.status, exitRefused) << shown(args);
+		EXPECT_THAT(run.err, HasSubstr(message)) << shown(args);
+		EXPECT_EQ(run.out, "") << shown(args);
+		// The claim that the run made went with it; audio's stands.
+		EXPECT_EQ(onlyClaim().owner, "audio") << shown(args);
+	}
+}
+
 } // namespace
 } // namespace board
