@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0
 #include "fuzz_session.hpp"
 
+#include <linux/poll.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +32,12 @@ const std::map<unsigned int, std::vector<long>> &commandResults()
 		{ QK_GPIO_PRINT, { 0 } },
 		{ QK_GPIO_CLEAR, { 0 } },
 		{ QK_GPIO_WRITE_AUDIO_AMPLIFIER, { 0, -1 } },
+		/* A watch's result is also any descriptor: see watchResult(). */
+		{ QK_GPIO_WATCH_EDGES,
+		  { -EINVAL, -ENOENT, -EBUSY, -ENXIO, -ENOSPC, -ENOMEM,
+		    -EFAULT } },
+		{ QK_GPIO_BIAS_SET,
+		  { 0, -EINVAL, -ENOENT, -EOPNOTSUPP, -EFAULT } },
 	};
 
 	return results;
@@ -70,7 +79,7 @@ void FuzzSession::run()
 
 void FuzzSession::step()
 {
-	switch (input_.ConsumeIntegralInRange(0, 9)) {
+	switch (input_.ConsumeIntegralInRange(0, 11)) {
 	case 0:
 	case 1:
 	case 2:
@@ -89,6 +98,12 @@ void FuzzSession::step()
 		break;
 	case 8:
 		injectFault();
+		break;
+	case 10:
+		useWatch();
+		break;
+	case 11:
+		raiseEdges();
 		break;
 	default:
 		becomeAnotherTask();
@@ -210,7 +225,12 @@ void FuzzSession::callIoctl()
 	std::array<std::uint8_t, sizeof(GpioRequestInfo)> record{};
 	std::size_t size = sizeof(GpioValueInfo);
 
-	if (cmd == QK_GPIO_REQUEST || input_.ConsumeBool()) {
+	if (cmd == QK_GPIO_WATCH_EDGES && input_.ConsumeBool()) {
+		const GpioWatchRequest req = watchRecord();
+
+		std::memcpy(record.data(), &req, sizeof(req));
+		size = sizeof(req);
+	} else if (cmd == QK_GPIO_REQUEST || input_.ConsumeBool()) {
 		const GpioRequestInfo info = requestRecord();
 
 		std::memcpy(record.data(), &info, sizeof(info));
@@ -229,6 +249,8 @@ void FuzzSession::callIoctl()
 	const long result = qk_gpio_ioctl(nullptr, cmd, address);
 
 	checkIoctlResult(cmd, result, logBefore);
+	if (cmd == QK_GPIO_WATCH_EDGES && result >= 0)
+		watches_.push_back(static_cast<int>(result));
 	if (cmd == QK_GPIO_REQUEST && result == 0)
 		noteHandle(k_.user.load<GpioRequestInfo>(address).handle);
 }
@@ -241,6 +263,11 @@ void FuzzSession::checkIoctlResult(unsigned int cmd, long result,
 	char what[96];
 
 	std::snprintf(what, sizeof(what), "ioctl 0x%08X", cmd);
+	if (cmd == QK_GPIO_WATCH_EDGES && result >= 0) {
+		check(k_.files.at(result) != nullptr,
+		      std::string(what) + " returned a descriptor not installed");
+		return;
+	}
 	if (known == results.end()) {
 		checkResult(result, { -1 }, what);
 		check(k_.log.entries().size() == logBefore,
@@ -397,6 +424,100 @@ void FuzzSession::injectFault()
 	}
 }
 
+/* Mostly valid requests, so that watches open; any field may be off. */
+GpioWatchRequest FuzzSession::watchRecord()
+{
+	GpioWatchRequest req{};
+
+	req.handle = handle();
+	req.flags = input_.ConsumeBool() ?
+			    input_.ConsumeIntegralInRange<u32>(1, 0xf) :
+			    input_.ConsumeIntegral<u32>();
+	req.debounce_us = input_.PickValueInArray(
+		{ 0u, 0u, 100u, 20000u, u32{ QK_GPIO_WATCH_DEBOUNCE_MAX_US },
+		  u32{ QK_GPIO_WATCH_DEBOUNCE_MAX_US + 1 },
+		  input_.ConsumeIntegral<u32>() });
+	req.queue_size = input_.PickValueInArray(
+		{ 1u, 2u, 16u, u32{ QK_GPIO_WATCH_QUEUE_MAX }, 0u,
+		  u32{ QK_GPIO_WATCH_QUEUE_MAX + 1 },
+		  input_.ConsumeIntegral<u32>() });
+	if (input_.ConsumeProbability<float>() < 0.1f)
+		req.reserved[input_.ConsumeBool()] = input_.ConsumeIntegral<u32>();
+	req.fd = input_.ConsumeIntegral<s32>();
+	return req;
+}
+
+/* A read, a poll or a close of an open watch. */
+void FuzzSession::useWatch()
+{
+	if (watches_.empty())
+		return;
+	const std::size_t which = input_.ConsumeIntegralInRange<std::size_t>(
+		0, watches_.size() - 1);
+	const int fd = watches_[which];
+	file *f = k_.files.at(fd);
+
+	check(f != nullptr, "an open watch lost its file");
+	switch (input_.ConsumeIntegralInRange(0, 2)) {
+	case 0: {
+		const std::size_t length = input_.PickValueInArray(
+			{ std::size_t{ 0 }, std::size_t{ 31 }, sizeof(GpioEdgeEvent),
+			  std::size_t{ 100 }, 64 * sizeof(GpioEdgeEvent) });
+		const std::uintptr_t buf = k_.user.map(length ? length : 1);
+		const unsigned int flags = f->f_flags;
+		loff_t pos = 0;
+
+		f->f_flags |= O_NONBLOCK;
+		const ssize_t got = f->f_op->read(
+			f, reinterpret_cast<char *>(buf), length, &pos);
+		f->f_flags = flags;
+		check(got == -EINVAL || got == -EAGAIN || got == -EFAULT ||
+			      (got >= 0 && got % sizeof(GpioEdgeEvent) == 0 &&
+			       static_cast<std::size_t>(got) <= length),
+		      "a watch's read returned " + std::to_string(got));
+		check(length >= sizeof(GpioEdgeEvent) || got == -EINVAL,
+		      "a watch's short read was not refused");
+		for (ssize_t done = 0; got > 0 && done < got;
+		     done += sizeof(GpioEdgeEvent)) {
+			const auto event = k_.user.load<GpioEdgeEvent>(buf + done);
+
+			check(event.kind >= QK_GPIO_EVENT_RISING &&
+				      event.kind <= QK_GPIO_EVENT_CLAIM_ENDED &&
+				      event.seqno && !event.reserved[0] &&
+				      !event.reserved[1],
+			      "a watch read a malformed record");
+		}
+		break;
+	}
+	case 1: {
+		poll_table table{};
+
+		check(!(f->f_op->poll(f, &table) &
+			~(EPOLLIN | EPOLLRDNORM | EPOLLHUP)),
+		      "a watch's poll gave unknown bits");
+		break;
+	}
+	default:
+		check(k_.files.close(fd) == 0, "a watch did not close");
+		watches_.erase(watches_.begin() + which);
+		break;
+	}
+}
+
+/* Edges on a line, with the time moving on for the software debounce. */
+void FuzzSession::raiseEdges()
+{
+	const unsigned int line = input_.ConsumeIntegralInRange<unsigned int>(
+		0, qksim::GpioController::lineCount - 1);
+	const unsigned int count = input_.ConsumeIntegralInRange(1, 4);
+
+	for (unsigned int i = 0; i < count; i++) {
+		k_.gpio.setInputLevel(line, input_.ConsumeBool());
+		k_.irqs.raise(line, k_.gpio.canSleep());
+	}
+	k_.clock.advance(input_.ConsumeIntegralInRange<u64>(0, 50'000'000));
+}
+
 /* Names with blanks and control bytes reach the log lines this way. */
 void FuzzSession::becomeAnotherTask()
 {
@@ -410,7 +531,15 @@ void FuzzSession::finish()
 {
 	k_.gpio.clearFailures();
 	QkGpioApi_destroy();
+	for (int fd : watches_)
+		check(k_.files.close(fd) == 0, "a watch did not close");
 	checkClean("teardown");
+	check(k_.files.openFiles() == 0, "a watch's file left after teardown");
+	for (unsigned int line = 0; line < qksim::GpioController::lineCount;
+	     line++)
+		check(!k_.irqs.action(qksim::Interrupts::irqBase + line),
+		      "interrupt of line " + std::to_string(line) +
+			      " still requested after teardown");
 
 	check(k_.heap.liveCount() == 0,
 	      std::to_string(k_.heap.liveCount()) +

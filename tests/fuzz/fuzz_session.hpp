@@ -36,11 +36,14 @@ private:
 	void callSetter();
 	void injectFault();
 	void becomeAnotherTask();
+	void useWatch();
+	void raiseEdges();
 	void finish();
 
 	unsigned int commandCode();
 	std::uintptr_t argumentAddress(const void *record, std::size_t size);
 	GpioRequestInfo requestRecord();
+	GpioWatchRequest watchRecord();
 	u32 handle();
 	std::string ownerName();
 
@@ -58,6 +61,8 @@ private:
 	FuzzedDataProvider input_;
 	qksim::KernelSim &k_ = qksim::sim();
 	std::vector<u32> handles_;
+	/* The descriptors of the watches open. */
+	std::vector<int> watches_;
 	u32 firstHandle_;
 	unsigned int calls_ = 0;
 };

@@ -33,6 +33,19 @@ void BoardGpio::pull(std::uint32_t globalLine, int level)
 					    std::to_string(level) + "\n");
 }
 
+void BoardGpio::undrive(std::uint32_t globalLine)
+{
+	writeFile(debugfs + "pull", std::to_string(globalLine) + " z\n");
+}
+
+void BoardGpio::train(std::uint32_t globalLine, unsigned int count,
+		      std::uint64_t periodNs)
+{
+	writeFile(debugfs + "train", std::to_string(globalLine) + " " +
+					     std::to_string(count) + " " +
+					     std::to_string(periodNs) + "\n");
+}
+
 void BoardGpio::fail(std::uint32_t globalLine, int error)
 {
 	writeFile(debugfs + "fail", std::to_string(globalLine) + " " +
