@@ -71,5 +71,9 @@ class ScopeRule(rules.ScopeRule, RulesTest):
     pass
 
 
+class Edges(rules.Edges, RulesTest):
+    pass
+
+
 class Events(rules.Events, RulesTest):
     pass

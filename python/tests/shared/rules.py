@@ -366,9 +366,12 @@ class Edges:
         rising = claim.edges("rising", queue_size=8)
         self.addCleanup(rising.close)
         before = time.monotonic_ns()
+        seen = []
+        # An edge's kind is the level read after it: each is read before
+        # the next is made.
         for level in (Level.HIGH, Level.LOW, Level.HIGH):
             self.rig.pull(self.rig.BUTTON, level)
-        seen = [both.read(5) for _ in range(3)]
+            seen.append(both.read(5))
         after = time.monotonic_ns()
         self.assertEqual([(e.kind, e.seqno, e.handle, e.lost) for e in seen],
                          [(EdgeKind.RISING, 1, claim.handle, 0),
@@ -388,12 +391,13 @@ class Edges:
     def test_a_full_queue_drops_its_oldest_and_the_gap_counts_them(self):
         claim = self.claimed_input()
         with claim.edges(queue_size=2) as stream, claim.edges() as probe:
+            # Each edge reaches every watch at once: once the probe has
+            # read it, the small queue has seen it too.
+            seqnos = []
             for level in (1, 0, 1, 0, 1):
                 self.rig.pull(self.rig.BUTTON, level)
-            # Each edge reaches every watch at once: when the probe has
-            # read the fifth, the small queue has seen all five.
-            self.assertEqual([probe.read(5).seqno for _ in range(5)],
-                             [1, 2, 3, 4, 5])
+                seqnos.append(probe.read(5).seqno)
+            self.assertEqual(seqnos, [1, 2, 3, 4, 5])
             events = stream.read_events()
         self.assertEqual([(e.kind, e.seqno, e.lost) for e in events],
                          [(EdgeKind.FALLING, 4, 3), (EdgeKind.RISING, 5, 0)])
@@ -406,13 +410,13 @@ class Edges:
                 stream = claim.edges(timeout=5)
                 self.addCleanup(stream.close)
                 self.rig.pull(self.rig.BUTTON, Level.HIGH)
+                self.assertIs(stream.read(5).kind, EdgeKind.RISING)
                 if end == "cancel":
                     claim.cancel()
                 else:
                     self.rig.new_device().clear()
-                kinds = [event.kind for event in stream]
-                self.assertEqual(kinds, [EdgeKind.RISING,
-                                         EdgeKind.CLAIM_ENDED])
+                self.assertEqual([(e.kind, e.seqno) for e in stream],
+                                 [(EdgeKind.CLAIM_ENDED, 2)])
                 self.assertTrue(stream.ended)
                 self.assertIsNone(stream.read(0))
                 self.assertFalse(self.rig.requested(self.rig.BUTTON))
