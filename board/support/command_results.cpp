@@ -25,6 +25,13 @@ const std::map<unsigned long, std::vector<long>> &commandResults()
 		{QK_GPIO_PRINT, {0}},
 		{QK_GPIO_CLEAR, {0}},
 		{QK_GPIO_WRITE_AUDIO_AMPLIFIER, {0, -EPERM}},
+		// A watch answers its descriptor (below) or the errno of
+		// its fault; a bias 0 or the errno of its fault.
+		{QK_GPIO_WATCH_EDGES,
+		 {-EINVAL, -ENOENT, -EBUSY, -ENXIO, -ENOSPC, -ENOMEM,
+		  -EFAULT}},
+		{QK_GPIO_BIAS_SET,
+		 {0, -EINVAL, -ENOENT, -EOPNOTSUPP, -ENOMEM, -EFAULT}},
 	};
 	return results;
 }
@@ -36,6 +43,8 @@ bool deviceMayReturn(unsigned long code, long result)
 	const auto known = commandResults().find(code);
 	if (known == commandResults().end())
 		return result == -EPERM;
+	if (code == QK_GPIO_WATCH_EDGES && result >= 0)
+		return true;
 	return std::find(known->second.begin(), known->second.end(), result) !=
 	       known->second.end();
 }

@@ -30,6 +30,11 @@ a ``with`` block cancels a claim that the request made or that
 and events, which anyone may read, without the device; ``watch()`` gives
 an ``EventStream`` that ``select`` and asyncio can wait on.
 
+``claim.edges()`` gives the edge events of a claimed input line, an
+``EdgeStream`` (iterable, a context manager, ``fileno()`` for
+``select`` and asyncio), and ``claim.set_bias()`` sets its pull-up or
+pull-down.
+
 A refusal raises ``Refused`` (an OSError with EPERM, not a
 PermissionError) that says what stood in the way; other failures raise
 ``OSError``; a wrong type ``TypeError`` and a wrong value ``ValueError``.
@@ -41,6 +46,7 @@ Standard library only; Python 3.9 and later.
 from ._claim import Claim
 from ._claims import ClaimEvent, ClaimInfo, EventKind, claims
 from ._device import Device
+from ._edges import Bias, Debounce, Edge, EdgeEvent, EdgeKind, EdgeStream
 from ._errors import Reason, Refused
 from ._line import Direction, Level
 from ._pin import Pin
@@ -51,7 +57,8 @@ from ._watch import EventStream, watch
 __version__ = _version()
 
 __all__ = [
-    "Claim", "ClaimEvent", "ClaimInfo", "Device", "Direction", "EventKind",
+    "Bias", "Claim", "ClaimEvent", "ClaimInfo", "Debounce", "Device",
+    "Direction", "Edge", "EdgeEvent", "EdgeKind", "EdgeStream", "EventKind",
     "EventStream", "Level", "Pin", "Reason", "Refused", "__version__",
     "claims", "wait_free", "watch",
 ]
@@ -60,6 +67,6 @@ __all__ = [
 # qkgpio's own.
 for _public in (Claim, ClaimEvent, ClaimInfo, Device, Direction, EventKind,
                 EventStream, Level, Pin, Reason, Refused, claims, wait_free,
-                watch):
+                watch, Bias, Debounce, Edge, EdgeEvent, EdgeKind, EdgeStream):
     _public.__module__ = __name__
 del _public

@@ -58,8 +58,25 @@ VALUE_INFO = Record("struct GpioValueInfo", (
     ("value", "I"),
 ))
 U32 = Record("__u32", (), "I")
+WATCH_REQUEST = Record("struct GpioWatchRequest", (
+    ("handle", "I"),
+    ("flags", "I"),
+    ("debounce_us", "I"),
+    ("queue_size", "I"),
+    ("fd", "i"),
+    ("debounce", "I"),
+    ("reserved", "2I"),
+))
+EDGE_EVENT = Record("struct GpioEdgeEvent", (
+    ("timestamp_ns", "Q"),
+    ("kind", "I"),
+    ("seqno", "I"),
+    ("line_seqno", "I"),
+    ("handle", "I"),
+    ("reserved", "2I"),
+))
 
-RECORDS = (REQUEST_INFO, VALUE_INFO, U32)
+RECORDS = (REQUEST_INFO, VALUE_INFO, U32, WATCH_REQUEST, EDGE_EVENT)
 
 # The ioctl number's fields, as the kernel's generic ioctl.h lays them out.
 _IOC_WRITE = 1
@@ -101,9 +118,12 @@ CLEAR = Command("QK_GPIO_CLEAR", 10, False, U32)
 WRITE_AUDIO_AMPLIFIER = Command("QK_GPIO_WRITE_AUDIO_AMPLIFIER", 11, False,
                                 VALUE_INFO)
 
+WATCH_EDGES = Command("QK_GPIO_WATCH_EDGES", 12, True, WATCH_REQUEST)
+BIAS_SET = Command("QK_GPIO_BIAS_SET", 13, False, VALUE_INFO)
+
 COMMANDS = (REQUEST, CANCEL_REQUEST, DIRECTION_GET, DIRECTION_SET, READ,
             WRITE, GROUP_READ, GROUP_WRITE, PRINT, CLEAR,
-            WRITE_AUDIO_AMPLIFIER)
+            WRITE_AUDIO_AMPLIFIER, WATCH_EDGES, BIAS_SET)
 
 GROUP_COUNT = 5
 LINES_PER_GROUP = 32
@@ -113,6 +133,26 @@ OWNER_NAME_LEN = 16
 QUERY_FAILED = 2
 """What READ and DIRECTION_GET answer when they fail."""
 
+WATCH_RISING = 1 << 0
+WATCH_FALLING = 1 << 1
+WATCH_BOTH = WATCH_RISING | WATCH_FALLING
+WATCH_NONBLOCK = 1 << 2
+WATCH_NO_CLOEXEC = 1 << 3
+WATCH_FLAGS = WATCH_BOTH | WATCH_NONBLOCK | WATCH_NO_CLOEXEC
+WATCH_QUEUE_MAX = 1024
+WATCH_DEBOUNCE_MAX_US = 1_000_000
+WATCHES_PER_CLAIM = 16
+DEBOUNCE_NONE = 0
+DEBOUNCE_HARDWARE = 1
+DEBOUNCE_SOFTWARE = 2
+EVENT_RISING = 1
+EVENT_FALLING = 2
+EVENT_CLAIM_ENDED = 3
+BIAS_AS_IS = 0
+BIAS_PULL_UP = 1
+BIAS_PULL_DOWN = 2
+BIAS_DISABLED = 3
+
 CONSTANTS = {
     "QK_GPIO_GROUP_COUNT": GROUP_COUNT,
     "QK_GPIO_LINES_PER_GROUP": LINES_PER_GROUP,
@@ -121,11 +161,32 @@ CONSTANTS = {
     "QK_GPIO_OWNER_NAME_LEN": OWNER_NAME_LEN,
     "QK_GPIO_QUERY_FAILED": QUERY_FAILED,
     "QK_GPIO_IOC_TYPE": IOC_TYPE,
+    "QK_GPIO_WATCH_RISING": WATCH_RISING,
+    "QK_GPIO_WATCH_FALLING": WATCH_FALLING,
+    "QK_GPIO_WATCH_BOTH": WATCH_BOTH,
+    "QK_GPIO_WATCH_NONBLOCK": WATCH_NONBLOCK,
+    "QK_GPIO_WATCH_NO_CLOEXEC": WATCH_NO_CLOEXEC,
+    "QK_GPIO_WATCH_FLAGS": WATCH_FLAGS,
+    "QK_GPIO_WATCH_QUEUE_MAX": WATCH_QUEUE_MAX,
+    "QK_GPIO_WATCH_DEBOUNCE_MAX_US": WATCH_DEBOUNCE_MAX_US,
+    "QK_GPIO_WATCHES_PER_CLAIM": WATCHES_PER_CLAIM,
+    "QK_GPIO_DEBOUNCE_NONE": DEBOUNCE_NONE,
+    "QK_GPIO_DEBOUNCE_HARDWARE": DEBOUNCE_HARDWARE,
+    "QK_GPIO_DEBOUNCE_SOFTWARE": DEBOUNCE_SOFTWARE,
+    "QK_GPIO_EVENT_RISING": EVENT_RISING,
+    "QK_GPIO_EVENT_FALLING": EVENT_FALLING,
+    "QK_GPIO_EVENT_CLAIM_ENDED": EVENT_CLAIM_ENDED,
+    "QK_GPIO_BIAS_AS_IS": BIAS_AS_IS,
+    "QK_GPIO_BIAS_PULL_UP": BIAS_PULL_UP,
+    "QK_GPIO_BIAS_PULL_DOWN": BIAS_PULL_DOWN,
+    "QK_GPIO_BIAS_DISABLED": BIAS_DISABLED,
 }
 
 _REQUEST_STRUCT = struct.Struct(REQUEST_INFO.format)
 _VALUE_STRUCT = struct.Struct(VALUE_INFO.format)
 _U32_STRUCT = struct.Struct(U32.format)
+_WATCH_STRUCT = struct.Struct(WATCH_REQUEST.format)
+EDGE_EVENT_STRUCT = struct.Struct(EDGE_EVENT.format)
 
 
 def u32(value: int, what: str) -> int:
@@ -170,3 +231,30 @@ def value_of(record: bytearray) -> int:
 def pack_u32(value: int) -> bytearray:
     """A bare 32-bit argument (a handle, or the unused word of PRINT)."""
     return bytearray(_U32_STRUCT.pack(value))
+
+
+def pack_watch(handle: int, flags: int, debounce_us: int,
+               queue_size: int) -> bytearray:
+    """A GpioWatchRequest to send, its out fields and reserved zero."""
+    return bytearray(_WATCH_STRUCT.pack(handle, flags, debounce_us,
+                                        queue_size, 0, 0, 0, 0))
+
+
+def unpack_watch(record: bytearray) -> Tuple[int, int, int, int, int]:
+    """A GpioWatchRequest's fields as the module reads them: handle, flags,
+    debounce_us, queue_size, and the two reserved words ORed."""
+    handle, flags, debounce_us, queue_size, _, _, first, second = (
+        _WATCH_STRUCT.unpack(record))
+    return (int(handle), int(flags), int(debounce_us), int(queue_size),
+            int(first) | int(second))
+
+
+def watch_answer(record: bytearray) -> Tuple[int, int]:
+    """The fd and the debounce of a GpioWatchRequest that came back."""
+    fields = _WATCH_STRUCT.unpack(record)
+    return int(fields[4]), int(fields[5])
+
+
+def answer_watch(record: bytearray, fd: int, debounce: int) -> None:
+    """Writes the fd and the debounce of an answered GpioWatchRequest."""
+    record[16:24] = struct.pack("<iI", fd, debounce)

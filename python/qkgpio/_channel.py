@@ -12,6 +12,7 @@ from typing import List
 
 from . import _abi, _board, _errors
 from ._claims import ClaimInfo, parse_listing
+from ._edges import EdgeSource, file_source
 
 
 class Channel:
@@ -97,6 +98,10 @@ class Channel:
         if command.reads_back:
             return _abi.value_of(record)
         return 0
+
+    def edge_source(self, fd: int) -> EdgeSource:
+        """The file of the edge watch that fd is."""
+        return file_source(fd)
 
     def _call(self, command: _abi.Command, record: bytearray) -> int:
         return fcntl.ioctl(self._fd, command.code, record, True)

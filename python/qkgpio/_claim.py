@@ -8,7 +8,8 @@ from __future__ import annotations
 
 from typing import TYPE_CHECKING, Optional
 
-from . import _abi
+from . import _abi, _edges
+from ._edges import BiasLike, EdgeLike, EdgeStream
 from ._errors import Reason, Refused, handle_text
 from ._line import (Direction, DirectionLike, Level, LevelLike, as_direction,
                     as_level)
@@ -154,6 +155,37 @@ class Claim:
     def write_group(self, value: int) -> None:
         """The group write of the claim's group (refused in gpiolib mode)."""
         self._on_handle(_abi.GROUP_WRITE, _abi.u32(value, "value"))
+
+    def edges(self, edge: EdgeLike = "both", debounce: float = 0.0,
+              queue_size: int = 64,
+              timeout: Optional[float] = None) -> EdgeStream:
+        """The edge events of the line, which must be an input, until the
+        claim ends: an ``EdgeStream``.
+
+        edge is "rising", "falling" or "both" (an ``Edge``); a level must
+        hold debounce seconds (at most 1) to count; the watch keeps
+        queue_size events (1 to 1024) and drops the oldest when full
+        (``EdgeEvent.lost`` counts them). With a timeout, iterating ends
+        after that many seconds without an event. Raises ``ValueError``
+        for settings out of range, ``Refused`` when the module refuses:
+        ``Reason.LINE_IS_OUTPUT``, ``NO_INTERRUPT`` (the controller gives
+        no interrupt for the line), ``TOO_MANY_WATCHES`` (16 stand on the
+        claim), ``DEBOUNCE_IN_USE`` (the watches of a line share one
+        debounce period, and another was asked), ``NO_SUCH_CLAIM``.
+        """
+        self._check_active()
+        assert self._channel is not None
+        return _edges.open_watch(self._channel, self._handle, edge, debounce,
+                                 queue_size, timeout)
+
+    def set_bias(self, bias: BiasLike) -> None:
+        """Sets the line's bias: "pull-up", "pull-down", "disabled" or
+        "as-is" (a ``Bias``). Raises ``Refused`` with
+        ``Reason.BIAS_NOT_SUPPORTED`` (errno EOPNOTSUPP) when the line's
+        controller cannot; the line is then left as it was."""
+        self._check_active()
+        assert self._channel is not None
+        _edges.set_bias(self._channel, self._handle, bias)
 
     def cancel(self) -> None:
         """Ends the claim now, for every holder, whether this object made

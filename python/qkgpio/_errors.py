@@ -46,10 +46,27 @@ class Reason(enum.Enum):
     """The claim stands and the line allows the call, yet it was refused."""
     REFUSED = "refused"
     """The listing could not be read, so it cannot say why."""
+    LINE_IS_OUTPUT = "line is output"
+    """Edges are watched on an input only; the line is an output."""
+    NO_INTERRUPT = "no interrupt"
+    """The line's controller gives no interrupt for it: no edge events."""
+    TOO_MANY_WATCHES = "too many watches"
+    """The claim has as many edge watches as it may have (16)."""
+    BIAS_NOT_SUPPORTED = "bias not supported"
+    """The line's controller cannot set the bias asked for."""
+    INVALID_SETTINGS = "invalid settings"
+    """The module refused the settings of an edge watch or a bias."""
+    UNKNOWN_COMMAND = "unknown command"
+    """The module does not know the command: it is older than it."""
+    DEBOUNCE_IN_USE = "debounce in use"
+    """The line is watched with another debounce period: the watches of
+    a line share one."""
 
 
 class Refused(OSError):
-    """The module refused a call (``errno`` EPERM).
+    """The module refused a call (``errno`` EPERM; for an edge watch or a
+    bias change, the module's own errno: EINVAL, ENOENT, EBUSY, ENXIO,
+    ENOSPC, EOPNOTSUPP or EFAULT).
 
     An ``OSError``, and not a ``PermissionError``: ``except
     PermissionError`` catches the missing permission to open the device
@@ -65,15 +82,17 @@ class Refused(OSError):
     holder: Optional[ClaimInfo]
 
     def __init__(self, explanation: str, reason: Reason,
-                 holder: Optional[ClaimInfo] = None) -> None:
-        super().__init__(errno.EPERM, explanation)
+                 holder: Optional[ClaimInfo] = None,
+                 error: int = errno.EPERM) -> None:
+        super().__init__(error, explanation)
         self.reason = reason
         self.holder = holder
 
     def __reduce__(self) -> Tuple[type, Tuple[str, Reason,
-                                              Optional[ClaimInfo]]]:
+                                              Optional[ClaimInfo], int]]:
         # OSError's own would call this constructor with errno and text.
-        return type(self), (str(self.strerror), self.reason, self.holder)
+        return type(self), (str(self.strerror), self.reason, self.holder,
+                            int(self.errno))
 
 
 def handle_text(handle: int) -> str:

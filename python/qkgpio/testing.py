@@ -23,7 +23,12 @@ that keeps the module's rules in memory:
 - a claim cancelled while an operation holds it (``hold()``) is ended at
   once, listed with ``ended=1`` and its "cancelled" record ``held``, and
   given back, with a "released" record, when the hold ends; its pin is
-  refused meanwhile.
+  refused meanwhile;
+- ``Claim.edges()`` watches an input only; ``pull()`` changing an
+  input's level is an edge for its watches; a full queue drops its oldest
+  event (a gap in seqno); the claim's end is each watch's last event,
+  then end of file; a watched line does not become an output;
+  ``no_interrupt()`` and ``refuse_bias()`` make a line that cannot.
 
 The controls live on the module, ``device.module``: ``pull()``,
 ``line()``, ``requested()``, ``refuse_pin_mux()``, ``kernel_claim()``,
@@ -71,6 +76,8 @@ from typing import Deque, Dict, Iterator, List, Optional, Set, Tuple
 from . import _abi, _board, _text
 from ._channel import Channel
 from ._device import Device
+from ._edges import Bias, EdgeSource
+from ._fake_edges import FakeEdges
 from ._line import Direction, Level, LevelLike, as_level
 from ._pin import Pin, PinLike, as_pin
 from ._watch import EventStream
@@ -204,6 +211,7 @@ class FakeModule:
         self._failing: Set[Pin] = set()
         self._recorded: Dict[int, List[int]] = {}
         self._feeds: weakref.WeakSet[_Feed] = weakref.WeakSet()
+        self._edges = FakeEdges()
         self.log: List[str] = []
         """The kernel log's lines of the print command, in order."""
 
@@ -229,9 +237,33 @@ class FakeModule:
         return _abi.request_handle(record)
 
     def pull(self, pin: PinLike, level: LevelLike) -> None:
-        """What the line of pin reads while it is an input."""
+        """What the line of pin reads while it is an input; a change of an
+        input's level is an edge for the watches of the line."""
         with self._lock:
-            self._line(pin).pulled = int(as_level(level))
+            line = self._line(pin)
+            pulled = int(as_level(level))
+            changed = pulled != line.pulled and not line.output
+            line.pulled = pulled
+            if changed:
+                self._edges.edge(as_pin(pin).line, pulled)
+
+    def no_interrupt(self, pin: PinLike) -> None:
+        """Has the controller give no interrupt for the line of pin: a
+        watch of it is refused (ENXIO)."""
+        with self._lock:
+            self._edges.no_interrupt.add(as_pin(pin).line)
+
+    def refuse_bias(self, pin: PinLike) -> None:
+        """Has the controller refuse a bias on the line of pin
+        (EOPNOTSUPP)."""
+        with self._lock:
+            self._edges.no_bias.add(as_pin(pin).line)
+
+    def bias(self, pin: PinLike) -> Bias:
+        """The bias last set on the line of pin (as-is until one is)."""
+        with self._lock:
+            return Bias(self._edges.bias.get(as_pin(pin).line,
+                                             _abi.BIAS_AS_IS))
 
     def line(self, pin: PinLike) -> Tuple[Direction, Level]:
         """The direction of the line of pin, and the level on it."""
@@ -345,6 +377,8 @@ class FakeModule:
                     answer = self._query(command, found)
                 record[4:8] = answer.to_bytes(4, "little")
                 return answer
+            if command in (_abi.WATCH_EDGES, _abi.BIAS_SET):
+                return self._input_command(command, record, found)
             if found is None:
                 raise _refuse()
             if command is _abi.CANCEL_REQUEST:
@@ -410,6 +444,17 @@ class FakeModule:
             self._announce("claimed", claim)
             record[0:4] = claim.handle.to_bytes(4, "little")
 
+    def _input_command(self, command: _abi.Command, record: bytearray,
+                       found: Optional[_Record]) -> int:
+        if found is None:
+            raise OSError(errno.ENOENT, os.strerror(errno.ENOENT))
+        number = found.group * _abi.LINES_PER_GROUP + found.num
+        if command is _abi.BIAS_SET:
+            self._edges.set_bias(number, int.from_bytes(record[4:8],
+                                                        "little"))
+            return 0
+        return self._edges.watch(record, number, self._lines[number].output)
+
     def _find(self, handle: int) -> Optional[_Record]:
         """The usable claim of handle: not one that a cancel ended."""
         return next((record for record in self._records
@@ -430,6 +475,10 @@ class FakeModule:
     def _set_direction(self, record: _Record, output: int,
                        level: int) -> None:
         line = self._line_of(record)
+        number = record.group * _abi.LINES_PER_GROUP + record.num
+        # An output would raise no edge: a watched line stays an input.
+        if output and self._edges.watched(number):
+            raise _refuse()
         line.output = output != 0
         if line.output:
             self._drive(record, [int(level != 0)])
@@ -454,6 +503,7 @@ class FakeModule:
             return
         self._records.remove(record)
         self._line_of(record).requested = False
+        self._edges.end(record.handle)
         self._announce(event, record)
 
     def _clear(self) -> None:
@@ -499,6 +549,9 @@ class _FakeChannel(Channel):
     def _call(self, command: _abi.Command, record: bytearray) -> int:
         return self._module.ioctl(command.code, record)
 
+    def edge_source(self, fd: int) -> EdgeSource:
+        return self._module._edges.source(fd)
+
 
 class FakeDevice(Device):
     """A ``qkgpio.Device`` over a ``FakeModule`` (a new one by default):
@@ -522,3 +575,4 @@ class FakeDevice(Device):
         """The fake module's events as they come: an ``EventStream``."""
         self._check_open()
         return EventStream._over(self.module.events_file(), timeout)
+

@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 
 #include <linux/ioctl.h>
+#include <unistd.h>
 
 #include "support/bad_memory.hpp"
 #include "support/board_test.hpp"
@@ -31,6 +32,7 @@ const unsigned long commands[] = {
 	QK_GPIO_DIRECTION_SET,	QK_GPIO_READ,		QK_GPIO_WRITE,
 	QK_GPIO_GROUP_READ,	QK_GPIO_GROUP_WRITE,	QK_GPIO_PRINT,
 	QK_GPIO_CLEAR,		QK_GPIO_WRITE_AUDIO_AMPLIFIER,
+	QK_GPIO_WATCH_EDGES,	QK_GPIO_BIAS_SET,
 };
 
 // Kernel addresses of a 3G/1G split: the linear map, the modules, the
@@ -153,6 +155,9 @@ TEST_F(IoctlFuzz, EveryAnswerIsOneItsCommandMayGive)
 		if (cmd == QK_GPIO_REQUEST && result == 0 &&
 		    where == Where::record)
 			handles_.push_back(record_[0]);
+		// A watch that opened is closed again: its claim stays.
+		if (cmd == QK_GPIO_WATCH_EDGES && result >= 0)
+			::close(static_cast<int>(result));
 	}
 	device_.clear();
 

@@ -577,5 +577,78 @@ TEST_F(Tool, AUserWhoMayNotOpenTheDeviceListsAndWatches)
 					"Permission denied"));
 }
 
+TEST_F(Tool, EdgesPrintsEachEdgeAsItComesThenCancelsItsClaim)
+{
+	// GPIO4_B0, global line 136: an interrupt and bias.
+	BoardGpio::pull(136, 0);
+	struct Case {
+		std::vector<std::string> options;
+		std::vector<std::string> lines;
+		// Whether the rising edge prints: then the falling one is made
+		// once it has (the kind is the level read after the edge). A
+		// falling-only watch prints one falling line either way.
+		bool risingShows = true;
+	};
+	const Case cases[] = {
+		{{"-n", "2"},
+		 {" rising  GPIO4_B0 seqno=1 line_seqno=", " falling GPIO4_B0 "
+							 "seqno=2 line_seqno="}},
+		{{"--falling", "--count=1", "--bias=pull-down"},
+		 {" falling GPIO4_B0 seqno=1 line_seqno="},
+		 false},
+		{{"--json", "--num-events", "1", "--rising"},
+		 {"\"event\": \"rising\", \"pin\": \"GPIO4_8\", \"bank_pin\": "
+		  "\"GPIO4_B0\""}},
+	};
+	for (const auto &c : cases) {
+		std::vector<std::string> args = {tool, "edges", "GPIO4_B0",
+						 "--owner", "button"};
+		args.insert(args.end(), c.options.begin(), c.options.end());
+		RunningProgram edges(args);
+		for (int i = 0; i < 500 && !edges.holdsOpen("qk_gpio-watch"); ++i)
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		ASSERT_TRUE(edges.holdsOpen("qk_gpio-watch")) << shown(args);
+		BoardGpio::pull(136, 1);
+		if (c.risingShows) {
+			EXPECT_TRUE(edges.waitForLines(1, std::chrono::seconds(5)));
+		}
+		BoardGpio::pull(136, 0);
+		const auto run = edges.finish(std::chrono::seconds(10));
+		EXPECT_EQ(run.status, 0) << shown(args) << "\n" << run.err;
+		EXPECT_EQ(run.err, "") << shown(args);
+		const auto lines = split(run.out);
+		ASSERT_EQ(lines.size(), c.lines.size()) << run.out;
+		for (std::size_t i = 0; i < lines.size(); ++i)
+			EXPECT_THAT(lines[i], HasSubstr(c.lines[i])) << run.out;
+		EXPECT_THAT(device_.claims(), IsEmpty()) << shown(args);
+	}
+}
+
+TEST_F(Tool, EdgesAndBiasSayWhatTheModuleRefusedAndLeaveNoClaim)
+{
+	const std::string handle = requestAudio();
+	ASSERT_EQ(qkgpio({"set-direction", handle, "out", "low"}).status, 0);
+	// GPIO4_C0 has no interrupt, GPIO4_D0 no bias.
+	const std::pair<std::vector<std::string>, std::string> cases[] = {
+		{{"edges", "GPIO4_C0", "--owner", "button", "-n", "1"},
+		 "has no interrupt: its controller gives no edge events"},
+		{{"edges", "GPIO3_B5", "--owner", "audio", "--rising"},
+		 "is an output: edges are watched on an input only"},
+		{{"request", "GPIO4_D0", "button", "--bias", "pull-up"},
+		 "cannot set that bias"},
+		{{"set", "GPIO4_D0", "1", "--owner", "button", "--bias",
+		  "pull-down"},
+		 "cannot set that bias"},
+	};
+	for (const auto &[args, message] : cases) {
+		const auto run = qkgpio(args);
+		EXPECT_EQ(run.status, exitRefused) << shown(args);
+		EXPECT_THAT(run.err, HasSubstr(message)) << shown(args);
+		EXPECT_EQ(run.out, "") << shown(args);
+		// The claim that the run made went with it; audio's stands.
+		EXPECT_EQ(onlyClaim().owner, "audio") << shown(args);
+	}
+}
+
 } // namespace
 } // namespace board

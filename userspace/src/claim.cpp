@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "qkgpio/base/hex.hpp"
+#include "edge_commands.hpp"
 #include "qkgpio/raw.hpp"
 
 namespace qkgpio {
@@ -112,6 +113,17 @@ std::uint32_t Claim::readGroup() const
 void Claim::writeGroup(std::uint32_t value) const
 {
 	device().writeGroup(handle_, value);
+}
+
+EdgeWatch Claim::watchEdges(const EdgeWatchOptions &options) const
+{
+	GpioWatchRequest request = detail::edgeWatchRequest(handle_, options);
+	return device().watchEdges(request);
+}
+
+void Claim::setBias(Bias bias) const
+{
+	device().setBias(handle_, bias);
 }
 
 } // namespace qkgpio

@@ -29,6 +29,20 @@ public:
 			return "the module could not serve the call";
 		case Errc::refused:
 			return "refused by the module";
+		case Errc::lineIsOutput:
+			return "the line is an output";
+		case Errc::noInterrupt:
+			return "the line has no interrupt";
+		case Errc::tooManyWatches:
+			return "the claim has as many watches as it may have";
+		case Errc::biasNotSupported:
+			return "the line's controller cannot set the bias";
+		case Errc::invalidSettings:
+			return "the module refused the settings";
+		case Errc::unknownCommand:
+			return "the module does not know the command";
+		case Errc::debounceInUse:
+			return "the line is watched with another debounce period";
 		}
 		return "unknown qkgpio error " + std::to_string(code);
 	}

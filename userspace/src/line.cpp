@@ -46,4 +46,19 @@ Level parseLevel(std::string_view text)
 				    base::quoted(text));
 }
 
+std::string_view toString(Bias bias) noexcept
+{
+	switch (bias) {
+	case Bias::pullUp:
+		return "pull-up";
+	case Bias::pullDown:
+		return "pull-down";
+	case Bias::disabled:
+		return "disabled";
+	case Bias::asIs:
+		break;
+	}
+	return "as-is";
+}
+
 } // namespace qkgpio

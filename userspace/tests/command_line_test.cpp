@@ -79,6 +79,50 @@ TEST(CommandLine, ReadsTheOptionsOfSet)
 	EXPECT_EQ(monitor.count, 2u);
 	EXPECT_EQ(monitor.given, jsonOption | countOption);
 	EXPECT_EQ(optionName(countOption), "--count");
+
+	const auto edges = parse({"edges", "4:0", "-o", "b", "--rising",
+				  "--num-events=5", "--debounce", "10ms",
+				  "--timeout=1.5", "--bias", "Pull-Up"});
+	EXPECT_EQ(edges.operands, (std::vector<std::string>{"4:0"}));
+	EXPECT_TRUE(edges.rising);
+	EXPECT_FALSE(edges.falling);
+	EXPECT_EQ(edges.count, 5u);
+	EXPECT_EQ(edges.debounce, std::chrono::microseconds(10000));
+	EXPECT_EQ(edges.timeout, std::chrono::milliseconds(1500));
+	EXPECT_EQ(edges.bias, qkgpio::Bias::pullUp);
+	EXPECT_EQ(edges.given, ownerOption | risingOption | countOption |
+				       debounceOption | timeoutOption |
+				       biasOption);
+	EXPECT_EQ(optionName(fallingOption), "--falling");
+	EXPECT_EQ(optionName(biasOption), "--bias");
+}
+
+TEST(CommandLine, ReadsPeriodsInTheirUnitsAndBiases)
+{
+	using std::chrono::nanoseconds;
+	struct Case {
+		std::string text;
+		std::string defaultUnit;
+		std::int64_t ns;
+	};
+	const Case cases[] = {
+		{"10ms", "us", 10000000},     {"500us", "s", 500000},
+		{"250", "us", 250000},	      {"1.5s", "us", 1500000000},
+		{"2", "s", 2000000000},	      {"0.000001s", "us", 1000},
+		{"1.25ms", "s", 1250000},     {"0", "us", 0},
+		{"7ns", "s", 7},
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(parsePeriod(c.text, c.defaultUnit, "P"), nanoseconds(c.ns))
+			<< c.text;
+	for (const char *text : {"", "ms", "1m", "1.s", ".5s", "1..5s", "-1ms",
+				 "1.0000000001s", "1 ms", "3601s"})
+		EXPECT_THROW(parsePeriod(text, "s", "P"), UsageError) << text;
+
+	EXPECT_EQ(parseBias("as-is"), qkgpio::Bias::asIs);
+	EXPECT_EQ(parseBias("PULL-DOWN"), qkgpio::Bias::pullDown);
+	EXPECT_EQ(parseBias("disabled"), qkgpio::Bias::disabled);
+	EXPECT_THROW(parseBias("pullup"), UsageError);
 }
 
 TEST(CommandLine, NamesWhatIsWrongWithIt)

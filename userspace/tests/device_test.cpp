@@ -12,6 +12,7 @@
 
 #include "qkgpio/claim.hpp"
 #include "qkgpio/error.hpp"
+#include "qkgpio/raw.hpp"
 
 namespace {
 
@@ -39,6 +40,14 @@ TEST(Device, AFileThatIsNotTheDeviceFailsAsTheSystemNotAsARefusal)
 		 [&] { device.sendAmplifierPulses(1, 2); }},
 		{"group read of handle 0x1", [&] { device.readGroup(1); }},
 		{"group write of handle 0x1", [&] { device.writeGroup(1, 0); }},
+		{"edge watch of handle 0x1",
+		 [&] {
+			 GpioWatchRequest request{};
+			 request.handle = 1;
+			 (void)device.watchEdges(request);
+		 }},
+		{"bias change of handle 0x1",
+		 [&] { device.setBias(1, qkgpio::Bias::pullUp); }},
 		{"print", [&] { device.print(); }},
 		{"clear", [&] { device.clear(); }},
 	};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "edges.hpp"
 #include "event_text.hpp"
 
 namespace {
@@ -62,6 +63,46 @@ TEST(EventText, PrintsALostRecordAsSuch)
 	EXPECT_EQ(eventJson(lost),
 		  "{\"time\": \"2026-12-25T17:55:01.023456Z\", \"seq\": 10, "
 		  "\"event\": \"lost\", \"count\": 4}\n");
+}
+
+TEST(EventText, PrintsAnEdgeAsALineAndAsJson)
+{
+	using EdgeKind = qkgpio::EdgeEvent::Kind;
+	struct Case {
+		EdgeKind kind;
+		std::int64_t ns;
+		std::uint32_t lost;
+		std::string line;
+		std::string json;
+	};
+	const Case cases[] = {
+		{EdgeKind::rising, 1234000056789, 0,
+		 "1234.000056789 rising  GPIO4_A0 seqno=3 line_seqno=9\n",
+		 "{\"timestamp_ns\": 1234000056789, \"event\": \"rising\", "
+		 "\"pin\": \"GPIO4_0\", \"bank_pin\": \"GPIO4_A0\", \"handle\": "
+		 "31, \"seqno\": 3, \"line_seqno\": 9, \"lost\": 0}\n"},
+		{EdgeKind::falling, 5, 2,
+		 "0.000000005 falling GPIO4_A0 seqno=3 line_seqno=9 lost=2\n",
+		 "{\"timestamp_ns\": 5, \"event\": \"falling\", \"pin\": "
+		 "\"GPIO4_0\", \"bank_pin\": \"GPIO4_A0\", \"handle\": 31, "
+		 "\"seqno\": 3, \"line_seqno\": 9, \"lost\": 2}\n"},
+		{EdgeKind::claimEnded, 7000000000, 0,
+		 "7.000000000 claim-ended GPIO4_A0 seqno=3 line_seqno=9\n",
+		 "{\"timestamp_ns\": 7000000000, \"event\": \"claim-ended\", "
+		 "\"pin\": \"GPIO4_0\", \"bank_pin\": \"GPIO4_A0\", \"handle\": "
+		 "31, \"seqno\": 3, \"line_seqno\": 9, \"lost\": 0}\n"},
+	};
+	for (const auto &c : cases) {
+		qkgpio::EdgeEvent event;
+		event.kind = c.kind;
+		event.timestamp = std::chrono::nanoseconds(c.ns);
+		event.seqno = 3;
+		event.lineSeqno = 9;
+		event.handle = 0x1F;
+		event.lost = c.lost;
+		EXPECT_EQ(edgeLine(event, {4, 0}), c.line);
+		EXPECT_EQ(edgeJson(event, {4, 0}), c.json);
+	}
 }
 
 } // namespace

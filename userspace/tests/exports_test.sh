@@ -44,7 +44,9 @@ for name in 'qkgpio::version()' 'qkgpio::Device::claim(' \
 	'qkgpio::Device::adopt(' 'qkgpio::Claim::detach()' \
 	'typeinfo for qkgpio::Error' 'qkgpio::parseClaimListing(' \
 	'qkgpio::readClaimListing(' 'qkgpio::parseClaimEvent(' \
-	'qkgpio::ClaimWatcher::wait('; do
+	'qkgpio::ClaimWatcher::wait(' 'qkgpio::Claim::watchEdges(' \
+	'qkgpio::Claim::setBias(' 'qkgpio::EdgeWatch::read(' \
+	'qkgpio::EdgeWatch::adopt('; do
 	grep -qF "$name" <<<"$symbols" || fail "$library does not export $name"
 done
 # The deprecated name went with version 2.

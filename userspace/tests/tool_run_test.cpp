@@ -3,6 +3,7 @@
 // refuses as usage before it opens the device, and what it does not; and
 // a file that is not the device (/dev/null answers every command with
 // ENOTTY), which is no refusal.
+#include <span>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,28 @@ std::string tryHelpOf(const std::string &command)
 	return "\nTry 'qkgpio " + command + " --help'.\n";
 }
 
+// A run of the tool and what it ends with: its status, and its stderr
+// when err is not empty.
+struct ExpectedRun {
+	std::vector<std::string> args;
+	int status;
+	std::string err;
+};
+
+void expectRuns(std::span<const ExpectedRun> cases)
+{
+	for (const auto &c : cases) {
+		const auto run = qkgpio(c.args);
+		std::string shown;
+		for (const auto &arg : c.args)
+			shown += " " + arg;
+		EXPECT_EQ(run.status, c.status) << shown << "\n" << run.err;
+		if (!c.err.empty()) {
+			EXPECT_EQ(run.err, c.err) << shown;
+		}
+	}
+}
+
 TEST(ToolRun, AnOwnerOfMoreThan15BytesIsUsageBeforeTheDevice)
 {
 	const std::string refused =
@@ -108,12 +131,7 @@ TEST(ToolRun, AnOwnerOfMoreThan15BytesIsUsageBeforeTheDevice)
 
 TEST(ToolRun, RequestTakesTheOwnerAndTheMaskAsOptionsToo)
 {
-	struct Case {
-		std::vector<std::string> args;
-		int status;
-		std::string err;
-	};
-	const Case cases[] = {
+	const ExpectedRun cases[] = {
 		{{"request", "3:13", "--owner=audio"}, exitNoDevice, ""},
 		{{"request", "3:13", "--owner", "audio", "--mask", "0x1"},
 		 exitNoDevice, ""},
@@ -133,16 +151,7 @@ TEST(ToolRun, RequestTakesTheOwnerAndTheMaskAsOptionsToo)
 		 "qkgpio: 'request' takes no option '--keep'" +
 			 tryHelpOf("request")},
 	};
-	for (const auto &c : cases) {
-		const auto run = qkgpio(c.args);
-		std::string shown;
-		for (const auto &arg : c.args)
-			shown += " " + arg;
-		EXPECT_EQ(run.status, c.status) << shown << "\n" << run.err;
-		if (!c.err.empty()) {
-			EXPECT_EQ(run.err, c.err) << shown;
-		}
-	}
+	expectRuns(cases);
 }
 
 TEST(ToolRun, BadInputIsQuotedUsageBeforeAnythingIsRead)
@@ -171,11 +180,11 @@ TEST(ToolRun, BadInputIsQuotedUsageBeforeAnythingIsRead)
 		{{"amp", "0x1", "2", "--mask=1"},
 		 "--mask goes with PIN --owner NAME"},
 		{{"monitor", "--timeout", "soon"},
-		 "--timeout is seconds, whole or with up to three decimals, not "
-		 "'soon'"},
-		{{"wait-free", "3:13", "--timeout=0.0001"},
-		 "--timeout is seconds, whole or with up to three decimals, not "
-		 "'0.0001'"},
+		 "--timeout is a period such as 10ms, 500us or 1.5s (without a "
+		 "unit: s), not 'soon'"},
+		{{"wait-free", "3:13", "--timeout=1.5m"},
+		 "--timeout is a period such as 10ms, 500us or 1.5s (without a "
+		 "unit: s), not '1.5m'"},
 		{{"list", "--keep"}, "'list' takes no option '--keep'"},
 		{{"read", "--timeout=1", "0x1"},
 		 "'read' takes no option '--timeout'"},
@@ -210,6 +219,8 @@ TEST(ToolRun, AFileThatIsNotTheDeviceIsNotAvailableNotARefusal)
 		 "request of GPIO3_B5 through /dev/null" + notTty},
 		{{"set", "GPIO2_7", "1", "--owner=led"},
 		 "request of GPIO2_A7 through /dev/null" + notTty},
+		{{"edges", "4:0", "--owner=button"},
+		 "request of GPIO4_A0 through /dev/null" + notTty},
 		{{"print"}, "print through /dev/null" + notTty},
 		{{"clear"}, "clear through /dev/null" + notTty},
 	};
@@ -218,6 +229,33 @@ TEST(ToolRun, AFileThatIsNotTheDeviceIsNotAvailableNotARefusal)
 		EXPECT_EQ(run.status, exitNoDevice) << args[0];
 		EXPECT_EQ(run.err, "qkgpio: " + message) << args[0];
 	}
+}
+
+TEST(ToolRun, EdgesChecksItsOptionsBeforeTheDevice)
+{
+	const ExpectedRun cases[] = {
+		{{"edges", "4:0"}, exitUsage,
+		 "qkgpio: edges needs --owner NAME" + tryHelpOf("edges")},
+		{{"edges", "4:0", "-o", "b", "--debounce=2s"}, exitUsage,
+		 "qkgpio: --debounce is at most 1s" + tryHelpOf("edges")},
+		{{"edges", "4:0", "-o", "b", "--bias=up"}, exitUsage,
+		 "qkgpio: BIAS is pull-up, pull-down, disabled or as-is, not 'up'" +
+			 tryHelpOf("edges")},
+		{{"edges", "4:0", "-o", "b", "--keep"}, exitUsage,
+		 "qkgpio: 'edges' takes no option '--keep'" + tryHelpOf("edges")},
+		{{"monitor", "--rising"}, exitUsage,
+		 "qkgpio: 'monitor' takes no option '--rising'" +
+			 tryHelpOf("monitor")},
+		{{"read", "0x1", "--bias=pull-up"}, exitUsage,
+		 "qkgpio: 'read' takes no option '--bias'" +
+			 tryHelpOf("read")},
+		{{"edges", "4:0", "-o", "b", "-r", "-f", "-p", "10ms", "-t", "2",
+		  "-n", "3", "-b", "pull-down", "--json"},
+		 exitNoDevice, ""},
+		{{"request", "4:0", "b", "--bias=pull-up"}, exitNoDevice, ""},
+		{{"set", "4:0", "1", "-o", "b", "--bias=disabled"}, exitNoDevice, ""},
+	};
+	expectRuns(cases);
 }
 
 TEST(ToolRun, ADeviceOptionWithoutItsPathIsSaidSo)

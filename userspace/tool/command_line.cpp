@@ -21,12 +21,17 @@ const option longOptions[] = {
 	{"keep", no_argument, nullptr, 'k'},
 	{"mask", required_argument, nullptr, 'm'},
 	{"count", required_argument, nullptr, 'n'},
+	{"num-events", required_argument, nullptr, 'n'},
+	{"rising", no_argument, nullptr, 'r'},
+	{"falling", no_argument, nullptr, 'f'},
+	{"debounce", required_argument, nullptr, 'p'},
 	{"timeout", required_argument, nullptr, 't'},
+	{"bias", required_argument, nullptr, 'b'},
 	{nullptr, 0, nullptr, 0},
 };
 
 // A leading ':' makes getopt_long answer ':' for a missing argument.
-constexpr const char *shortOptions = ":d:hvjo:km:n:t:";
+constexpr const char *shortOptions = ":d:hvjo:km:n:rfp:t:b:";
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -80,7 +85,15 @@ std::string optionName(unsigned options)
 		return "--mask";
 	if (options & countOption)
 		return "--count";
-	return "--timeout";
+	if (options & risingOption)
+		return "--rising";
+	if (options & fallingOption)
+		return "--falling";
+	if (options & debounceOption)
+		return "--debounce";
+	if (options & timeoutOption)
+		return "--timeout";
+	return "--bias";
 }
 
 CommandLine parseCommandLine(int argc, const char *const argv[])
@@ -138,9 +151,28 @@ CommandLine parseCommandLine(int argc, const char *const argv[])
 				throw UsageError("--count wants 1 or more");
 			line.given |= countOption;
 			break;
+		case 'r':
+			line.rising = true;
+			line.given |= risingOption;
+			break;
+		case 'f':
+			line.falling = true;
+			line.given |= fallingOption;
+			break;
+		case 'p':
+			line.debounce = std::chrono::duration_cast<
+				std::chrono::microseconds>(
+				parsePeriod(optarg, "us", "--debounce"));
+			line.given |= debounceOption;
+			break;
 		case 't':
-			line.timeout = parseSeconds(optarg, "--timeout");
+			line.timeout = std::chrono::ceil<std::chrono::milliseconds>(
+				parsePeriod(optarg, "s", "--timeout"));
 			line.given |= timeoutOption;
+			break;
+		case 'b':
+			line.bias = parseBias(optarg);
+			line.given |= biasOption;
 			break;
 		case ':':
 			throw UsageError("option '" +
@@ -184,33 +216,6 @@ Level parseLevel(std::string_view text)
 	}
 }
 
-std::chrono::milliseconds parseSeconds(std::string_view text,
-				       std::string_view what)
-{
-	const std::size_t point = text.find('.');
-	const std::string_view whole = text.substr(0, point);
-	std::string_view fraction;
-	if (point != std::string_view::npos)
-		fraction = text.substr(point + 1);
-	const auto seconds = base::parseNumber<std::uint32_t>(
-		whole, base::NumberForm::decimal);
-	const bool digits = std::all_of(fraction.begin(), fraction.end(),
-					[](char c) { return c >= '0' && c <= '9'; });
-	if (!seconds || !digits || fraction.size() > 3 ||
-	    (point != std::string_view::npos && fraction.empty()))
-		throw UsageError(std::string(what) +
-				 " is seconds, whole or with up to three "
-				 "decimals, not " + base::quoted(text));
-	std::uint32_t millis = 0;
-	for (std::size_t i = 0; i < 3; ++i)
-		millis = millis * 10 +
-			 (i < fraction.size() ? static_cast<std::uint32_t>(
-							fraction[i] - '0')
-					      : 0u);
-	return std::chrono::seconds(*seconds) +
-	       std::chrono::milliseconds(millis);
-}
-
 std::uint32_t parseHandle(std::string_view text)
 {
 	const std::uint32_t handle = parseNumber(text, "HANDLE");
@@ -238,6 +243,62 @@ Pin parsePin(std::string_view text)
 	} catch (const std::invalid_argument &error) {
 		throw UsageError(error.what());
 	}
+}
+
+std::chrono::nanoseconds parsePeriod(std::string_view text,
+				     std::string_view defaultUnit,
+				     std::string_view what)
+{
+	struct Unit {
+		std::string_view name;
+		std::int64_t ns;
+	};
+	static constexpr Unit units[] = {
+		{"ns", 1}, {"us", 1000}, {"ms", 1000000}, {"s", 1000000000}};
+	const auto bad = [&] {
+		return UsageError(std::string(what) +
+				  " is a period such as 10ms, 500us or 1.5s "
+				  "(without a unit: " + std::string(defaultUnit) +
+				  "), not " + base::quoted(text));
+	};
+	const auto digits = text.find_first_not_of("0123456789.");
+	std::string_view number = text.substr(0, digits);
+	const std::string_view unitName =
+		digits == std::string_view::npos ? defaultUnit
+						 : text.substr(digits);
+	const Unit *unit = nullptr;
+	for (const auto &known : units)
+		if (known.name == unitName)
+			unit = &known;
+	const auto point = number.find('.');
+	const std::string_view whole = number.substr(0, point);
+	const std::string_view fraction =
+		point == std::string_view::npos ? std::string_view()
+						: number.substr(point + 1);
+	const auto wholeValue = base::parseNumber<std::uint64_t>(whole);
+	// Nine digits of a fraction at most: a nanosecond of a second.
+	if (!unit || !wholeValue || fraction.size() > 9 ||
+	    fraction.find('.') != std::string_view::npos ||
+	    (point != std::string_view::npos && fraction.empty()) ||
+	    *wholeValue > 1000000000ull * 3600 / static_cast<std::uint64_t>(unit->ns))
+		throw bad();
+	std::int64_t ns = static_cast<std::int64_t>(*wholeValue) * unit->ns;
+	std::int64_t scale = unit->ns;
+	for (const char digit : fraction) {
+		scale /= 10;
+		ns += (digit - '0') * scale;
+	}
+	return std::chrono::nanoseconds(ns);
+}
+
+Bias parseBias(std::string_view text)
+{
+	for (const Bias bias : {Bias::asIs, Bias::pullUp, Bias::pullDown,
+				Bias::disabled})
+		if (equalsIgnoringCase(text, toString(bias)))
+			return bias;
+	throw UsageError("BIAS is pull-up, pull-down, disabled or as-is, not " +
+			 base::quoted(text));
 }
 
 const std::string &Operands::word(std::string_view what)

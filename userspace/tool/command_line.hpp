@@ -28,9 +28,13 @@ enum Option : unsigned {
 	maskOption = 1u << 3,
 	countOption = 1u << 4,
 	timeoutOption = 1u << 5,
+	risingOption = 1u << 6,
+	fallingOption = 1u << 7,
+	debounceOption = 1u << 8,
+	biasOption = 1u << 9,
 	// Not an option of its own: --device, which every command takes,
 	// is shown in the help of those that open the device.
-	deviceOption = 1u << 6,
+	deviceOption = 1u << 10,
 };
 
 // "--json" for jsonOption; of several bits, the lowest.
@@ -49,10 +53,18 @@ struct CommandLine {
 	bool keep = false;
 	std::optional<std::string> owner;
 	std::optional<std::uint32_t> mask;
-	// --count: how many changes monitor prints, 1 or more.
+	// --count (or --num-events): how many changes monitor prints, or
+	// edges edges prints, 1 or more.
 	std::optional<std::uint32_t> count;
-	// --timeout: how long monitor and wait-free wait, in seconds.
+	// --timeout: how long monitor and wait-free wait, or edges waits at
+	// most for an edge.
 	std::optional<std::chrono::milliseconds> timeout;
+	// The edges' options: the edges asked for (both when neither is),
+	// the debounce period, and the bias of a claim made.
+	bool rising = false;
+	bool falling = false;
+	std::optional<std::chrono::microseconds> debounce;
+	std::optional<Bias> bias;
 	// Bits of Option for the command-specific options given.
 	unsigned given = 0;
 	// The first operand is the command; empty when none was given.
@@ -67,15 +79,19 @@ CommandLine parseCommandLine(int argc, const char *const argv[]);
 std::uint32_t parseNumber(std::string_view text, std::string_view what);
 // 0/1, low/high, off/on, inactive/active, false/true, in any case.
 Level parseLevel(std::string_view text);
-// Seconds, whole or with up to three decimals: 5, 0.25.
-std::chrono::milliseconds parseSeconds(std::string_view text,
-				       std::string_view what);
 // A claim's handle: a number other than 0, which is never a handle.
 std::uint32_t parseHandle(std::string_view text);
 // in/input or out/output.
 Direction parseDirection(std::string_view text);
 // A pin in any form that Pin::parse takes.
 Pin parsePin(std::string_view text);
+// A period: a number, with a fraction or not, and a unit (ns, us, ms or s;
+// defaultUnit when there is none), e.g. "10ms", "1.5s", "250".
+std::chrono::nanoseconds parsePeriod(std::string_view text,
+				     std::string_view defaultUnit,
+				     std::string_view what);
+// pull-up, pull-down, disabled or as-is.
+Bias parseBias(std::string_view text);
 
 // The operands after the command, taken one at a time.
 class Operands {

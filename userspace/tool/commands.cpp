@@ -7,6 +7,7 @@
 #include <string>
 
 #include "claim_text.hpp"
+#include "edges.hpp"
 #include "monitor.hpp"
 #include "qkgpio/base/hex.hpp"
 #include "qkgpio/base/hex_bytes.hpp"
@@ -137,17 +138,6 @@ void info(Session &session, const CommandLine &line, Operands &operands)
 	}
 }
 
-// An owner name as the module takes it, checked before the device is
-// opened.
-std::string ownerName(std::string_view name)
-{
-	if (name.size() > Device::maxOwnerLength)
-		throw UsageError("owner name longer than " +
-				 std::to_string(Device::maxOwnerLength) +
-				 " bytes: " + quoted(name));
-	return std::string(name);
-}
-
 // The claim of set, get and amp by PIN: made for --owner, or joined when
 // that owner's claim of the pin stood before. The library's rule for the
 // end of a scope: a claim that this run made is cancelled, one that it
@@ -184,6 +174,8 @@ void set(Session &session, const CommandLine &line, Operands &operands)
 	if (!line.owner)
 		throw UsageError("set needs --owner NAME");
 	Claim claim = oneShotClaim(session, line, pin);
+	if (line.bias)
+		claim.setBias(*line.bias);
 	claim.setDirection(Direction::output, level);
 	endOneShot(claim, line);
 }
@@ -216,7 +208,13 @@ void request(Session &session, const CommandLine &line, Operands &operands)
 	if (!line.owner && !line.mask && !operands.empty())
 		mask = operands.number("MASK");
 	operands.finish();
-	printHandle(session.device().claim(pin, owner, mask).detach());
+	// A bias that fails cancels the claim, if this run made it.
+	Claim claim = session.device().claim(
+		pin, owner, mask,
+		line.bias ? OnDestruction::cancel : OnDestruction::keep);
+	if (line.bias)
+		claim.setBias(*line.bias);
+	printHandle(claim.detach());
 }
 
 // A standing claim named on the command line: by HANDLE, or by PIN and
@@ -378,6 +376,11 @@ constexpr std::string_view levelText =
 	"any letter case.\n";
 constexpr std::string_view numberText =
 	"Numbers are decimal or 0x-prefixed hexadecimal.\n";
+constexpr std::string_view periodText =
+	"PERIOD is a number and a unit: 10ms, 500us, 1.5s (without a\n"
+	"unit, --debounce counts microseconds and --timeout seconds).\n";
+constexpr std::string_view biasText =
+	"BIAS is pull-up, pull-down, disabled or as-is.\n";
 
 const Command table[] = {
 	{"list", "[PIN...] [--owner NAME] [--json]",
@@ -396,7 +399,7 @@ const Command table[] = {
 	 "device can be opened (without it they are left out, null in JSON).\n"
 	 "--json prints a JSON object.\n",
 	 jsonOption | deviceOption, info},
-	{"set", "PIN LEVEL --owner NAME [--keep] [--mask MASK]",
+	{"set", "PIN LEVEL --owner NAME [--keep] [--mask MASK] [--bias BIAS]",
 	 "claim PIN, drive LEVEL, cancel unless --keep",
 	 "Claims PIN for NAME (at most 15 bytes) with pin-mux control MASK\n"
 	 "(default 0), makes it an output driving LEVEL and cancels the\n"
@@ -405,7 +408,8 @@ const Command table[] = {
 	 "showed it just before the request) is joined, not made, and stays\n"
 	 "for its other holders; so does a claim when the listing cannot be\n"
 	 "read. With --keep the claim stands and its handle is printed.\n",
-	 ownerOption | keepOption | maskOption | deviceOption, set},
+	 ownerOption | keepOption | maskOption | biasOption | deviceOption,
+	 set},
 	{"get", "PIN --owner NAME [--keep] [--mask MASK]",
 	 "claim PIN, print its level, cancel unless --keep",
 	 "Claims PIN for NAME as set does, prints the raw level of its line\n"
@@ -413,14 +417,15 @@ const Command table[] = {
 	 "again, if this run made it; a claim that stood before stays. With\n"
 	 "--keep the claim stands and its handle is printed after the level.\n",
 	 ownerOption | keepOption | maskOption | deviceOption, get},
-	{"request", "PIN OWNER [MASK] | PIN --owner NAME [--mask MASK]",
+	{"request",
+	 "PIN OWNER [MASK] | PIN --owner NAME [--mask MASK] [--bias BIAS]",
 	 "claim PIN; print the handle",
 	 "Claims PIN for OWNER (at most 15 bytes) with pin-mux control MASK\n"
 	 "(default 0) and prints the handle. The claim stands until it is\n"
 	 "cancelled by its handle, cleared or the module is unloaded. A\n"
 	 "request of a claimed pin by the same owner (in any letter case)\n"
 	 "shares the claim: it prints the same handle.\n",
-	 ownerOption | maskOption | deviceOption, request},
+	 ownerOption | maskOption | biasOption | deviceOption, request},
 	{"cancel", "HANDLE | PIN --owner NAME | --owner NAME",
 	 "end the claim, for every holder",
 	 "Ends the claim for every holder: its line and its pin-mux claim are\n"
@@ -485,6 +490,25 @@ const Command table[] = {
 	 "--json prints one JSON object per line. --timeout ends it after S\n"
 	 "seconds, with status 0.\n",
 	 jsonOption | countOption | timeoutOption, monitor},
+	{"edges",
+	 "PIN --owner NAME [-r|-f] [-p PERIOD] [-b BIAS] [-t PERIOD] [-n N] "
+	 "[--json]",
+	 "print each edge of an input PIN as it happens",
+	 "Claims PIN for NAME (or joins the claim of PIN and NAME that\n"
+	 "stands), watches its line, which must be an input, and prints one\n"
+	 "line per edge as it comes: the time on the monotonic clock in\n"
+	 "seconds, rising or falling, the pin, the watch's seqno and the\n"
+	 "line's seqno, and lost=K when the watch lost K edges before this one\n"
+	 "(it keeps 1024). Both edges unless --rising or --falling; --debounce\n"
+	 "counts only a level that held for PERIOD (at most 1s). It ends after\n"
+	 "N edges, after PERIOD without an edge (--timeout), at Ctrl-C, or\n"
+	 "when the claim ends (a claim-ended line); then it cancels the claim\n"
+	 "if this run made it. Output is line-buffered, also into a pipe.\n"
+	 "--json prints one JSON object per line.\n",
+	 jsonOption | ownerOption | maskOption | countOption | risingOption |
+		 fallingOption | debounceOption | timeoutOption | biasOption |
+		 deviceOption,
+	 edges},
 	{"print", "", "list the registry to the kernel log",
 	 "Has the module print its registry to the kernel log.\n",
 	 deviceOption, printRegistry},
@@ -506,10 +530,23 @@ std::string optionsText(unsigned options)
 		text += "  -k, --keep          leave the claim standing\n";
 	if (options & maskOption)
 		text += "  -m, --mask=MASK     the pin-mux control mask\n";
-	if (options & countOption)
+	if ((options & countOption) && (options & risingOption))
+		text += "  -n, --num-events=N, --count=N  end after N edges\n";
+	else if (options & countOption)
 		text += "  -n, --count=N       end after N changes\n";
-	if (options & timeoutOption)
+	if ((options & timeoutOption) && (options & risingOption))
+		text += "  -t, --timeout=PERIOD   end after PERIOD without an "
+			"edge\n";
+	else if (options & timeoutOption)
 		text += "  -t, --timeout=S     wait at most S seconds\n";
+	if (options & risingOption)
+		text += "  -r, --rising        rising edges (both by default)\n"
+			"  -f, --falling       falling edges (both by default)\n";
+	if (options & debounceOption)
+		text += "  -p, --debounce=PERIOD  a level must hold this long\n";
+	if (options & biasOption)
+		text += "  -b, --bias=BIAS     pull-up, pull-down, disabled or "
+			"as-is\n";
 	if (options & deviceOption)
 		text += "  -d, --device=PATH   the control device (default "
 			"/dev/qk_gpio)\n";
@@ -518,6 +555,15 @@ std::string optionsText(unsigned options)
 }
 
 } // namespace
+
+std::string ownerName(std::string_view name)
+{
+	if (name.size() > Device::maxOwnerLength)
+		throw UsageError("owner name longer than " +
+				 std::to_string(Device::maxOwnerLength) +
+				 " bytes: " + quoted(name));
+	return std::string(name);
+}
 
 std::span<const Command> commands()
 {
@@ -556,15 +602,16 @@ std::string overviewHelp()
 	return text + "\n" + std::string(pinText) + std::string(levelText) +
 	       std::string(numberText) +
 	       "COUNT of amp: 0 only drives the line low, 1 to 4 send that many\n"
-	       "pulses, and any larger COUNT sends 4.\n"
+	       "pulses, and any larger COUNT sends 4.\n" +
+	       std::string(periodText) + std::string(biasText) +
 	       "\n"
 	       "options:\n" +
 	       optionsText(deviceOption) +
 	       "\n"
-	       "exit status: 0 done (monitor: also when ended by Ctrl-C or its\n"
-	       "timeout), 1 refused (by the module, or no claim has the HANDLE,\n"
-	       "or PIN by that owner; wait-free: the timeout passed), 2 bad usage\n"
-	       "or invalid input (an owner over 15 bytes included), 3 the\n"
+	       "exit status: 0 done (monitor, edges: also when ended by Ctrl-C or\n"
+	       "their timeout), 1 refused (by the module, or no claim has the\n"
+	       "HANDLE, or PIN by that owner; wait-free: the timeout passed), 2\n"
+	       "bad usage or invalid input (an owner over 15 bytes included), 3 the\n"
 	       "device, its claims listing or its events file not available, or\n"
 	       "a device that does not answer as QkGpio's (a file that is not\n"
 	       "the device answers \"Inappropriate ioctl for device\")\n";
@@ -597,6 +644,10 @@ std::string commandHelp(const Command &command)
 	if (names("HANDLE") || names("MASK") || names("COUNT") ||
 	    names("VALUE") || names("N"))
 		notes += numberText;
+	if (names("PERIOD"))
+		notes += periodText;
+	if (names("BIAS"))
+		notes += biasText;
 	// Appended piecewise: GCC 12 warns falsely on a chain of + here.
 	std::string text = "usage: qkgpio ";
 	text += command.name;

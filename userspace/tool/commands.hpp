@@ -2,6 +2,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "command_line.hpp"
@@ -25,6 +26,10 @@ struct Command {
 std::span<const Command> commands();
 // The command of this name, or nullptr.
 const Command *findCommand(std::string_view name);
+
+// An owner name as the module takes it, checked before the device is
+// opened: UsageError when it is longer than Device::maxOwnerLength.
+std::string ownerName(std::string_view name);
 
 // The texts of "qkgpio --help" and of "qkgpio NAME --help".
 std::string overviewHelp();

@@ -3,35 +3,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <system_error>
 #include <vector>
 
-#include <signal.h>
-
 #include "event_text.hpp"
+#include "stop_signal.hpp"
 
 namespace qkgpio::tool {
 namespace {
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-void requestStop(int)
-{
-	stopRequested = 1;
-}
-
-// Ctrl-C and SIGTERM end the monitor with status 0. No SA_RESTART: the
-// wait in poll() returns at once.
-void catchStopSignals()
-{
-	struct sigaction action {};
-	action.sa_handler = requestStop;
-	sigemptyset(&action.sa_mask);
-	for (const int signal : {SIGINT, SIGTERM})
-		::sigaction(signal, &action, nullptr);
-}
 
 // A signal that comes between the check of the flag and poll() is seen
 // after this long at the latest.
@@ -73,7 +53,7 @@ void monitor(Session &session, const CommandLine &line, Operands &operands)
 	std::uint64_t printed = 0;
 	// The module's events file never ends; a file that stands in for it
 	// does, and then so does the monitor. --timeout ends it too.
-	while (!stopRequested && !watcher.ended() &&
+	while (!stopRequested() && !watcher.ended() &&
 	       (!line.count || printed < *line.count) &&
 	       (!line.timeout || timeLeft().count() > 0)) {
 		std::vector<ClaimEvent> events;

@@ -85,5 +85,9 @@ class Failures(rules.Failures, RulesTest):
     pass
 
 
+class Edges(rules.Edges, RulesTest):
+    pass
+
+
 class Events(rules.Events, RulesTest):
     pass

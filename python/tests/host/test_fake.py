@@ -16,6 +16,8 @@ from qkgpio.testing import FakeDevice, FakeModule, _FakeChannel
 class FakeRig(rules.Rig):
     def __init__(self, module):
         self.module = module
+        module.refuse_bias(self.UNBIASED)
+        module.no_interrupt(self.NO_INTERRUPT)
 
     def new_device(self):
         return FakeDevice(self.module)
@@ -75,6 +77,10 @@ class TestByPinAndOwner(rules.ByPinAndOwner, FakeTest):
 
 
 class TestFailures(rules.Failures, FakeTest):
+    pass
+
+
+class TestEdges(rules.Edges, FakeTest):
     pass
 
 

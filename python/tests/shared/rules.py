@@ -13,11 +13,13 @@ debugfs files do (the Rig methods below).
 import asyncio
 import contextlib
 import errno
+import select
 import selectors
 import threading
+import time
 
 import qkgpio
-from qkgpio import Direction, EventKind, Level, Pin, Reason
+from qkgpio import Bias, Direction, EdgeKind, EventKind, Level, Pin, Reason
 
 AUDIO = Pin(3, 13)
 
@@ -67,6 +69,12 @@ class Rig:
     def event_loop(self):
         """A new asyncio event loop."""
         return asyncio.new_event_loop()
+
+    # The input lines of the edge cases: one with an interrupt and bias,
+    # one whose controller sets no bias, one without an interrupt.
+    BUTTON = Pin(4, 8)
+    UNBIASED = Pin(4, 24)
+    NO_INTERRUPT = Pin(4, 16)
 
 
 class SharingAndRefusals:
@@ -470,3 +478,155 @@ class Events:
 
 CASES = (SharingAndRefusals, Lines, StaleHandles, ScopeRule, ByPinAndOwner,
          Failures, Events)
+
+
+class Edges:
+    """Edge watches on a claimed input line, and bias."""
+
+    def claimed_input(self, owner="button"):
+        claim = self.device.claim(self.rig.BUTTON, owner)
+        # The end of a with block: quiet for a claim already ended.
+        self.addCleanup(claim.__exit__, None, None, None)
+        claim.set_direction(Direction.INPUT)
+        self.rig.pull(self.rig.BUTTON, Level.LOW)
+        return claim
+
+    def test_each_change_of_an_input_is_an_edge_in_order(self):
+        claim = self.claimed_input()
+        both = claim.edges(timeout=5)
+        self.addCleanup(both.close)
+        rising = claim.edges("rising", queue_size=8)
+        self.addCleanup(rising.close)
+        before = time.monotonic_ns()
+        seen = []
+        # An edge's kind is the level read after it: each is read before
+        # the next is made.
+        for level in (Level.HIGH, Level.LOW, Level.HIGH):
+            self.rig.pull(self.rig.BUTTON, level)
+            seen.append(both.read(5))
+        after = time.monotonic_ns()
+        self.assertEqual([(e.kind, e.seqno, e.handle, e.lost) for e in seen],
+                         [(EdgeKind.RISING, 1, claim.handle, 0),
+                          (EdgeKind.FALLING, 2, claim.handle, 0),
+                          (EdgeKind.RISING, 3, claim.handle, 0)])
+        stamps = [e.timestamp_ns for e in seen]
+        self.assertEqual(stamps, sorted(stamps))
+        self.assertTrue(before <= stamps[0] and stamps[-1] <= after)
+        lines = [e.line_seqno for e in seen]
+        self.assertEqual(lines, list(range(lines[0], lines[0] + 3)))
+        risen = [rising.read(5), rising.read(5)]
+        self.assertEqual([(e.kind, e.seqno, e.line_seqno) for e in risen],
+                         [(EdgeKind.RISING, 1, lines[0]),
+                          (EdgeKind.RISING, 2, lines[2])])
+        self.assertIsNone(rising.read(0))
+
+    def test_a_full_queue_drops_its_oldest_and_the_gap_counts_them(self):
+        claim = self.claimed_input()
+        with claim.edges(queue_size=2) as stream, claim.edges() as probe:
+            # Each edge reaches every watch at once: once the probe has
+            # read it, the small queue has seen it too.
+            seqnos = []
+            for level in (1, 0, 1, 0, 1):
+                self.rig.pull(self.rig.BUTTON, level)
+                seqnos.append(probe.read(5).seqno)
+            self.assertEqual(seqnos, [1, 2, 3, 4, 5])
+            events = stream.read_events()
+        self.assertEqual([(e.kind, e.seqno, e.lost) for e in events],
+                         [(EdgeKind.FALLING, 4, 3), (EdgeKind.RISING, 5, 0)])
+        self.assertEqual(stream.lost, 3)
+
+    def test_the_claims_end_is_the_last_event_then_the_end(self):
+        for end in ("cancel", "clear"):
+            with self.subTest(end=end):
+                claim = self.claimed_input()
+                stream = claim.edges(timeout=5)
+                self.addCleanup(stream.close)
+                self.rig.pull(self.rig.BUTTON, Level.HIGH)
+                self.assertIs(stream.read(5).kind, EdgeKind.RISING)
+                if end == "cancel":
+                    claim.cancel()
+                else:
+                    self.rig.new_device().clear()
+                self.assertEqual([(e.kind, e.seqno) for e in stream],
+                                 [(EdgeKind.CLAIM_ENDED, 2)])
+                self.assertTrue(stream.ended)
+                self.assertIsNone(stream.read(0))
+                self.assertFalse(self.rig.requested(self.rig.BUTTON))
+
+    def test_what_a_watch_refuses_is_told_apart(self):
+        claim = self.claimed_input()
+        joined = self.rig.new_device().claim(self.rig.BUTTON, "button")
+        output = self.device.claim(AUDIO, "amp")
+        self.addCleanup(output.cancel)
+        output.set_direction(Direction.OUTPUT, Level.LOW)
+        silent = self.device.claim(self.rig.NO_INTERRUPT, "button")
+        self.addCleanup(silent.cancel)
+        silent.set_direction(Direction.INPUT)
+        watches = [claim.edges() for _ in range(15)]
+        for watch in watches:
+            self.addCleanup(watch.close)
+        cases = [
+            (lambda: joined.edges(debounce=0.001), Reason.DEBOUNCE_IN_USE,
+             errno.EBUSY),
+            (joined.edges, None, 0),
+            (joined.edges, Reason.TOO_MANY_WATCHES, errno.ENOSPC),
+            (output.edges, Reason.LINE_IS_OUTPUT, errno.EBUSY),
+            (silent.edges, Reason.NO_INTERRUPT, errno.ENXIO),
+        ]
+        for call, reason, error in cases:
+            with self.subTest(reason=reason):
+                if reason is None:
+                    watches.append(call())
+                    continue
+                with self.assertRaises(qkgpio.Refused) as refused:
+                    call()
+                self.assertIs(refused.exception.reason, reason)
+                self.assertEqual(refused.exception.errno, error)
+        watches.pop().close()
+        joined.edges().close()
+        claim.cancel()
+        with self.assertRaises(qkgpio.Refused) as stale:
+            joined.edges()
+        self.assertIs(stale.exception.reason, Reason.NO_SUCH_CLAIM)
+        self.assertEqual(stale.exception.errno, errno.ENOENT)
+
+    def test_a_watched_line_stays_an_input(self):
+        claim = self.claimed_input()
+        with claim.edges():
+            with self.assertRaises(qkgpio.Refused):
+                claim.set_direction(Direction.OUTPUT, Level.HIGH)
+            self.assertEqual(self.rig.line(self.rig.BUTTON)[0],
+                             Direction.INPUT)
+        claim.set_direction(Direction.OUTPUT, Level.HIGH)
+        self.assertEqual(self.rig.line(self.rig.BUTTON),
+                         (Direction.OUTPUT, Level.HIGH))
+
+    def test_the_stream_waits_in_select_and_asyncio(self):
+        claim = self.claimed_input()
+        with claim.edges() as stream:
+            self.rig.pull(self.rig.BUTTON, Level.HIGH)
+            readable, _, _ = select.select([stream], [], [], 5)
+            self.assertEqual(readable, [stream])
+            self.assertEqual([e.kind for e in stream.read_events()],
+                             [EdgeKind.RISING])
+
+            loop = self.rig.event_loop()
+            self.addCleanup(loop.close)
+            arrived = loop.create_future()
+            loop.add_reader(stream.fileno(), lambda: arrived.done()
+                            or arrived.set_result(stream.read_events()))
+            loop.call_soon(self.rig.pull, self.rig.BUTTON, Level.LOW)
+            events = loop.run_until_complete(asyncio.wait_for(arrived, 5))
+            loop.remove_reader(stream.fileno())
+            self.assertEqual([e.kind for e in events], [EdgeKind.FALLING])
+
+    def test_bias_is_set_or_refused_leaving_the_line_as_it_was(self):
+        claim = self.claimed_input()
+        for bias in ("pull-up", Bias.PULL_DOWN, "disabled", Bias.AS_IS):
+            claim.set_bias(bias)
+        unbiased = self.device.claim(self.rig.UNBIASED, "button")
+        self.addCleanup(unbiased.cancel)
+        with self.assertRaises(qkgpio.Refused) as refused:
+            unbiased.set_bias("pull-up")
+        self.assertIs(refused.exception.reason, Reason.BIAS_NOT_SUPPORTED)
+        self.assertEqual(refused.exception.errno, errno.EOPNOTSUPP)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "qkgpio/device.hpp"
+#include "qkgpio/edge_watch.hpp"
 #include "qkgpio/export.hpp"
 #include "qkgpio/line.hpp"
 #include "qkgpio/pin.hpp"
@@ -66,6 +67,16 @@ public:
 	// mode).
 	QKGPIO_API std::uint32_t readGroup() const;
 	QKGPIO_API void writeGroup(std::uint32_t value) const;
+
+	// Edge events of the line, which must be an input, until the claim
+	// ends: see EdgeWatch. Options out of their range throw
+	// std::invalid_argument; refusals throw Error, as
+	// Device::watchEdges() does.
+	[[nodiscard]] QKGPIO_API EdgeWatch
+	watchEdges(const EdgeWatchOptions &options = {}) const;
+	// Sets the line's bias; Errc::biasNotSupported when its controller
+	// cannot, and the line is left as it was.
+	QKGPIO_API void setBias(Bias bias) const;
 
 private:
 	friend class Device;

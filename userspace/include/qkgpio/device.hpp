@@ -18,10 +18,12 @@
 // The module's request record, defined in <qk_gpio.h>, which
 // qkgpio/raw.hpp includes for the callers of Device::request().
 struct GpioRequestInfo;
+struct GpioWatchRequest;
 
 namespace qkgpio {
 
 class Claim;
+class EdgeWatch;
 
 // What destroying a Claim object does to the claim. Claims are shared: a
 // request of a pin under the owner name (letter case ignored) of a claim
@@ -157,6 +159,19 @@ public:
 	// 4 for any count above 4).
 	QKGPIO_API void sendAmplifierPulses(std::uint32_t handle,
 					    std::uint32_t count) const;
+	// QK_GPIO_WATCH_EDGES with the caller's whole record, sent as it is
+	// and copied back: the watch of the descriptor that it answers.
+	// Refusals throw Error with the code of the module's errno (EINVAL
+	// invalidSettings, ENOENT noSuchClaim, EBUSY lineIsOutput (or
+	// debounceInUse: the line is watched with another debounce period,
+	// which every watch of a line shares), ENXIO noInterrupt, ENOSPC tooManyWatches, ENOMEM and EFAULT
+	// moduleFailure; EPERM unknownCommand: a module older than the
+	// command).
+	[[nodiscard]] QKGPIO_API EdgeWatch
+	watchEdges(GpioWatchRequest &request) const;
+	// QK_GPIO_BIAS_SET; EOPNOTSUPP (a controller that cannot, and the
+	// line left as it was) throws Error with Errc::biasNotSupported.
+	QKGPIO_API void setBias(std::uint32_t handle, Bias bias) const;
 
 private:
 	friend class Claim;
@@ -171,6 +186,9 @@ private:
 					int error) const;
 	[[noreturn]] void refuseHandle(unsigned long code,
 				       std::uint32_t handle, int error) const;
+	[[noreturn]] void refuseEdgeCommand(unsigned long code,
+					    std::uint32_t handle,
+					    int error) const;
 
 	std::shared_ptr<DeviceBackend> file_;
 };

@@ -30,6 +30,22 @@ enum class Errc {
 	moduleFailure,
 	// Refused, and the listing cannot say why (it could not be read).
 	refused,
+	// Edges are watched on an input only; the line is an output.
+	lineIsOutput,
+	// The line's controller gives no interrupt for it: no edge events.
+	noInterrupt,
+	// The claim has as many edge watches as it may have.
+	tooManyWatches,
+	// The line's controller cannot set the bias asked for.
+	biasNotSupported,
+	// The module refused the command's settings (edges, debounce, queue
+	// size, bias value).
+	invalidSettings,
+	// The module does not know the command: it predates it.
+	unknownCommand,
+	// The line is watched with another debounce period: the watches of
+	// a line share one.
+	debounceInUse,
 };
 
 QKGPIO_API const std::error_category &category() noexcept;

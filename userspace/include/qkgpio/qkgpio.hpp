@@ -9,6 +9,8 @@
 #include "qkgpio/claim_info.hpp"
 #include "qkgpio/claim_watcher.hpp"
 #include "qkgpio/device.hpp"
+#include "qkgpio/edge_event.hpp"
+#include "qkgpio/edge_watch.hpp"
 #include "qkgpio/error.hpp"
 #include "qkgpio/line.hpp"
 #include "qkgpio/pin.hpp"
