@@ -16,7 +16,7 @@
 #include "edge_stream.hpp"
 #include "figures.hpp"
 #include "gpio_chip.hpp"
-#include "tests/board/support/board_gpio.hpp"
+#include "support/board_gpio.hpp"
 
 namespace bench {
 namespace {
