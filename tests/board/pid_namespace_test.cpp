@@ -73,7 +73,8 @@ bool writeAll(int fd, const std::string &text)
 class PidNamespace : public BoardTest {
 protected:
 	// The container's first process: mounts its own proc, claims, and
-	// sends what it reads, then waits for the parent to have read too.
+	// sends what it reads, then waits for the parent to have read too
+	// (the parent closes its end of @go).
 	[[noreturn]] void container(int out, int go)
 	{
 		char byte;
@@ -88,7 +89,7 @@ protected:
 					   presentRecords()))
 			::_exit(5);
 		::close(out);
-		::_exit(::read(go, &byte, 1) == 1 ? 0 : 6);
+		::_exit(::read(go, &byte, 1) == 0 ? 0 : 6);
 	}
 };
 
@@ -104,11 +105,19 @@ TEST_F(PidNamespace, AContainerSeesItsOwnIdsAndZeroForTheHost)
 	ASSERT_GE(starter, 0);
 	if (starter == 0) {
 		// Its children are in the new namespace; it stays outside.
+		::close(out[0]);
+		::close(go[1]);
+		::close(report[0]);
 		if (::unshare(CLONE_NEWPID | CLONE_NEWNS))
 			::_exit(errno == EINVAL ? noPidNamespaces : 2);
 		const pid_t first = ::fork();
-		if (first == 0)
+		if (first == 0) {
+			::close(report[1]);
 			container(out[1], go[0]);
+		}
+		// Only the container holds these: the parent sees its end.
+		::close(out[1]);
+		::close(go[0]);
 		const std::string global = std::to_string(first);
 		int status = 0;
 		if (first < 0 || !writeAll(report[1], global) ||
@@ -127,7 +136,9 @@ TEST_F(PidNamespace, AContainerSeesItsOwnIdsAndZeroForTheHost)
 	const ssize_t got = ::read(report[0], buffer, sizeof(buffer));
 	const std::string first(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
 	const std::string outside = readAll(listingPath);
-	EXPECT_EQ(::write(go[1], "g", 1), 1);
+	::close(go[1]);
+	::close(out[0]);
+	::close(report[0]);
 	int status = 0;
 	ASSERT_EQ(::waitpid(starter, &status, 0), starter);
 	ASSERT_TRUE(WIFEXITED(status));
