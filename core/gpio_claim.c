@@ -23,11 +23,13 @@
 #include <linux/lockdep.h>
 #include <linux/mm.h>
 #include <linux/mutex.h>
+#include <linux/pid.h>
 #include <linux/printk.h>
 #include <linux/sched.h>
 #include <linux/slab.h>
 #include <linux/workqueue.h>
 #include "gpio_claim.h"
+#include "gpio_claim_list.h"
 #include "gpio_demux.h"
 #include "gpio_pin.h"
 #include "gpio_readers.h"
@@ -259,6 +261,8 @@ static int GpioClaim_make(struct GpioRequestInfo *req, int isKernel)
 
 	node->claim.tgid = task_tgid_nr(current);
 	node->claim.pid = task_pid_nr(current);
+	node->claim.tgidRef = get_task_pid(current, PIDTYPE_TGID);
+	node->claim.pidRef = get_task_pid(current, PIDTYPE_PID);
 	get_task_comm(node->claim.process, current);
 	node->claim.isKernel = isKernel;
 	node->claim.req = *req;
@@ -271,6 +275,8 @@ static int GpioClaim_make(struct GpioRequestInfo *req, int isKernel)
 	return 0;
 
 err_free_node:
+	put_pid(node->claim.tgidRef);
+	put_pid(node->claim.pidRef);
 	kfree(node);
 err_free_line:
 	printk(KERN_DEFAULT "at QkGpioApi_request() kmalloc Failed: GPIO%d_%d!\n",
@@ -442,22 +448,29 @@ int GpioClaim_present(struct GpioClaimSubscriber *subscriber)
 
 /*
  * Takes the claims standing, then the synced record, in order, under the
- * registry lock: counts them all, and keeps those it has room for.
+ * registry lock: counts them all, and keeps those it has room for, with
+ * the ids as the reader's PID namespace sees them.
  */
 static void GpioClaim_collectOne(struct GpioClaimSubscriber *collector,
 				 const struct GpioClaimEvent *event)
 {
 	struct GpioClaimStanding *standing =
 		container_of(collector, struct GpioClaimStanding, collector);
+	struct GpioClaimEvent *record;
 
-	if (standing->count < standing->room)
-		standing->records[standing->count] = *event;
+	if (standing->count < standing->room) {
+		record = &standing->records[standing->count];
+		*record = *event;
+		GpioClaimList_translateIds(&record->claim, standing->ns);
+	}
 	standing->count++;
 }
 
 /**
  * GpioClaim_collect() - copy the claims as they stand
  * @standing: receives the records; free them with kvfree()
+ * @ns: the reader's PID namespace: the records give the ids as it sees
+ *	them, 0 for a task outside it
  *
  * Collects into room for the claims counted now, and again into more room
  * when claims came meanwhile. Each claim holds a line, so that ends. The
@@ -467,12 +480,14 @@ static void GpioClaim_collectOne(struct GpioClaimSubscriber *collector,
  * Return: 0; -ENOMEM if no memory was left; -EINTR if the caller was
  * killed while it waited.
  */
-int GpioClaim_collect(struct GpioClaimStanding *standing)
+int GpioClaim_collect(struct GpioClaimStanding *standing,
+		      struct pid_namespace *ns)
 {
 	unsigned int room = GpioRequestMgr_claimCount() + 1;
 	int res;
 
 	standing->collector.notify = GpioClaim_collectOne;
+	standing->ns = ns;
 	for (;;) {
 		standing->records = kvmalloc_array(room,
 						   sizeof(*standing->records),

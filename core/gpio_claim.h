@@ -9,6 +9,8 @@
 #include <linux/types.h>
 #include "gpio_request_mgr.h"
 
+struct pid_namespace;
+
 /**
  * struct GpioClaimStanding - the claims as they stood at one moment
  * @collector: takes them from GpioClaim_present()
@@ -16,12 +18,15 @@
  *	record
  * @room: the records that @records has room for
  * @count: the records in @records
+ * @ns: the reader's PID namespace, which the records' ids are given in;
+ *	they hold no references
  */
 struct GpioClaimStanding {
 	struct GpioClaimSubscriber collector;
 	struct GpioClaimEvent *records;
 	unsigned int room;
 	unsigned int count;
+	struct pid_namespace *ns;
 };
 
 int GpioClaim_request(struct GpioRequestInfo *req, int isKernel);
@@ -32,7 +37,8 @@ void GpioClaim_clear(void);
 void GpioClaim_forgetAll(void);
 void GpioClaim_destroy(void);
 int GpioClaim_present(struct GpioClaimSubscriber *subscriber);
-int GpioClaim_collect(struct GpioClaimStanding *standing);
+int GpioClaim_collect(struct GpioClaimStanding *standing,
+		      struct pid_namespace *ns);
 void GpioClaim_flushRetires(void);
 
 #endif /* QK_GPIO_CLAIM_H */

@@ -26,7 +26,10 @@
  *
  * (one line), the claim's fields as the listing gives them, but ended;
  * synced and lost records carry no claim: "seq=5 event=synced", "seq=10
- * event=lost count=4".
+ * event=lost count=4". As in the listing, the ids are given as the PID
+ * namespace of the proc mount the file was opened through sees them, 0
+ * for a task outside it. So the ring keeps references to the requesting
+ * tasks' pids, and a reader translates them as it takes a record.
  */
 #include <linux/errno.h>
 #include <linux/kernel.h>
@@ -34,6 +37,7 @@
 #include <linux/math64.h>
 #include <linux/mm.h>
 #include <linux/mutex.h>
+#include <linux/pid.h>
 #include <linux/poll.h>
 #include <linux/slab.h>
 #include <linux/spinlock.h>
@@ -70,34 +74,110 @@ static struct GpioClaimEvent GpioClaimEvents_ring[GPIO_CLAIM_EVENTS_KEPT];
 /* The newest change kept: every change from an open reader's start on. */
 static u64 GpioClaimEvents_newest;
 static unsigned int GpioClaimEvents_readers;
+/*
+ * The pid references that the ring let go of, for the flush after the
+ * change to put: put_pid() may free, which must not happen under a raw
+ * spinlock on PREEMPT_RT. Every change and its flush come under the claims
+ * lock, and one section changes no more claims than there are lines, so
+ * that room for two references per kept change is never short.
+ */
+static struct pid *GpioClaimEvents_stale[2 * GPIO_CLAIM_EVENTS_KEPT];
+static unsigned int GpioClaimEvents_staleCount;
+
+/* The references put per section of the ring lock. */
+#define GPIO_CLAIM_EVENTS_PUT_BATCH	16
+
+/* Under the ring lock: leaves a reference for the next flush to put. */
+static void GpioClaimEvents_letGo(struct pid *ref)
+{
+	lockdep_assert_held(&GpioClaimEvents_lock);
+
+	if (!ref)
+		return;
+	/* Never short, as said above; a reference kept is only memory. */
+	if (WARN_ON_ONCE(GpioClaimEvents_staleCount ==
+			 ARRAY_SIZE(GpioClaimEvents_stale)))
+		return;
+	GpioClaimEvents_stale[GpioClaimEvents_staleCount++] = ref;
+}
+
+/* Under the ring lock: a kept change's references go to the stale ones. */
+static void GpioClaimEvents_letGoClaim(struct GpioClaim *claim)
+{
+	GpioClaimEvents_letGo(claim->tgidRef);
+	GpioClaimEvents_letGo(claim->pidRef);
+	claim->tgidRef = NULL;
+	claim->pidRef = NULL;
+}
+
+/*
+ * Puts the references the ring let go of, a batch per section of the ring
+ * lock; with @emptyRing, also those of the kept changes, for as long as no
+ * reader is open, who could still read them. May sleep.
+ */
+static void GpioClaimEvents_putStale(bool emptyRing)
+{
+	struct pid *batch[GPIO_CLAIM_EVENTS_PUT_BATCH];
+	unsigned int slot = 0;
+	unsigned long flags;
+	unsigned int count, i;
+
+	do {
+		raw_spin_lock_irqsave(&GpioClaimEvents_lock, flags);
+		if (emptyRing && !GpioClaimEvents_readers) {
+			for (; slot < GPIO_CLAIM_EVENTS_KEPT &&
+			       GpioClaimEvents_staleCount + 2 <=
+				       GPIO_CLAIM_EVENTS_PUT_BATCH;
+			     slot++)
+				GpioClaimEvents_letGoClaim(
+					&GpioClaimEvents_ring[slot].claim);
+		}
+		for (count = 0; count < ARRAY_SIZE(batch) &&
+				GpioClaimEvents_staleCount;
+		     count++)
+			batch[count] =
+				GpioClaimEvents_stale[--GpioClaimEvents_staleCount];
+		raw_spin_unlock_irqrestore(&GpioClaimEvents_lock, flags);
+		for (i = 0; i < count; i++)
+			put_pid(batch[i]);
+	} while (count);
+}
 /* Readers and pollers waiting for a change. */
 static DECLARE_WAIT_QUEUE_HEAD(GpioClaimEvents_wait);
 
 /*
- * Keeps a change while a reader is open; the record store calls it under
- * the registry lock.
+ * Keeps a change while a reader is open, with references of its own to the
+ * requesting task's pids; the record store calls it under the registry
+ * lock, while the record stands.
  */
 static void GpioClaimEvents_keep(struct GpioClaimSubscriber __always_unused *keeper,
 				 const struct GpioClaimEvent *event)
 {
+	struct GpioClaimEvent *kept;
 	unsigned long flags;
 
 	raw_spin_lock_irqsave(&GpioClaimEvents_lock, flags);
 	if (GpioClaimEvents_readers) {
-		GpioClaimEvents_ring[event->seq % GPIO_CLAIM_EVENTS_KEPT] =
-			*event;
+		kept = &GpioClaimEvents_ring[event->seq %
+					     GPIO_CLAIM_EVENTS_KEPT];
+		GpioClaimEvents_letGoClaim(&kept->claim);
+		*kept = *event;
+		get_pid(kept->claim.tgidRef);
+		get_pid(kept->claim.pidRef);
 		GpioClaimEvents_newest = event->seq;
 	}
 	raw_spin_unlock_irqrestore(&GpioClaimEvents_lock, flags);
 }
 
 /*
- * Wakes the readers for the changes kept; the record store calls it once
- * the registry lock is dropped. The wait queue wakes its waiters a few
- * dozen at a time, with interrupts masked only for each few.
+ * Puts the references that the changes kept let go of and wakes the
+ * readers for them; the record store calls it once the registry lock is
+ * dropped. The wait queue wakes its waiters a few dozen at a time, with
+ * interrupts masked only for each few.
  */
 static void GpioClaimEvents_wake(struct GpioClaimSubscriber __always_unused *keeper)
 {
+	GpioClaimEvents_putStale(false);
 	if (wq_has_sleeper(&GpioClaimEvents_wait))
 		wake_up_interruptible_poll(&GpioClaimEvents_wait,
 					   EPOLLIN | EPOLLRDNORM);
@@ -119,11 +199,13 @@ void GpioClaimEvents_init(void)
 /**
  * GpioClaimEvents_exit() - take no more changes, at unload
  *
- * No watch may be open.
+ * No watch may be open. Puts the references the ring still holds. May
+ * sleep.
  */
 void GpioClaimEvents_exit(void)
 {
 	GpioClaimFeed_disconnect();
+	GpioClaimEvents_putStale(true);
 }
 
 /**
@@ -139,6 +221,8 @@ wait_queue_head_t *GpioClaimEvents_waitQueue(void)
 /**
  * GpioClaimEvents_open() - start reading the events
  * @pWatch: receives the watch
+ * @ns: the reader's PID namespace: the records give the ids as it sees
+ *	them, 0 for a task outside it; it must outlive the watch
  *
  * The watch starts with the claims as they stand, then every change after
  * them. Its memory, sized to the claims standing, is charged to the
@@ -148,7 +232,8 @@ wait_queue_head_t *GpioClaimEvents_waitQueue(void)
  * Return: 0; -ENOMEM if no memory was left; -EINTR if the caller was
  * killed while it waited.
  */
-int GpioClaimEvents_open(struct GpioClaimWatch **pWatch)
+int GpioClaimEvents_open(struct GpioClaimWatch **pWatch,
+			 struct pid_namespace *ns)
 {
 	struct GpioClaimWatch *watch;
 	unsigned long flags;
@@ -158,13 +243,14 @@ int GpioClaimEvents_open(struct GpioClaimWatch **pWatch)
 	if (!watch)
 		return -ENOMEM;
 	mutex_init(&watch->readLock);
+	watch->ns = ns;
 
 	/* Counted first: the changes after the claims collected are kept. */
 	raw_spin_lock_irqsave(&GpioClaimEvents_lock, flags);
 	GpioClaimEvents_readers++;
 	raw_spin_unlock_irqrestore(&GpioClaimEvents_lock, flags);
 
-	res = GpioClaim_collect(&watch->standing);
+	res = GpioClaim_collect(&watch->standing, ns);
 	if (res) {
 		GpioClaimEvents_close(watch);
 		return res;
@@ -178,14 +264,21 @@ int GpioClaimEvents_open(struct GpioClaimWatch **pWatch)
 /**
  * GpioClaimEvents_close() - stop reading and free the watch
  * @watch: the watch; nobody may read it any more
+ *
+ * The last reader to close puts the ring's references, so that no exited
+ * task's pid or PID namespace stays for a reader that may never come. May
+ * sleep.
  */
 void GpioClaimEvents_close(struct GpioClaimWatch *watch)
 {
 	unsigned long flags;
+	bool last;
 
 	raw_spin_lock_irqsave(&GpioClaimEvents_lock, flags);
-	GpioClaimEvents_readers--;
+	last = !--GpioClaimEvents_readers;
 	raw_spin_unlock_irqrestore(&GpioClaimEvents_lock, flags);
+	if (last)
+		GpioClaimEvents_putStale(true);
 
 	kvfree(watch->standing.records);
 	mutex_destroy(&watch->readLock);
@@ -245,9 +338,9 @@ static size_t GpioClaimEvents_format(char *line,
 }
 
 /*
- * The watch's next record: its own while it has any, then the ring's; a
- * lost record when the ring no longer has the next change. NULL when
- * there is none yet.
+ * The watch's next record: its own while it has any, then the ring's, with
+ * the ids as the watch's namespace sees them; a lost record when the ring
+ * no longer has the next change. NULL when there is none yet.
  */
 static const struct GpioClaimEvent *
 GpioClaimEvents_peek(struct GpioClaimWatch *watch, struct GpioClaimEvent *event)
@@ -272,6 +365,7 @@ GpioClaimEvents_peek(struct GpioClaimWatch *watch, struct GpioClaimEvent *event)
 	} else {
 		*event = GpioClaimEvents_ring[watch->next %
 					      GPIO_CLAIM_EVENTS_KEPT];
+		GpioClaimList_translateIds(&event->claim, watch->ns);
 	}
 	raw_spin_unlock_irqrestore(&GpioClaimEvents_lock, flags);
 	return event;

@@ -12,6 +12,8 @@
 #include <linux/wait.h>
 #include "gpio_claim.h"
 
+struct pid_namespace;
+
 /* The changes kept for the readers: a reader this far behind loses some. */
 #define GPIO_CLAIM_EVENTS_KEPT		512
 /* The longest line a record reads as. */
@@ -25,11 +27,12 @@
  * @next: the number of the next change to read
  * @readLock: one reader at a time reads the watch
  * @line: the line being read, formatted
+ * @ns: the reader's PID namespace, which the records give the ids in
  *
  * @standing's count is written at open only, before anyone reads the
  * watch. @presentRead and @next, the watch's place, are
  * written under both @readLock and the ring lock and read under either.
- * The rest is protected by @readLock.
+ * @ns is written at open only. The rest is protected by @readLock.
  */
 struct GpioClaimWatch {
 	struct GpioClaimStanding standing;
@@ -37,13 +40,15 @@ struct GpioClaimWatch {
 	u64 next;
 	struct mutex readLock;
 	char line[GPIO_CLAIM_EVENT_LINE_MAX];
+	struct pid_namespace *ns;
 };
 
 void GpioClaimEvents_init(void);
 void GpioClaimEvents_exit(void);
 wait_queue_head_t *GpioClaimEvents_waitQueue(void);
 
-int GpioClaimEvents_open(struct GpioClaimWatch **pWatch);
+int GpioClaimEvents_open(struct GpioClaimWatch **pWatch,
+			 struct pid_namespace *ns);
 void GpioClaimEvents_close(struct GpioClaimWatch *watch);
 bool GpioClaimEvents_ready(struct GpioClaimWatch *watch);
 ssize_t GpioClaimEvents_read(struct GpioClaimWatch *watch, char __user *buf,

@@ -12,11 +12,14 @@
  *
  * The text is made from one copy of the claims, taken as a new watch
  * takes them, so that it shows the claims as they stood at one moment,
- * however it is read.
+ * however it is read. The ids are given as the PID namespace of the proc
+ * mount it is read through sees them, 0 for a task outside it, as
+ * /proc/PID gives them; the log keeps those of the initial namespace.
  */
 #include <linux/errno.h>
 #include <linux/kernel.h>
 #include <linux/mm.h>
+#include <linux/pid.h>
 #include <linux/seq_file.h>
 #include "gpio_claim.h"
 #include "gpio_claim_list.h"
@@ -25,6 +28,25 @@
 
 /* What most lines take: names without escapes. */
 #define GPIO_CLAIM_LIST_LINE_TYPICAL	128
+
+/**
+ * GpioClaimList_translateIds() - give a copy's ids as a namespace sees them
+ * @copy: a copy of a claim, whose references are still valid: taken under
+ *	the registry lock while its record stands, or holding its own
+ * @ns: the reader's PID namespace
+ *
+ * The ids become those that @ns gives the requesting task, 0 if the task
+ * is outside it; the copy keeps no references. Takes no lock and does not
+ * sleep, so that it runs under the raw spinlocks.
+ */
+void GpioClaimList_translateIds(struct GpioClaim *copy,
+				struct pid_namespace *ns)
+{
+	copy->tgid = pid_nr_ns(copy->tgidRef, ns);
+	copy->pid = pid_nr_ns(copy->pidRef, ns);
+	copy->tgidRef = NULL;
+	copy->pidRef = NULL;
+}
 
 /**
  * GpioClaimList_formatClaim() - write a claim's fields as the listing does
@@ -67,7 +89,7 @@ size_t GpioClaimList_bufferSize(void)
 
 /**
  * GpioClaimList_show() - write the listing as the claims stand now
- * @m: the listing's text
+ * @m: the listing's text; its private data is the reader's PID namespace
  * @v: unused
  *
  * A claim whose last hold was put, waiting for its retire, is listed
@@ -85,7 +107,7 @@ int GpioClaimList_show(struct seq_file *m, void __always_unused *v)
 	unsigned int i;
 	int res;
 
-	res = GpioClaim_collect(&standing);
+	res = GpioClaim_collect(&standing, m->private);
 	if (res)
 		return res;
 

@@ -10,6 +10,10 @@
 /* The longest line: two names of which every byte is escaped, and ids. */
 #define GPIO_CLAIM_LIST_LINE_MAX	320
 
+struct pid_namespace;
+
+void GpioClaimList_translateIds(struct GpioClaim *copy,
+				struct pid_namespace *ns);
 size_t GpioClaimList_formatClaim(char *buf, size_t size,
 				 const struct GpioClaim *claim);
 size_t GpioClaimList_bufferSize(void);

@@ -20,6 +20,7 @@
 #include <linux/list.h>
 #include <linux/lockdep.h>
 #include <linux/mm.h>
+#include <linux/pid.h>
 #include <linux/rcupdate.h>
 #include <linux/refcount.h>
 #include <linux/slab.h>
@@ -471,6 +472,9 @@ void GpioRequestMgr_remove(struct GpioRequestNode *node,
 		raw_spin_unlock_irqrestore(&GpioRequestMgr_lock, flags);
 		GpioClaimFeed_flush();
 	}
+	/* The ring of the events took references of its own. */
+	put_pid(node->claim.tgidRef);
+	put_pid(node->claim.pidRef);
 	kfree_rcu(node, rcu);
 }
 

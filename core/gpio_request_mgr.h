@@ -23,18 +23,27 @@ struct gpio_desc;
  * struct GpioClaim - what a claim keeps of its request
  * @req: the caller's request as it stood when the claim was made; carries
  *	the claim's handle and a zero-terminated owner name
- * @tgid: thread-group id of the requesting task
- * @pid: id of the requesting task
+ * @tgid: thread-group id of the requesting task, in the initial PID
+ *	namespace, as the log gives it
+ * @pid: id of the requesting task, likewise
+ * @tgidRef: the requesting task's thread group, for a reader in another
+ *	PID namespace
+ * @pidRef: the requesting task, likewise
  * @process: command name of the requesting task
  * @isKernel: caller kind passed to the request
  *
  * A plain value: the store copies it out under its lock for the dumps, the
  * listing and the changes, which are written after the lock is dropped.
+ * @tgidRef and @pidRef are the record's references: a copy reads them only
+ * under the registry lock while the record stands, or holds references of
+ * its own (see GpioClaim_translateIds()).
  */
 struct GpioClaim {
 	struct GpioRequestInfo req;
 	s32 tgid;
 	s32 pid;
+	struct pid *tgidRef;
+	struct pid *pidRef;
 	char process[TASK_COMM_LEN];
 	int isKernel;
 };

@@ -12,6 +12,7 @@
 #include <linux/errno.h>
 #include <linux/fs.h>
 #include <linux/module.h>
+#include <linux/pid_namespace.h>
 #include <linux/poll.h>
 #include <linux/proc_fs.h>
 #include <linux/seq_file.h>
@@ -34,10 +35,20 @@ static struct proc_dir_entry *qk_gpio_proc_dir;
  */
 static bool qk_gpio_proc_events_opening;
 
-static int qk_gpio_proc_claims_open(struct inode __always_unused *inode,
-				    struct file *file)
+/*
+ * The PID namespace of the proc mount that a file was opened through: the
+ * listing and the events give ids as it sees them. It lives as long as the
+ * mount's superblock, which an open file holds.
+ */
+static struct pid_namespace *qk_gpio_proc_pid_ns(struct inode *inode)
 {
-	return single_open_size(file, GpioClaimList_show, NULL,
+	return proc_pid_ns(inode->i_sb);
+}
+
+static int qk_gpio_proc_claims_open(struct inode *inode, struct file *file)
+{
+	return single_open_size(file, GpioClaimList_show,
+				qk_gpio_proc_pid_ns(inode),
 				GpioClaimList_bufferSize());
 }
 
@@ -61,7 +72,7 @@ static int qk_gpio_proc_events_open(struct inode *inode, struct file *file)
 	if (!smp_load_acquire(&qk_gpio_proc_events_opening) ||
 	    !try_module_get(THIS_MODULE))
 		return -ENODEV;
-	res = GpioClaimEvents_open(&watch);
+	res = GpioClaimEvents_open(&watch, qk_gpio_proc_pid_ns(inode));
 	if (res) {
 		module_put(THIS_MODULE);
 		return res;

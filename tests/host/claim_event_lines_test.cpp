@@ -58,7 +58,7 @@ protected:
 	Watch open()
 	{
 		GpioClaimWatch *opened = nullptr;
-		EXPECT_EQ(GpioClaimEvents_open(&opened), 0);
+		EXPECT_EQ(GpioClaimEvents_open(&opened, &init_pid_ns), 0);
 		Watch watch(opened);
 		EXPECT_TRUE(watch);
 		return watch;

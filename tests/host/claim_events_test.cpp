@@ -42,7 +42,7 @@ void kill(task_struct *task)
 /* An open watch, closed at the end of the test. */
 class Watch {
 public:
-	Watch() { EXPECT_EQ(GpioClaimEvents_open(&watch_), 0); }
+	Watch() { EXPECT_EQ(GpioClaimEvents_open(&watch_, &init_pid_ns), 0); }
 	~Watch()
 	{
 		if (watch_)
@@ -558,7 +558,7 @@ TEST_F(ClaimEvents, AnOpenWaitingForTheClaimsLockEndsWhenKilled)
 		std::thread opener([&] {
 			GpioClaimWatch *watch = nullptr;
 			task = qksim_current();
-			result = GpioClaimEvents_open(&watch);
+			result = GpioClaimEvents_open(&watch, &init_pid_ns);
 			EXPECT_EQ(watch, nullptr);
 		});
 		std::this_thread::sleep_for(aWhile);
@@ -655,7 +655,7 @@ TEST_F(ClaimEvents, OpenFailsCleanlyWithoutMemory)
 	for (unsigned int nth = 1; nth <= 2; nth++) {
 		GpioClaimWatch *watch = nullptr;
 		k.heap.failNth(nth);
-		EXPECT_EQ(GpioClaimEvents_open(&watch), -ENOMEM)
+		EXPECT_EQ(GpioClaimEvents_open(&watch, &init_pid_ns), -ENOMEM)
 			<< "allocation " << nth;
 		EXPECT_EQ(watch, nullptr);
 		EXPECT_EQ(k.heap.liveCount(), 0u);

@@ -25,7 +25,7 @@ protected:
 	std::string listing(int *pResult = nullptr)
 	{
 		std::string buf(64 * 1024, '\0');
-		seq_file m = { buf.data(), buf.size(), 0 };
+		seq_file m = { buf.data(), buf.size(), 0, &init_pid_ns };
 
 		const int result = GpioClaimList_show(&m, nullptr);
 		if (pResult)

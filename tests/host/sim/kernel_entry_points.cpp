@@ -15,6 +15,7 @@
 #include <linux/lockdep.h>
 #include <linux/mm.h>
 #include <linux/mutex.h>
+#include <linux/pid.h>
 #include <linux/printk.h>
 #include <linux/sched.h>
 #include <linux/slab.h>
@@ -374,6 +375,29 @@ void kfree(const void *block)
 	if (block && !kernel.heap.release(block))
 		kernel.violations.add("kfree() of a block that is not "
 				      "allocated");
+}
+
+/* The tasks' pids. */
+
+struct pid *get_task_pid(struct task_struct *task, enum pid_type type)
+{
+	return get_pid(type == PIDTYPE_TGID ? task->tgid_pid :
+					      task->thread_pid);
+}
+
+void put_pid(struct pid *pid)
+{
+	auto &kernel = sim();
+
+	if (!pid)
+		return;
+	if (kernel.cpu.rawLockHeld())
+		kernel.violations.add("put_pid() with a raw spinlock held: "
+				      "the last put frees, which on "
+				      "PREEMPT_RT takes a sleeping lock");
+	/* The task keeps its own reference: a put of it is one too many. */
+	if (atomic_sub_return(1, &pid->count) < 1)
+		kernel.violations.add("put_pid() of a reference not taken");
 }
 
 void *kvmalloc(size_t size, gfp_t flags)

@@ -9,6 +9,7 @@
 
 #include <linux/build_bug.h>
 #include <linux/kernel.h>
+#include <linux/pid.h>
 #include <linux/types.h>
 
 #define TASK_COMM_LEN	16
@@ -16,10 +17,16 @@
 #define TASK_WAKEKILL		0x100
 #define TASK_KILLABLE		(TASK_WAKEKILL | TASK_UNINTERRUPTIBLE)
 
-/* @fatal_signal: a test has killed the task; killable waits end. */
+/*
+ * @thread_pid, @tgid_pid: the task's pids, whose numbers in the initial
+ * namespace are @pid and @tgid.
+ * @fatal_signal: a test has killed the task; killable waits end.
+ */
 struct task_struct {
 	pid_t pid;
 	pid_t tgid;
+	struct pid *thread_pid;
+	struct pid *tgid_pid;
 	char comm[TASK_COMM_LEN];
 	int fatal_signal;
 };

@@ -10,10 +10,19 @@
 #include <linux/compiler.h>
 #include <linux/types.h>
 
+/*
+ * @private: what single_open() was given for the show callback; C++,
+ * where the word is taken, calls it private_.
+ */
 struct seq_file {
 	char *buf;
 	size_t size;
 	size_t count;
+#ifdef __cplusplus
+	void *private_;
+#else
+	void *private;
+#endif
 };
 
 #ifdef __cplusplus
