@@ -40,6 +40,9 @@ constexpr int rounds = 5;
 // longer; the longest of 160 console lines is a little longer than one.
 constexpr double growthFactor = 20;
 constexpr double slackMicros = 1000;
+// The probe sees a stretch to one run of its timer at best: two stretches
+// that differ by less are the same to it.
+constexpr double probePeriodMicros = 100;
 
 // Requests and cancels with waiters on the events file, as an
 // unprivileged process can add them (one open file, duplicated, each
@@ -213,12 +216,12 @@ TEST_F(MaskedStretch, PrintAndUnloadDoNotGrowWithTheClaims)
 
 	// Any user may read the listing or open the events file: with every
 	// line claimed, neither masks longer than PRINT, which copies the
-	// same records a batch at a time.
+	// same records a batch at a time (as far as the probe can tell).
 	std::printf("masked stretch (us, least of %d), 160 claims: listing "
 		    "read %.0f, events open %.0f\n",
 		    rounds, all.listing, all.eventsOpen);
-	EXPECT_LE(all.listing, all.print);
-	EXPECT_LE(all.eventsOpen, all.print);
+	EXPECT_LE(all.listing, all.print + probePeriodMicros);
+	EXPECT_LE(all.eventsOpen, all.print + probePeriodMicros);
 }
 
 // A change wakes the events file's waiters once the registry lock is

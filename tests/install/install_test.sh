@@ -128,6 +128,8 @@ include/qkgpio/claim_info.hpp
 include/qkgpio/claim_watcher.hpp
 include/qkgpio/device.hpp
 include/qkgpio/device_backend.hpp
+include/qkgpio/edge_event.hpp
+include/qkgpio/edge_watch.hpp
 include/qkgpio/error.hpp
 include/qkgpio/export.hpp
 include/qkgpio/line.hpp
