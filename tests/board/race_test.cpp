@@ -103,6 +103,25 @@ struct WatchTally {
 	unsigned long readErrors = 0;
 };
 
+// Reads the watch @fd until its claim-ended record, waiting a second at
+// most for each read. Return: whether that record came.
+bool readsItsEnd(int fd, WatchTally &tally)
+{
+	for (;;) {
+		GpioEdgeEvent events[8];
+		pollfd p{fd, POLLIN, 0};
+		if (::poll(&p, 1, 1000) <= 0)
+			return false;
+		const ssize_t got = ::read(fd, events, sizeof(events));
+		if (got <= 0)
+			return false;
+		tally.records += got / sizeof(GpioEdgeEvent);
+		if (events[got / sizeof(GpioEdgeEvent) - 1].kind ==
+		    QK_GPIO_EVENT_CLAIM_ENDED)
+			return true;
+	}
+}
+
 // Claims GPIO4_28, opens watches on it and reads them, then cancels the
 // claim or leaves it for a clear or a teardown to end, until @stop.
 void watchUntil(const std::atomic<bool> &stop, WatchTally &tally)
@@ -144,8 +163,12 @@ void watchUntil(const std::atomic<bool> &stop, WatchTally &tally)
 				tally.readErrors++;
 			}
 		}
-		if (tally.opened % 2)
-			device.ioctl(QK_GPIO_CANCEL_REQUEST, &info.handle);
+		// A cancel that ended the claim ends each of its watches: their
+		// last record says so, and end of file follows.
+		if (tally.opened % 2 &&
+		    device.ioctl(QK_GPIO_CANCEL_REQUEST, &info.handle) == 0)
+			for (int fd : fds)
+				tally.ended += readsItsEnd(fd, tally);
 		for (int fd : fds)
 			::close(fd);
 	}
