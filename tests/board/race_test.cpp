@@ -150,27 +150,33 @@ void watchUntil(const std::atomic<bool> &stop, WatchTally &tally)
 				tally.watchErrors++;
 			}
 		}
-		for (int fd : fds) {
+		std::vector<bool> ended(fds.size(), false);
+		for (std::size_t i = 0; i < fds.size(); i++) {
 			GpioEdgeEvent events[8];
-			pollfd p{fd, POLLIN, 0};
+			pollfd p{fds[i], POLLIN, 0};
 			::poll(&p, 1, 1);
-			const ssize_t got = ::read(fd, events, sizeof(events));
+			const ssize_t got = ::read(fds[i], events, sizeof(events));
 			if (got > 0) {
 				tally.records += got / sizeof(GpioEdgeEvent);
-				tally.ended += events[got / sizeof(GpioEdgeEvent) - 1]
-						       .kind == QK_GPIO_EVENT_CLAIM_ENDED;
+				ended[i] = events[got / sizeof(GpioEdgeEvent) - 1]
+						   .kind == QK_GPIO_EVENT_CLAIM_ENDED;
 			} else if (got < 0 && errno != EAGAIN) {
 				tally.readErrors++;
 			}
 		}
-		// A cancel that ended the claim ends each of its watches: their
-		// last record says so, and end of file follows.
-		if (tally.opened % 2 &&
-		    device.ioctl(QK_GPIO_CANCEL_REQUEST, &info.handle) == 0)
-			for (int fd : fds)
-				tally.ended += readsItsEnd(fd, tally);
-		for (int fd : fds)
-			::close(fd);
+		// Once the claim has ended, by this cancel or by a clear or a
+		// teardown before it, each of its watches ends: its last record
+		// says so, and end of file follows.
+		if (tally.opened % 2) {
+			device.ioctl(QK_GPIO_CANCEL_REQUEST, &info.handle);
+			for (std::size_t i = 0; i < fds.size(); i++)
+				if (!ended[i])
+					ended[i] = readsItsEnd(fds[i], tally);
+		}
+		for (std::size_t i = 0; i < fds.size(); i++) {
+			tally.ended += ended[i];
+			::close(fds[i]);
+		}
 	}
 }
 
