@@ -174,7 +174,6 @@ public:
 	QKGPIO_API void setBias(std::uint32_t handle, Bias bias) const;
 
 private:
-	friend class Claim;
 	Device share() const { return Device(file_); }
 	DeviceBackend &file() const;
 
