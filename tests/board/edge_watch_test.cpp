@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,11 +108,12 @@ protected:
 		return ::poll(&p, 1, timeoutMs) > 0 ? p.revents : 0;
 	}
 
-	// The records that come within the patience, until @count are read.
-	static std::vector<GpioEdgeEvent> readEvents(int fd, std::size_t count)
+	// The records that come within @waitMs each, until @count are read.
+	static std::vector<GpioEdgeEvent> readEvents(int fd, std::size_t count,
+						     int waitMs = patienceMs)
 	{
 		std::vector<GpioEdgeEvent> events;
-		while (events.size() < count && pollFor(fd, patienceMs)) {
+		while (events.size() < count && pollFor(fd, waitMs)) {
 			GpioEdgeEvent buf[64];
 			const ssize_t got = ::read(fd, buf, sizeof(buf));
 			if (got <= 0)
@@ -125,16 +127,7 @@ protected:
 	// Everything queued now, without waiting.
 	static std::vector<GpioEdgeEvent> drain(int fd)
 	{
-		std::vector<GpioEdgeEvent> events;
-		while (pollFor(fd, 0) & POLLIN) {
-			GpioEdgeEvent buf[64];
-			const ssize_t got = ::read(fd, buf, sizeof(buf));
-			if (got <= 0)
-				break;
-			events.insert(events.end(), buf,
-				      buf + got / sizeof(GpioEdgeEvent));
-		}
-		return events;
+		return readEvents(fd, SIZE_MAX, 0);
 	}
 
 	std::vector<std::uint32_t> driven_;
