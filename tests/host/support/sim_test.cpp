@@ -46,8 +46,13 @@ void SimTest::SetUp()
 	/* As the module's load does, once. */
 	static const bool eventsKept = (GpioClaimEvents_init(), true);
 
-	/* Forget the last test's records while their memory is still live. */
+	/*
+	 * End the last test's claims as unload does, forgotten ones
+	 * included, while their memory is still live: the store's lists
+	 * must not point into the heap that the reset frees.
+	 */
 	(void)eventsKept;
+	QkGpioApi_destroy();
 	QkGpioApi_init();
 	GpioRequestMgr_init();
 	k.reset();
