@@ -264,8 +264,10 @@ mv "$tree" "$kdir"
 say "$flavour board kernel built in $((SECONDS - start)) s: $kdir"
 
 # Trees that no flavour names any more are stale (a fragment, an overlay or
-# the build's steps changed); they go once nobody has used them for an hour. The
-# fetched 5.10 source (linux-source-5.10/) stays.
+# the build's steps changed); they go once nobody has used them for a day:
+# every clone and work tree of the machine shares the cache, and one at an
+# older revision still boots the trees its own flavours name. The fetched
+# 5.10 source (linux-source-5.10/) stays.
 keep=()
 for f in "${flavours[@]}"; do
 	case $f in debian*) continue ;; esac
@@ -273,7 +275,7 @@ for f in "${flavours[@]}"; do
 	keep+=(! -name "$n" ! -name "$n.log")
 done
 find "$cache_dir" -maxdepth 1 -name 'linux-*' ! -name 'linux-source-*' \
-	-mmin +60 "${keep[@]}" \
+	-mmin +1440 "${keep[@]}" \
 	-exec rm -rf {} +
 
 echo "$kdir"
