@@ -59,6 +59,8 @@
 #include "gpio_watch.h"
 
 #define QK_GPIO_WATCH_IRQ_NAME	"QkGpio-watch"
+/* The records a read takes under one hold of the watch's lock. */
+#define QK_GPIO_WATCH_READ_BATCH	8
 
 /**
  * struct GpioWatchLine - the watched state of one of the board's lines
@@ -117,7 +119,8 @@ struct GpioWatchLine {
  * @refs: one for the open file, one while on the line, and one for each
  *	handler that queued a record and has still to wake the readers
  * @lock: protects the queue, @seqno and @ended; taken from the hard
- *	interrupt handler, so everywhere else with interrupts masked
+ *	interrupt handler, so everywhere else with interrupts masked. A
+ *	reader waits on @wait with it held, and @wait's own lock nests in it
  * @wait: readers and pollers waiting for a record
  * @handle: the claim's handle
  * @flags: QK_GPIO_WATCH_* as asked
@@ -169,9 +172,18 @@ static void GpioWatch_put(struct GpioWatch *watch)
 		kfree(watch);
 }
 
+/* The slot @n records past @head in a queue of @size. */
+static unsigned int GpioWatch_slot(unsigned int head, unsigned int n,
+				   unsigned int size)
+{
+	head += n;
+	return head < size ? head : head - size;
+}
+
 /*
  * Queues @event on @watch, dropping the oldest record if the queue is
- * full; the record's seqno is the watch's next.
+ * full; the record's seqno is the watch's next. Indices wrap without a
+ * division, which ARMv7 does in software.
  */
 static void GpioWatch_queue(struct GpioWatch *watch,
 			    struct GpioEdgeEvent *event)
@@ -180,11 +192,12 @@ static void GpioWatch_queue(struct GpioWatch *watch,
 
 	spin_lock_irqsave(&watch->lock, flags);
 	if (watch->queued == watch->size) {
-		watch->head = (watch->head + 1) % watch->size;
+		watch->head = GpioWatch_slot(watch->head, 1, watch->size);
 		watch->queued--;
 	}
 	event->seqno = ++watch->seqno;
-	watch->ring[(watch->head + watch->queued) % watch->size] = *event;
+	watch->ring[GpioWatch_slot(watch->head, watch->queued,
+				   watch->size)] = *event;
 	watch->queued++;
 	spin_unlock_irqrestore(&watch->lock, flags);
 }
@@ -499,74 +512,79 @@ void GpioWatch_flushForgotten(void)
 	flush_work(&GpioWatch_forgetWork);
 }
 
-static bool GpioWatch_ready(struct GpioWatch *watch)
-{
-	unsigned long flags;
-	bool ready;
-
-	spin_lock_irqsave(&watch->lock, flags);
-	ready = watch->queued || watch->ended;
-	spin_unlock_irqrestore(&watch->lock, flags);
-	return ready;
-}
-
 /*
- * Takes the oldest record into @event. Return: true if there was one;
- * else false, with *@pEnded telling whether the watch ended.
+ * Takes up to @max of the oldest records into @events, under the watch's
+ * lock. Return: how many.
  */
-static bool GpioWatch_take(struct GpioWatch *watch,
-			   struct GpioEdgeEvent *event, bool *pEnded)
+static unsigned int GpioWatch_takeLocked(struct GpioWatch *watch,
+					 struct GpioEdgeEvent *events,
+					 unsigned int max)
 {
-	unsigned long flags;
-	bool taken;
+	unsigned int n = min(watch->queued, max);
+	unsigned int i;
 
-	spin_lock_irqsave(&watch->lock, flags);
-	taken = watch->queued;
-	if (taken) {
-		*event = watch->ring[watch->head];
-		watch->head = (watch->head + 1) % watch->size;
-		watch->queued--;
+	lockdep_assert_held(&watch->lock);
+
+	for (i = 0; i < n; i++) {
+		events[i] = watch->ring[watch->head];
+		watch->head = GpioWatch_slot(watch->head, 1, watch->size);
 	}
-	*pEnded = watch->ended;
-	spin_unlock_irqrestore(&watch->lock, flags);
-	return taken;
+	watch->queued -= n;
+	return n;
 }
 
 /*
  * read(2): whole records only, as many as fit, waiting for the first
  * unless the file is non-blocking; 0 (end of file) once the claim's last
  * record has been read.
+ *
+ * The reader waits and takes its records under the watch's lock, as the
+ * wait queue's own lock would be taken: a reader woken by the hard handler
+ * masks interrupts once to take a batch of records, copied to user space
+ * once the lock is dropped.
  */
 static ssize_t GpioWatch_read(struct file *file, char __user *buf,
 			      size_t count, loff_t __always_unused *off)
 {
 	struct GpioWatch *watch = file->private_data;
-	struct GpioEdgeEvent event;
+	struct GpioEdgeEvent batch[QK_GPIO_WATCH_READ_BATCH];
+	const size_t size = sizeof(batch[0]);
 	size_t done = 0;
-	bool ended;
-	int res;
+	unsigned int n;
+	unsigned long left;
+	int res = 0;
 
-	if (count < sizeof(event))
+	if (count < size)
 		return -EINVAL;
 
-	while (done + sizeof(event) <= count) {
-		if (GpioWatch_take(watch, &event, &ended)) {
-			if (copy_to_user(buf + done, &event, sizeof(event)))
-				break;
-			done += sizeof(event);
-			continue;
-		}
-		if (done || ended)
-			return done;
+	spin_lock_irq(&watch->lock);
+	if (!watch->queued && !watch->ended) {
 		if (file->f_flags & O_NONBLOCK)
-			return -EAGAIN;
-		res = wait_event_interruptible(watch->wait,
-					       GpioWatch_ready(watch));
-		if (res)
-			return res;
+			res = -EAGAIN;
+		else
+			res = wait_event_interruptible_lock_irq(watch->wait,
+								watch->queued ||
+								watch->ended,
+								watch->lock);
 	}
-	/* A record that could not be copied is lost, as a read's are. */
-	return done ? (ssize_t)done : -EFAULT;
+	while (!res) {
+		n = GpioWatch_takeLocked(watch, batch,
+					 min_t(size_t, (count - done) / size,
+					       ARRAY_SIZE(batch)));
+		spin_unlock_irq(&watch->lock);
+		if (!n)
+			return done;
+		/* Records that could not be copied are lost, as a read's are. */
+		left = copy_to_user(buf + done, batch, n * size);
+		done += (n * size - left) / size * size;
+		if (left && !done)
+			return -EFAULT;
+		if (left || count - done < size)
+			return done;
+		spin_lock_irq(&watch->lock);
+	}
+	spin_unlock_irq(&watch->lock);
+	return res;
 }
 
 static __poll_t GpioWatch_poll(struct file *file, poll_table *wait)

@@ -16,6 +16,7 @@
 #include "edge_stream.hpp"
 #include "figures.hpp"
 #include "gpio_chip.hpp"
+#include "samples.hpp"
 #include "support/board_gpio.hpp"
 
 namespace bench {
@@ -32,6 +33,9 @@ constexpr std::uint32_t cdevOffset = 17;  // the character device's line
 constexpr std::uint32_t queueSize = 16;
 // Edges far enough apart that each finds its reader blocked in read(2).
 constexpr auto latencyPeriod = 1ms;
+// A round's latency edges come in trains this long, the readers taking
+// turns (ABBA), so that a change of the host's load meets both alike.
+constexpr int latencyTrain = 20;
 constexpr unsigned int rateEdges = 1000;
 // Down from what a controller that sleeps keeps up with.
 const std::vector<std::chrono::microseconds> ratePeriods = {
@@ -51,8 +55,19 @@ struct Reader {
 	std::function<EdgeStream()> open;
 };
 
-// One latency sample per edge: its read's return less its raise time.
-void sampleLatency(Figure &figure, const Reader &reader, int edges)
+// The latency figures of one reader: each edge to the reader's return
+// from read(2), split at the time its hard interrupt handler put in the
+// record.
+struct LatencyFigures {
+	Figure &edgeToRead;
+	Figure &edgeToStamp;
+	Figure &stampToRead;
+};
+
+// One train of latency samples, one per edge; adds the edge-to-read ones
+// to `round` too.
+void sampleLatency(const LatencyFigures &figures, Samples &round,
+		   const Reader &reader, int edges)
 {
 	const EdgeStream stream = reader.open();
 	std::vector<EdgeStream::Event> events;
@@ -74,14 +89,20 @@ void sampleLatency(Figure &figure, const Reader &reader, int edges)
 	for (const auto &edge : BoardGpio::edges())
 		if (edge.line == reader.line)
 			raised.push_back(edge.time);
+	using Micros = std::chrono::duration<double, std::micro>;
 	for (const auto &event : events) {
 		if (event.seqno < 1 || event.seqno > raised.size())
 			throw std::runtime_error(reader.name + ": event " +
 						 std::to_string(event.seqno) +
 						 " of no edge raised");
-		const std::chrono::duration<double, std::micro> latency =
-			event.returned - raised[event.seqno - 1];
-		figure.samples.add(latency.count());
+		const auto edge = raised[event.seqno - 1];
+		const double latency = Micros(event.returned - edge).count();
+		figures.edgeToRead.samples.add(latency);
+		round.add(latency);
+		figures.edgeToStamp.samples.add(
+			Micros(event.stamped - edge).count());
+		figures.stampToRead.samples.add(
+			Micros(event.returned - event.stamped).count());
 	}
 }
 
@@ -132,10 +153,23 @@ void runEdgeFigures(int rounds, int edges)
 		 [&] { return EdgeStream::cdev(chip, cdevOffset, queueSize); }},
 	};
 	Figures latency;
-	std::vector<Figure *> figures = {
-		&latency.add("QkGpio watch: edge to read",
-			     "cdev: edge to read"),
-		&latency.add("cdev: edge to read")};
+	const auto figuresOf = [&](const std::string &name,
+				   const std::string &reference) {
+		const auto ref = [&](const char *what) {
+			return reference.empty() ? std::string()
+						 : reference + what;
+		};
+		return LatencyFigures{
+			latency.add(name + ": edge to read", ref(": edge to read")),
+			latency.add(name + ": edge to stamp",
+				    ref(": edge to stamp")),
+			latency.add(name + ": stamp to read",
+				    ref(": stamp to read"))};
+	};
+	const std::vector<LatencyFigures> figures = {
+		figuresOf("QkGpio watch", "cdev"), figuresOf("cdev", "")};
+	// The watch's median to the character device's, round by round.
+	std::vector<double> roundRatios;
 	// Per reader and period: the rounds without a loss, the most lost.
 	std::vector<std::vector<int>> keptUp(
 		readers.size(), std::vector<int>(ratePeriods.size(), 0));
@@ -144,15 +178,27 @@ void runEdgeFigures(int rounds, int edges)
 		std::vector<unsigned int>(ratePeriods.size(), 0));
 
 	for (int round = 0; round < rounds; ++round) {
-		// Each reader goes first in every other round.
-		for (std::size_t n = 0; n < readers.size(); ++n) {
-			const std::size_t r = (n + round) % readers.size();
-			sampleLatency(*figures[r], readers[r], edges);
+		std::vector<Samples> roundLatency(readers.size());
+		int train = 0;
+		for (int done = 0; done < edges; done += latencyTrain, ++train) {
+			const int count = std::min(latencyTrain, edges - done);
+			for (std::size_t n = 0; n < readers.size(); ++n) {
+				const std::size_t r =
+					(n + static_cast<std::size_t>(train)) %
+					readers.size();
+				sampleLatency(figures[r], roundLatency[r],
+					      readers[r], count);
+			}
 		}
+		if (roundLatency[1].quantile(0.5) > 0)
+			roundRatios.push_back(roundLatency[0].quantile(0.5) /
+					      roundLatency[1].quantile(0.5));
+		// Each reader goes first in every other round.
 		for (std::size_t p = 0; p < ratePeriods.size(); ++p)
 			for (std::size_t n = 0; n < readers.size(); ++n) {
 				const std::size_t r =
-					(n + round) % readers.size();
+					(n + static_cast<std::size_t>(round)) %
+					readers.size();
 				const unsigned int lost =
 					edgesLost(readers[r], ratePeriods[p]);
 				keptUp[r][p] += lost == 0;
@@ -161,11 +207,20 @@ void runEdgeFigures(int rounds, int edges)
 	}
 
 	std::printf("Edge to the reader's return from read(2), one record a "
-		    "call (%d rounds of %d edges, %lld us apart):\n",
+		    "call (%d rounds of %d edges, %lld us apart, in trains "
+		    "of %d), split at the time stamp of the record:\n",
 		    rounds, edges,
 		    static_cast<long long>(
-			    std::chrono::microseconds(latencyPeriod).count()));
+			    std::chrono::microseconds(latencyPeriod).count()),
+		    latencyTrain);
 	latency.print("us");
+	std::sort(roundRatios.begin(), roundRatios.end());
+	if (!roundRatios.empty())
+		std::printf("edge to read, the watch's median to the "
+			    "character device's, round by round: median %.3f, "
+			    "%.3f to %.3f\n",
+			    roundRatios[roundRatios.size() / 2],
+			    roundRatios.front(), roundRatios.back());
 	std::printf("\nTrains of %u edges: the rounds of %d with nothing "
 		    "lost, and the most edges lost in one (queues of %u "
 		    "records):\n",

@@ -22,19 +22,23 @@ std::chrono::nanoseconds monotonicNow()
 	       std::chrono::nanoseconds(now.tv_nsec);
 }
 
-// The record's seqno, or nothing when a signal interrupted the read.
+// One record, the time taken as soon as the read returns; nothing when a
+// signal interrupted the read.
 template <typename Record>
-std::optional<std::uint32_t> readSeqno(int fd)
+std::optional<EdgeStream::Event> readEvent(int fd)
 {
 	Record record{};
 	const ssize_t got = ::read(fd, &record, sizeof(record));
+	const auto returned = monotonicNow();
 	if (got < 0 && errno == EINTR)
 		return std::nullopt;
 	if (got != static_cast<ssize_t>(sizeof(record)))
 		throw std::system_error(got < 0 ? errno : EIO,
 					std::generic_category(),
 					"read an edge event");
-	return record.seqno;
+	return EdgeStream::Event{
+		record.seqno, std::chrono::nanoseconds(record.timestamp_ns),
+		returned};
 }
 
 } // namespace
@@ -68,12 +72,9 @@ EdgeStream EdgeStream::cdev(const GpioChip &chip, std::uint32_t offset,
 
 std::optional<EdgeStream::Event> EdgeStream::next() const
 {
-	const auto seqno = source_ == Source::watch
-				   ? readSeqno<GpioEdgeEvent>(fd_.get())
-				   : readSeqno<gpio_v2_line_event>(fd_.get());
-	if (!seqno)
-		return std::nullopt;
-	return Event{*seqno, monotonicNow()};
+	return source_ == Source::watch
+		       ? readEvent<GpioEdgeEvent>(fd_.get())
+		       : readEvent<gpio_v2_line_event>(fd_.get());
 }
 
 std::optional<EdgeStream::Event>

@@ -18,7 +18,10 @@ class EdgeStream {
 public:
 	struct Event {
 		std::uint32_t seqno; // the stream's own count, from 1
-		std::chrono::nanoseconds returned; // CLOCK_MONOTONIC, after read
+		// CLOCK_MONOTONIC: the edge's time in the record (both take it
+		// in their hard interrupt handler), and the read's return.
+		std::chrono::nanoseconds stamped;
+		std::chrono::nanoseconds returned;
 	};
 
 	static EdgeStream watch(const qkgpio::Device &device,

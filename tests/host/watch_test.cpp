@@ -429,6 +429,83 @@ TEST_F(Watches, ABlockingReadWaitsForTheNextEdge)
 	EXPECT_EQ(k.user.load<GpioEdgeEvent>(buf).kind, rising);
 }
 
+/* Kills the task that a host thread stands for: its waits end. */
+void kill(task_struct *task)
+{
+	__atomic_store_n(&task->fatal_signal, 1, __ATOMIC_SEQ_CST);
+}
+
+TEST_F(Watches, AKilledReaderStopsWaitingAndLosesNothing)
+{
+	const int fd = watchOk(watchRequest(claimWatched()));
+	file *f = k.files.at(fd);
+	const std::uintptr_t buf = k.user.map(recordSize);
+	std::atomic<ssize_t> got{ notReturned };
+	std::atomic<task_struct *> task{ nullptr };
+
+	std::thread reader([&] {
+		loff_t pos = 0;
+
+		task = qksim_current();
+		got = f->f_op->read(f, reinterpret_cast<char *>(buf),
+				    recordSize, &pos);
+	});
+	std::this_thread::sleep_for(aWhile);
+	ASSERT_EQ(got, notReturned) << "the read did not wait";
+	kill(task);
+	reader.join();
+
+	EXPECT_EQ(got, -ERESTARTSYS);
+	edge(1);
+	EXPECT_THAT(edges(fd), ElementsAre(Edge{ rising, 1, 1 }));
+}
+
+struct FaultCase {
+	const char *name;
+	/* Of a buffer of three records, those the reader may write. */
+	std::size_t writable;
+	long result;
+};
+
+class ReadFault : public Watches,
+		  public ::testing::WithParamInterface<FaultCase> {};
+
+/*
+ * A read returns the records it copied; one that could not be copied is
+ * lost, and the next record's seqno counts it.
+ */
+TEST_P(ReadFault, ReturnsTheRecordsCopiedAndTheGapCountsTheRest)
+{
+	const FaultCase &c = GetParam();
+	const int fd = watchOk(watchRequest(claimWatched()));
+	file *f = k.files.at(fd);
+	const std::uintptr_t buf = k.user.map(3 * recordSize);
+	loff_t pos = 0;
+
+	k.user.protect(buf + c.writable * recordSize,
+		       (3 - c.writable) * recordSize, UserAccess::readOnly);
+	edge(1);
+	edge(0);
+	edge(1);
+	f->f_flags |= O_NONBLOCK;
+	EXPECT_EQ(f->f_op->read(f, reinterpret_cast<char *>(buf),
+				3 * recordSize, &pos),
+		  c.result);
+	for (std::size_t i = 0; i < c.writable; i++)
+		EXPECT_EQ(k.user.load<GpioEdgeEvent>(buf + i * recordSize).seqno,
+			  i + 1);
+
+	edge(0);
+	EXPECT_THAT(edges(fd), ElementsAre(Edge{ falling, 4, 4 }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	Buffers, ReadFault,
+	::testing::Values(FaultCase{ "LastRecordReadOnly", 2,
+				     static_cast<long>(2 * recordSize) },
+			  FaultCase{ "AllReadOnly", 0, -EFAULT }),
+	namedTestName<FaultCase>);
+
 struct BadWatchCase {
 	const char *name;
 	std::function<GpioWatchRequest(u32 handle)> request;

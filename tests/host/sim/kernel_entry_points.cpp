@@ -310,6 +310,25 @@ void qksim_spin_unlock_irqrestore(spinlock_t *lock, unsigned long flags)
 	sim().cpu.spinUnlockIrqRestore(lock, flags);
 }
 
+void qksim_spin_lock_irq(spinlock_t *lock)
+{
+	auto &cpu = sim().cpu;
+
+	if (cpu.irqsMasked())
+		sim().violations.add(std::string("spin_lock_irq() of ") +
+				     lock->name +
+				     " with interrupts masked: its unlock "
+				     "unmasks them");
+	cpu.localIrqDisable();
+	cpu.spinLock(lock);
+}
+
+void qksim_spin_unlock_irq(spinlock_t *lock)
+{
+	sim().cpu.spinUnlock(lock);
+	sim().cpu.localIrqEnable();
+}
+
 unsigned long qksim_raw_spin_lock_irqsave(raw_spinlock_t *lock)
 {
 	return sim().cpu.rawSpinLockIrqSave(lock);

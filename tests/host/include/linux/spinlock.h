@@ -21,6 +21,8 @@ extern "C" {
 
 unsigned long qksim_spin_lock_irqsave(spinlock_t *lock);
 void qksim_spin_unlock_irqrestore(spinlock_t *lock, unsigned long flags);
+void qksim_spin_lock_irq(spinlock_t *lock);
+void qksim_spin_unlock_irq(spinlock_t *lock);
 unsigned long qksim_raw_spin_lock_irqsave(raw_spinlock_t *lock);
 void qksim_raw_spin_unlock_irqrestore(raw_spinlock_t *lock,
 				      unsigned long flags);
@@ -45,6 +47,10 @@ void qksim_raw_spin_unlock_irqrestore(raw_spinlock_t *lock,
 		typecheck(unsigned long, flags); \
 		qksim_spin_unlock_irqrestore(lock, flags); \
 	} while (0)
+
+/* Only where interrupts are not masked: the unlock unmasks them. */
+#define spin_lock_irq(lock)	qksim_spin_lock_irq(lock)
+#define spin_unlock_irq(lock)	qksim_spin_unlock_irq(lock)
 
 #define raw_spin_lock_irqsave(lock, flags) \
 	do { \

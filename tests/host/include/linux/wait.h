@@ -49,4 +49,23 @@ int qksim_wait_pause(wait_queue_head_t *wq);
 	__ret; \
 })
 
+/*
+ * Entered and left with @lock held by spin_lock_irq() (linux/spinlock.h);
+ * waits without it.
+ */
+#define wait_event_interruptible_lock_irq(wq, condition, lock) \
+({ \
+	int __ret = 0; \
+	while (!(condition)) { \
+		spin_unlock_irq(&(lock)); \
+		qksim_wait_begin("wait_event_interruptible_lock_irq()"); \
+		if (qksim_wait_pause(&(wq))) \
+			__ret = -ERESTARTSYS; \
+		spin_lock_irq(&(lock)); \
+		if (__ret) \
+			break; \
+	} \
+	__ret; \
+})
+
 #endif /* QKSIM_LINUX_WAIT_H */
