@@ -88,6 +88,11 @@
  *	hard interrupt context even on PREEMPT_RT (IRQF_ONESHOT keeps it
  *	from being forced into a thread), where it may take no spinlock_t
  * @debounceWork: the software debounce's sample of the level
+ * @stopping: set under GpioWatch_lock before the interrupt of a
+ *	controller that sleeps is freed: a thread handler that starts then
+ *	reads nothing
+ * @inThread: thread handlers of a controller that sleeps under way
+ * @threadsDone: where the interrupt's freeing waits for @inThread to be 0
  *
  * @node, @desc, @irq, @count, @debounceUs, @debounce, @canSleep and
  * @direct are written under GpioWatch_lock while the interrupt is not
@@ -110,6 +115,9 @@ struct GpioWatchLine {
 	int level;
 	atomic64_t stampNs;
 	struct delayed_work debounceWork;
+	bool stopping;
+	atomic_t inThread;
+	wait_queue_head_t threadsDone;
 };
 
 /**
@@ -277,9 +285,8 @@ static irqreturn_t GpioWatch_hardIrq(int __always_unused irq, void *dev)
  * The thread: the whole edge on a controller whose interrupts are nested
  * (no hard handler ran: the time is taken here), else the rest of it.
  */
-static irqreturn_t GpioWatch_threadIrq(int __always_unused irq, void *dev)
+static void GpioWatch_thread(struct GpioWatchLine *line)
 {
-	struct GpioWatchLine *line = dev;
 	u64 now = atomic64_xchg(&line->stampNs, 0);
 	int level;
 
@@ -289,11 +296,38 @@ static irqreturn_t GpioWatch_threadIrq(int __always_unused irq, void *dev)
 	if (line->debounce == QK_GPIO_DEBOUNCE_SOFTWARE) {
 		mod_delayed_work(system_wq, &line->debounceWork,
 				 usecs_to_jiffies(line->debounceUs));
-		return IRQ_HANDLED;
+		return;
 	}
 	level = GpioWatch_readLevel(line);
 	if (level >= 0)
 		GpioWatch_report(line, now, level);
+}
+
+/*
+ * The thread handler. On a controller that sleeps it counts itself in
+ * @inThread first: a nested handler runs with the interrupt marked in
+ * progress, and free_irq() spins until that mark goes. Were it to spin
+ * while this handler sleeps in the controller's read, on one processor
+ * without preemption neither would ever run again, so the freeing first
+ * sets @stopping and sleeps until no handler is under way (see
+ * GpioWatch_stopLine()). Each side writes its own flag before it reads
+ * the other's: a handler that misses @stopping is waited for, one that
+ * sees it returns without sleeping.
+ */
+static irqreturn_t GpioWatch_threadIrq(int __always_unused irq, void *dev)
+{
+	struct GpioWatchLine *line = dev;
+
+	if (!line->canSleep) {
+		GpioWatch_thread(line);
+		return IRQ_HANDLED;
+	}
+	atomic_inc(&line->inThread);
+	smp_mb__after_atomic();
+	if (!READ_ONCE(line->stopping))
+		GpioWatch_thread(line);
+	if (atomic_dec_and_test(&line->inThread))
+		wake_up(&line->threadsDone);
 	return IRQ_HANDLED;
 }
 
@@ -362,6 +396,9 @@ static int GpioWatch_startLine(struct GpioWatchLine *line,
 	line->canSleep = node->canSleep;
 	line->lineSeqno = 0;
 	atomic64_set(&line->stampNs, 0);
+	line->stopping = false;
+	atomic_set(&line->inThread, 0);
+	init_waitqueue_head(&line->threadsDone);
 	GpioWatch_setDebounce(line, debounceUs);
 	line->level = GpioWatch_readLevel(line);
 	line->direct = !line->canSleep && !IS_ENABLED(CONFIG_PREEMPT_RT) &&
@@ -382,12 +419,19 @@ static int GpioWatch_startLine(struct GpioWatchLine *line,
 
 /*
  * Frees the line's interrupt and stops its debounce: once this returns, no
- * handler runs for the line and none will.
+ * handler runs for the line and none will. On a controller that sleeps the
+ * thread handlers are let out first (GpioWatch_threadIrq()): the one under
+ * way ends its read, and free_irq() then finds none sleeping.
  */
 static void GpioWatch_stopLine(struct GpioWatchLine *line)
 {
 	lockdep_assert_held(&GpioWatch_lock);
 
+	if (line->canSleep) {
+		WRITE_ONCE(line->stopping, true);
+		smp_mb();
+		wait_event(line->threadsDone, !atomic_read(&line->inThread));
+	}
 	free_irq(line->irq, line);
 	cancel_delayed_work_sync(&line->debounceWork);
 	if (line->debounce == QK_GPIO_DEBOUNCE_HARDWARE)

@@ -13,7 +13,12 @@
  * own: each edge of an input is raised in hard interrupt context from a
  * hard hrtimer, or, on a sleeping controller, as a nested threaded
  * interrupt from the controller's own thread, as an expander's driver
- * raises it after reading its status over the bus. Bank GPIO4 holds the
+ * raises it after reading its status over the bus. A sleeping controller
+ * queues each edge with the level it captured, as an expander with an
+ * interrupt capture register does, and raises one nested interrupt per
+ * edge: a read of the line from its handler gets that level, so edges
+ * that come closer than the bus keeps up with are each told, in order, and
+ * none is joined to the next. Bank GPIO4 holds the
  * lines with extras: GPIO4_0..7 debounce in hardware and have bias,
  * GPIO4_8..15 have bias only, GPIO4_16..23 have no interrupt; every other
  * line has an interrupt but neither debounce nor bias.
@@ -76,6 +81,13 @@
 /* The newest edges the controller keeps for debugfs. */
 #define QKBOARD_GPIO_EDGE_LOG		1024
 
+/*
+ * The edges a sleeping controller captures for its thread, as an
+ * expander's FIFO holds them (a power of 2): when edges come faster than
+ * the thread raises them for longer than this, the newest are lost.
+ */
+#define QKBOARD_GPIO_NESTED_QUEUE	64
+
 /* Read once, when the banks are registered: the parameter is read-only. */
 static bool sleeping;
 module_param(sleeping, bool, 0444);
@@ -121,7 +133,9 @@ enum qkboard_gpio_bias {
  * @bias: the line's bias, which an undriven line reads
  * @pin: the level at the pin: @drive, or the bias's when undriven
  * @seen: the level the input stage shows: @pin once it held for @debounce
- * @latched: QKBOARD_GPIO_EDGE_* bits of edges not yet raised
+ * @latched: QKBOARD_GPIO_EDGE_* bits of edges not yet raised; on a
+ *	sleeping controller, of those that came while masked only (the
+ *	others are queued one by one)
  * @irq_type: IRQ_TYPE_EDGE_* that raise the interrupt; 0 raises none
  * @masked: the interrupt is masked (edges stay latched)
  * @retrigger: raise the interrupt once more, edge or not
@@ -162,6 +176,27 @@ struct qkboard_gpio_edge_record {
 	u8 level;
 };
 
+/* One edge on its way to a sleeping controller's thread. */
+struct qkboard_gpio_nested_edge {
+	u16 line;
+	u8 level;
+};
+
+/**
+ * struct qkboard_gpio_nested_queue - a sleeping controller's pending edges
+ * @edges: the edges not yet raised, oldest first, from @head
+ * @head: the oldest edge
+ * @count: the edges queued; when the queue is full a new edge is lost, as
+ *	a controller's capture FIFO loses it
+ *
+ * Protected by qkboard_gpio_input_lock.
+ */
+struct qkboard_gpio_nested_queue {
+	struct qkboard_gpio_nested_edge edges[QKBOARD_GPIO_NESTED_QUEUE];
+	unsigned int head;
+	unsigned int count;
+};
+
 /**
  * struct qkboard_gpio_edge_log - the newest edges of every line
  * @records: a ring of the newest QKBOARD_GPIO_EDGE_LOG edges
@@ -191,11 +226,19 @@ static struct qkboard_gpio_edge_log qkboard_gpio_edges;
 static struct irq_domain *qkboard_gpio_domain;
 
 /*
- * A sleeping controller's interrupt thread, and the lines whose interrupt
- * it must raise (set from the hard timers, atomically).
+ * A sleeping controller's interrupt thread, and the edges it must raise
+ * (queued under qkboard_gpio_input_lock).
  */
 static struct task_struct *qkboard_gpio_irq_thread;
-static DECLARE_BITMAP(qkboard_gpio_nested_pending, QKBOARD_GPIO_LINES);
+static struct qkboard_gpio_nested_queue qkboard_gpio_nested;
+
+/*
+ * The edge whose nested interrupt the thread raises now: its line reads
+ * the captured level from the thread. Used by the thread alone.
+ */
+static struct qkboard_gpio_nested_edge qkboard_gpio_delivering = {
+	.line = QKBOARD_GPIO_LINES,
+};
 
 static const char *const qkboard_gpio_labels[QKBOARD_GPIO_BANKS] = {
 	"GPIO0", "GPIO1", "GPIO2", "GPIO3", "GPIO4",
@@ -277,6 +320,10 @@ static int qkboard_gpio_level(const struct qkboard_gpio_bank *bank,
 	if (bank->output & BIT(offset))
 		return !!(bank->driven & BIT(offset));
 	in = &qkboard_gpio_inputs[qkboard_gpio_line_of(bank, offset)];
+	/* A nested handler reads the level its edge captured. */
+	if (sleeping && current == qkboard_gpio_irq_thread &&
+	    qkboard_gpio_delivering.line == in->line)
+		return qkboard_gpio_delivering.level;
 	raw_spin_lock_irqsave(&qkboard_gpio_input_lock, flags);
 	level = in->seen;
 	raw_spin_unlock_irqrestore(&qkboard_gpio_input_lock, flags);
@@ -410,18 +457,6 @@ static void qkboard_gpio_log_edge(const struct qkboard_gpio_input *in)
 	rec->level = in->seen;
 }
 
-/* The input stage takes the pin's level; a change latches its edge. */
-static void qkboard_gpio_see(struct qkboard_gpio_input *in)
-{
-	lockdep_assert_held(&qkboard_gpio_input_lock);
-	if (in->seen == in->pin)
-		return;
-	in->seen = in->pin;
-	in->latched |= in->seen ? QKBOARD_GPIO_EDGE_RISING :
-				  QKBOARD_GPIO_EDGE_FALLING;
-	qkboard_gpio_log_edge(in);
-}
-
 static u8 qkboard_gpio_armed_edges(const struct qkboard_gpio_input *in)
 {
 	u8 edges = 0;
@@ -432,6 +467,61 @@ static u8 qkboard_gpio_armed_edges(const struct qkboard_gpio_input *in)
 	if (in->irq_type & IRQ_TYPE_EDGE_FALLING)
 		edges |= QKBOARD_GPIO_EDGE_FALLING;
 	return edges;
+}
+
+static u8 qkboard_gpio_edge_of(u8 level)
+{
+	return level ? QKBOARD_GPIO_EDGE_RISING : QKBOARD_GPIO_EDGE_FALLING;
+}
+
+/*
+ * Queues an edge of @in's line, with the level after it, for the sleeping
+ * controller's thread, and wakes it. A full queue loses the edge.
+ */
+static void qkboard_gpio_queue_nested(struct qkboard_gpio_input *in,
+				      u8 level)
+{
+	struct qkboard_gpio_nested_queue *q = &qkboard_gpio_nested;
+	unsigned int tail;
+
+	lockdep_assert_held(&qkboard_gpio_input_lock);
+	if (q->count == QKBOARD_GPIO_NESTED_QUEUE)
+		return;
+	tail = (q->head + q->count) & (QKBOARD_GPIO_NESTED_QUEUE - 1);
+	q->edges[tail].line = in->line;
+	q->edges[tail].level = level;
+	WRITE_ONCE(q->count, q->count + 1);
+	wake_up_process(qkboard_gpio_irq_thread);
+}
+
+/*
+ * On a sleeping controller an edge its trigger type takes is queued at
+ * once, unless the line is masked: then it stays latched until the unmask.
+ */
+static void qkboard_gpio_latch(struct qkboard_gpio_input *in, u8 edge)
+{
+	lockdep_assert_held(&qkboard_gpio_input_lock);
+	if (!sleeping) {
+		in->latched |= edge;
+		return;
+	}
+	if (!in->virq || !(edge & qkboard_gpio_armed_edges(in)))
+		return;
+	if (in->masked)
+		in->latched |= edge;
+	else
+		qkboard_gpio_queue_nested(in, in->seen);
+}
+
+/* The input stage takes the pin's level; a change latches its edge. */
+static void qkboard_gpio_see(struct qkboard_gpio_input *in)
+{
+	lockdep_assert_held(&qkboard_gpio_input_lock);
+	if (in->seen == in->pin)
+		return;
+	in->seen = in->pin;
+	qkboard_gpio_latch(in, qkboard_gpio_edge_of(in->seen));
+	qkboard_gpio_log_edge(in);
 }
 
 /*
@@ -456,16 +546,20 @@ static bool qkboard_gpio_take_edges(struct qkboard_gpio_input *in)
 
 /*
  * Raises @in's interrupt, in hard interrupt context: at once, or on a
- * sleeping controller from its thread, which reads the status first.
+ * sleeping controller from its thread, which reads the status first (the
+ * edges latched while masked, or a resend, with the level of now).
  */
 static void qkboard_gpio_raise(struct qkboard_gpio_input *in)
 {
+	unsigned long flags;
+
 	if (!sleeping) {
 		generic_handle_irq(in->virq);
 		return;
 	}
-	set_bit(in->line, qkboard_gpio_nested_pending);
-	wake_up_process(qkboard_gpio_irq_thread);
+	raw_spin_lock_irqsave(&qkboard_gpio_input_lock, flags);
+	qkboard_gpio_queue_nested(in, in->seen);
+	raw_spin_unlock_irqrestore(&qkboard_gpio_input_lock, flags);
 }
 
 /*
@@ -558,19 +652,50 @@ static enum hrtimer_restart qkboard_gpio_train_tick(struct hrtimer *timer)
 }
 
 /*
- * A sleeping controller's interrupt thread: for each batch of edges it
- * reads the status over the bus, then raises each line's nested handler.
+ * Takes the oldest queued edge into @edge. An edge of a line masked since
+ * it came is latched there instead, to be raised at the unmask.
+ *
+ * Return: true when @edge is to be raised.
+ */
+static bool qkboard_gpio_next_nested(struct qkboard_gpio_nested_edge *edge)
+{
+	struct qkboard_gpio_nested_queue *q = &qkboard_gpio_nested;
+	struct qkboard_gpio_input *in;
+	unsigned long flags;
+	bool raise = false;
+
+	raw_spin_lock_irqsave(&qkboard_gpio_input_lock, flags);
+	while (!raise && q->count) {
+		*edge = q->edges[q->head];
+		q->head = (q->head + 1) & (QKBOARD_GPIO_NESTED_QUEUE - 1);
+		WRITE_ONCE(q->count, q->count - 1);
+		in = &qkboard_gpio_inputs[edge->line];
+		if (in->masked)
+			in->latched |= qkboard_gpio_edge_of(edge->level) &
+				       qkboard_gpio_armed_edges(in);
+		else
+			raise = true;
+	}
+	raw_spin_unlock_irqrestore(&qkboard_gpio_input_lock, flags);
+	return raise;
+}
+
+/*
+ * A sleeping controller's interrupt thread: it reads the status over the
+ * bus, which tells the edges queued so far, then raises one nested
+ * interrupt for each of them in turn, and reads again while edges came
+ * meanwhile.
  */
 static int qkboard_gpio_irq_thread_fn(void *unused)
 {
-	unsigned int line;
+	struct qkboard_gpio_nested_edge edge;
+	unsigned int batch;
 
 	for (;;) {
 		set_current_state(TASK_INTERRUPTIBLE);
 		if (kthread_should_stop())
 			break;
-		if (find_first_bit(qkboard_gpio_nested_pending,
-				   QKBOARD_GPIO_LINES) >= QKBOARD_GPIO_LINES) {
+		if (!READ_ONCE(qkboard_gpio_nested.count)) {
 			schedule();
 			continue;
 		}
@@ -579,13 +704,14 @@ static int qkboard_gpio_irq_thread_fn(void *unused)
 		mutex_lock(&qkboard_gpio_mutex);
 		usleep_range(QKBOARD_GPIO_TRANSFER_MIN_US,
 			     QKBOARD_GPIO_TRANSFER_MAX_US);
+		batch = READ_ONCE(qkboard_gpio_nested.count);
 		mutex_unlock(&qkboard_gpio_mutex);
 
-		for_each_set_bit(line, qkboard_gpio_nested_pending,
-				 QKBOARD_GPIO_LINES)
-			if (test_and_clear_bit(line,
-					       qkboard_gpio_nested_pending))
-				handle_nested_irq(qkboard_gpio_inputs[line].virq);
+		while (batch-- && qkboard_gpio_next_nested(&edge)) {
+			qkboard_gpio_delivering = edge;
+			handle_nested_irq(qkboard_gpio_inputs[edge.line].virq);
+			qkboard_gpio_delivering.line = QKBOARD_GPIO_LINES;
+		}
 	}
 	__set_current_state(TASK_RUNNING);
 	return 0;
@@ -614,7 +740,27 @@ static void qkboard_gpio_irq_unmask(struct irq_data *d)
 	raw_spin_unlock_irqrestore(&qkboard_gpio_input_lock, flags);
 }
 
-/* Edges only: rising, falling, both, or none (nothing is raised). */
+/* A sleeping controller forgets the queued edges of @in's line. */
+static void qkboard_gpio_forget_nested(const struct qkboard_gpio_input *in)
+{
+	struct qkboard_gpio_nested_queue *q = &qkboard_gpio_nested;
+	unsigned int i, kept = 0, from, to;
+
+	lockdep_assert_held(&qkboard_gpio_input_lock);
+	for (i = 0; i < q->count; i++) {
+		from = (q->head + i) & (QKBOARD_GPIO_NESTED_QUEUE - 1);
+		if (q->edges[from].line == in->line)
+			continue;
+		to = (q->head + kept++) & (QKBOARD_GPIO_NESTED_QUEUE - 1);
+		q->edges[to] = q->edges[from];
+	}
+	WRITE_ONCE(q->count, kept);
+}
+
+/*
+ * Edges only: rising, falling, both, or none (nothing is raised). The
+ * edges of the type before, latched or queued, are forgotten.
+ */
 static int qkboard_gpio_irq_set_type(struct irq_data *d, unsigned int type)
 {
 	struct qkboard_gpio_input *in = irq_data_get_irq_chip_data(d);
@@ -625,6 +771,8 @@ static int qkboard_gpio_irq_set_type(struct irq_data *d, unsigned int type)
 	raw_spin_lock_irqsave(&qkboard_gpio_input_lock, flags);
 	in->irq_type = type;
 	in->latched = 0;
+	if (sleeping)
+		qkboard_gpio_forget_nested(in);
 	raw_spin_unlock_irqrestore(&qkboard_gpio_input_lock, flags);
 	return 0;
 }

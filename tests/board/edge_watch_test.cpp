@@ -2,9 +2,9 @@
 // Edge watches on claimed inputs of the board's test group (GPIO4): real
 // interrupts through gpiolib, raised by the board's controller in hard
 // interrupt context (nested threaded in its sleeping mode). The records a
-// reader gets, the losses of a full queue, the debounce in hardware and in
-// software, the end of a watch with its claim, the rules on a watched line
-// and bias.
+// reader gets, the losses of a full queue, each edge of a fast train as an
+// interrupt of its own, the debounce in hardware and in software, the end
+// of a watch with its claim, the rules on a watched line and bias.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -186,12 +186,6 @@ Reached reached(const std::vector<GpioEdgeEvent> &events)
 
 TEST_F(EdgeWatch, AFullQueueKeepsTheNewestAndTheGapCountsTheLoss)
 {
-	if (controllerSleeps())
-		GTEST_SKIP() << "the board's controller in its sleeping mode "
-				"raises two nested interrupts for the first "
-				"edge of a train (the first reads the level "
-				"before the edge), so the line's count runs one "
-				"ahead; the host tests count the losses";
 	const std::uint32_t handle = claimInput(plainPin);
 	auto small = watchOk(request(handle, QK_GPIO_WATCH_BOTH, 0, 4));
 	auto rises = watchOk(request(handle, QK_GPIO_WATCH_RISING, 0, 64));
@@ -222,6 +216,46 @@ TEST_F(EdgeWatch, AFullQueueKeepsTheNewestAndTheGapCountsTheLoss)
 		EXPECT_EQ(kept[i].line_seqno, lineBefore + 17 + i);
 	}
 	EXPECT_EQ(kept[3].kind, std::uint32_t{QK_GPIO_EVENT_FALLING});
+}
+
+// A train whose edges come 10 us apart, closer than one bus transfer of
+// the controller that sleeps: each edge is an interrupt of its own, a hard
+// one or, on the controller that sleeps, a nested one that it queued with
+// the level the edge left, so the watch reads every one in order, rising
+// and falling in turn, with no gap.
+TEST_F(EdgeWatch, EachEdgeOfAFastTrainIsAnInterruptOfItsOwn)
+{
+	if (preemptRt() && !controllerSleeps())
+		GTEST_SKIP() << "on PREEMPT_RT the handler's thread reads the "
+				"level, and the edges that come while it runs "
+				"are one interrupt (IRQF_ONESHOT)";
+	constexpr std::uint32_t edges = 40;
+	const std::uint32_t handle = claimInput(plainPin);
+	auto fd = watchOk(request(handle, QK_GPIO_WATCH_BOTH, 0, 64));
+	// An edge an earlier case left latched comes at the unmask.
+	std::this_thread::sleep_for(100ms);
+	const Reached before = reached(drain(fd.get()));
+	const int levelBefore = BoardGpio::line(globalLine(plainPin)).level;
+
+	BoardGpio::train(globalLine(plainPin), edges,
+			 std::chrono::microseconds(10));
+	const auto events = readEvents(fd.get(), edges);
+
+	ASSERT_THAT(events, SizeIs(edges));
+	for (std::uint32_t i = 0; i < edges; i++) {
+		const bool rising = (levelBefore == 0) == (i % 2 == 0);
+		const std::uint32_t kind = rising ? QK_GPIO_EVENT_RISING :
+						    QK_GPIO_EVENT_FALLING;
+		EXPECT_EQ(events[i].kind, kind) << "edge " << i;
+		EXPECT_EQ(events[i].seqno, before.seqno + i + 1) << "edge " << i;
+		EXPECT_EQ(events[i].line_seqno, before.lineSeqno + i + 1)
+			<< "edge " << i;
+		if (i) {
+			EXPECT_GT(events[i].timestamp_ns,
+				  events[i - 1].timestamp_ns)
+				<< "edge " << i;
+		}
+	}
 }
 
 struct DebounceCase {

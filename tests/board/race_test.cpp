@@ -187,10 +187,6 @@ void watchUntil(const std::atomic<bool> &stop, WatchTally &tally)
 // runs over and over: no kernel report, and nothing is left.
 TEST_F(Race, EdgeWatchesAgainstCancelClearAndDestroy)
 {
-	if (controllerSleeps())
-		GTEST_SKIP() << "on the controller that sleeps this race does "
-				"not end within the run's time yet: it is "
-				"being looked into";
 	constexpr std::uint32_t line = 4 * 32 + 28;
 	const QuietModuleLines quiet;
 	std::atomic<bool> stop{false};
