@@ -326,7 +326,11 @@ static irqreturn_t GpioWatch_threadIrq(int __always_unused irq, void *dev)
 	smp_mb__after_atomic();
 	if (!READ_ONCE(line->stopping))
 		GpioWatch_thread(line);
-	if (atomic_dec_and_test(&line->inThread))
+	/*
+	 * The decrement is a full barrier: either the freeing sees no
+	 * handler under way, or this handler sees @stopping and wakes it.
+	 */
+	if (atomic_dec_and_test(&line->inThread) && READ_ONCE(line->stopping))
 		wake_up(&line->threadsDone);
 	return IRQ_HANDLED;
 }

@@ -711,6 +711,11 @@ void wake_up_interruptible_poll(wait_queue_head_t *wq, unsigned int)
 	waiters.notify_all();
 }
 
+void wake_up(wait_queue_head_t *wq)
+{
+	wake_up_interruptible_poll(wq, 0);
+}
+
 void qksim_wait_begin(const char *what)
 {
 	sim().mightSleep(what);
@@ -727,6 +732,16 @@ int qksim_wait_pause(wait_queue_head_t *wq)
 	waiters.wait_for(lock, std::chrono::milliseconds(1),
 			 [&] { return wq->wakeups != seen; });
 	return 0;
+}
+
+/* The same wait, that a kill does not end. */
+void qksim_wait_pause_uninterruptible(wait_queue_head_t *wq)
+{
+	std::unique_lock lock(waitMutex);
+	const unsigned int seen = wq->wakeups;
+
+	waiters.wait_for(lock, std::chrono::milliseconds(1),
+			 [&] { return wq->wakeups != seen; });
 }
 
 u64 ktime_get_ns(void)

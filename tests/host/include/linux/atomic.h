@@ -3,6 +3,7 @@
 #ifndef QKSIM_LINUX_ATOMIC_H
 #define QKSIM_LINUX_ATOMIC_H
 
+#include <asm/barrier.h>
 #include <linux/types.h>
 
 #define ATOMIC_INIT(i)	{ (i) }

@@ -30,11 +30,21 @@ extern "C" {
 #endif
 void init_waitqueue_head(wait_queue_head_t *wq);
 void wake_up_interruptible_poll(wait_queue_head_t *wq, unsigned int events);
+void wake_up(wait_queue_head_t *wq);
 void qksim_wait_begin(const char *what);
 int qksim_wait_pause(wait_queue_head_t *wq);
+void qksim_wait_pause_uninterruptible(wait_queue_head_t *wq);
 #ifdef __cplusplus
 }
 #endif
+
+/* Uninterruptible: a kill does not end it. */
+#define wait_event(wq, condition) \
+do { \
+	qksim_wait_begin("wait_event()"); \
+	while (!(condition)) \
+		qksim_wait_pause_uninterruptible(&(wq)); \
+} while (0)
 
 #define wait_event_interruptible(wq, condition) \
 ({ \
