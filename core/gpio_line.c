@@ -28,6 +28,7 @@
 #include <linux/printk.h>
 #include <linux/wait_bit.h>
 #include "gpio_claim.h"
+#include "gpio_handles.h"
 #include "gpio_line.h"
 #include "gpio_pin.h"
 #include "gpio_readers.h"
@@ -106,7 +107,7 @@ static struct GpioRequestNode *GpioLine_get(u32 handle, const char *pOp,
 }
 
 /* Runs @op on @node, having copied what the log lines need. */
-static void GpioLine_run(const struct GpioRequestNode *node, GpioLineOp op,
+static __always_inline void GpioLine_run(const struct GpioRequestNode *node, GpioLineOp op,
 			 struct GpioLineUse *use)
 {
 	use->group = node->claim.req.group;
@@ -121,14 +122,15 @@ static void GpioLine_run(const struct GpioRequestNode *node, GpioLineOp op,
  * Return: -ENOENT if no claim has @handle, -EAGAIN if its controller may
  * sleep (nothing was run), 0 once @op has run.
  */
-static int GpioLine_useRcu(u32 handle, GpioLineOp op, struct GpioLineUse *use)
+static __always_inline int GpioLine_useRcu(u32 handle, GpioLineOp op,
+					    struct GpioLineUse *use)
 {
 	const struct GpioRequestNode *node;
 	unsigned int reader;
 	int res = -ENOENT;
 
 	reader = GpioReaders_enter();
-	node = GpioRequestMgr_lookupRcu(handle);
+	node = GpioHandles_lookupRcu(handle);
 	if (node) {
 		res = -EAGAIN;
 		if (!node->canSleep) {
@@ -166,8 +168,9 @@ static bool GpioLine_useHeld(u32 handle, GpioLineOp op,
  *
  * Return: true once @op has run.
  */
-static bool GpioLine_use(u32 handle, GpioLineOp op, struct GpioLineUse *use,
-			 const char *pOp)
+static __always_inline bool GpioLine_use(u32 handle, GpioLineOp op,
+					  struct GpioLineUse *use,
+					  const char *pOp)
 {
 	int res = GpioLine_useRcu(handle, op, use);
 
@@ -189,20 +192,24 @@ static int GpioLine_direction(const struct GpioLineUse *use)
 	return use->res == GPIO_LINE_DIRECTION_OUT;
 }
 
+/* Logs the refusal of a line that GpioLine_isOutput() found no output. */
+static noinline void GpioLine_notOutput(const struct GpioLineUse *use)
+{
+	/* A failed query logged its own line; the direction is not known. */
+	if (GpioLine_direction(use) == 0)
+		printk(KERN_DEFAULT "at QkGpioApi_write(), Dir is IN: GPIO%d_%d <WARNING>!\n",
+		       use->group, use->num);
+}
+
 /*
  * The check before a line is driven: write and the pulse train refuse a
  * line that is not an output under the name of QkGpioApi_write().
  */
-static bool GpioLine_isOutput(const struct GpioLineUse *use)
+static __always_inline bool GpioLine_isOutput(const struct GpioLineUse *use)
 {
-	int dir = GpioLine_direction(use);
-
-	if (dir == 1)
+	if (likely(use->res == GPIO_LINE_DIRECTION_OUT))
 		return true;
-	/* A failed query logged its own line; the direction is not known. */
-	if (dir == 0)
-		printk(KERN_DEFAULT "at QkGpioApi_write(), Dir is IN: GPIO%d_%d <WARNING>!\n",
-		       use->group, use->num);
+	GpioLine_notOutput(use);
 	return false;
 }
 
