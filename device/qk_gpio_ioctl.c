@@ -13,6 +13,7 @@
 #include <linux/types.h>
 #include <linux/uaccess.h>
 #include "gpio_claim.h"
+#include "gpio_line.h"
 #include "gpio_request_node.h"
 #include "gpio_watch.h"
 #include "qk_gpio.h"
@@ -108,7 +109,7 @@ static long qk_gpio_ioctl_write(const void __user *argp)
 
 	if (qk_gpio_ioctl_value_in(&info, argp, "QK_GPIO_WRITE"))
 		return -1;
-	return QkGpioApi_write(info.handle, info.value);
+	return GpioLine_write(info.handle, info.value);
 }
 
 static long qk_gpio_ioctl_group_write(const void __user *argp)
@@ -193,7 +194,7 @@ long qk_gpio_ioctl(struct file __always_unused *file, unsigned int cmd,
 
 	/* Read and write come first: the switch below is a search. */
 	if (likely(cmd == QK_GPIO_READ))
-		return qk_gpio_ioctl_query(argp, QkGpioApi_read, "QK_GPIO_READ",
+		return qk_gpio_ioctl_query(argp, GpioLine_read, "QK_GPIO_READ",
 					   "QK_GPIO_READ");
 	if (cmd == QK_GPIO_WRITE)
 		return qk_gpio_ioctl_write(argp);
