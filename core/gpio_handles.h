@@ -14,9 +14,9 @@
 
 /*
  * The slots: a record is also found in the slot that its handle's low bits
- * name, while it is the only standing one there (gpio_handles.c). A power
- * of two above the count of lines, so that claims made one after another
- * each get a slot of their own.
+ * name, if that slot was empty at its request, until its handle is taken
+ * out (gpio_handles.c). A power of two above the count of lines, so that
+ * claims made one after another each get a slot of their own.
  */
 #define GPIO_HANDLES_SLOTS	256
 
@@ -39,8 +39,8 @@ struct GpioRequestNode *GpioHandles_findInTable(u32 handle);
  * A record is in a slot only while its handle names it in the table, and
  * no two standing records have the same handle: a record in the slot of
  * @handle that carries @handle is the one that the table would give. Any
- * other case, an empty slot or another handle's record, asks the table.
- * So a handle that names nothing gets NULL as before, from the table.
+ * other case, an empty slot or another handle's record, asks the table,
+ * so a handle that names nothing always gets its NULL from the table.
  *
  * Return: the record, or NULL if @handle names none.
  */
