@@ -18,6 +18,14 @@
  * of their own, which may sleep on a controller that routes them through
  * pinctrl, and the train always hold the claim. Log lines are written
  * once the read section has ended, from what was copied inside.
+ *
+ * The read section of read and write is inline, in gpio_line.h, so that
+ * the control device's READ and WRITE run it in their own frame: the
+ * lookup in the handles' slots and the library's call, with no call of
+ * this module's in between. Whatever it
+ * does not finish (an unknown handle, a controller that may sleep, a
+ * failure or a refusal) comes here, to GpioLine_readRest() and
+ * GpioLine_writeRest(), which log and answer as every other path does.
  */
 #include <linux/bitops.h>
 #include <linux/delay.h>
@@ -28,6 +36,7 @@
 #include <linux/printk.h>
 #include <linux/wait_bit.h>
 #include "gpio_claim.h"
+#include "gpio_handles.h"
 #include "gpio_line.h"
 #include "gpio_pin.h"
 #include "gpio_readers.h"
@@ -115,32 +124,6 @@ static void GpioLine_run(const struct GpioRequestNode *node, GpioLineOp op,
 }
 
 /*
- * The hold-free use: finds the claim of @handle and, unless its line's
- * controller may sleep, runs @op on it, both inside one read section.
- *
- * Return: -ENOENT if no claim has @handle, -EAGAIN if its controller may
- * sleep (nothing was run), 0 once @op has run.
- */
-static int GpioLine_useRcu(u32 handle, GpioLineOp op, struct GpioLineUse *use)
-{
-	const struct GpioRequestNode *node;
-	unsigned int reader;
-	int res = -ENOENT;
-
-	reader = GpioReaders_enter();
-	node = GpioRequestMgr_lookupRcu(handle);
-	if (node) {
-		res = -EAGAIN;
-		if (!node->canSleep) {
-			GpioLine_run(node, op, use);
-			res = 0;
-		}
-	}
-	GpioReaders_leave(reader);
-	return res;
-}
-
-/*
  * Runs @op on the line of the claim of @handle under a hold. Logs the
  * operation's not-occupied line when no claim has @handle.
  *
@@ -157,25 +140,6 @@ static bool GpioLine_useHeld(u32 handle, GpioLineOp op,
 	GpioLine_run(node, op, use);
 	GpioClaim_put(node);
 	return true;
-}
-
-/*
- * Runs @op on the line of the claim of @handle: without a hold where its
- * controller does not sleep, else under a hold, where @op may sleep. Logs
- * the not-occupied line when no claim has @handle.
- *
- * Return: true once @op has run.
- */
-static bool GpioLine_use(u32 handle, GpioLineOp op, struct GpioLineUse *use,
-			 const char *pOp)
-{
-	int res = GpioLine_useRcu(handle, op, use);
-
-	if (res == -EAGAIN)
-		return GpioLine_useHeld(handle, op, use, pOp, true);
-	if (res)
-		GpioLine_notOccupied(handle, pOp, true);
-	return !res;
 }
 
 /* 1 for an output, 0 for an input, 2 when the library could not tell. */
@@ -258,19 +222,30 @@ static void GpioLine_writeLevel(const struct GpioRequestNode *node,
 }
 
 /**
- * GpioLine_read() - read the level of a claimed line
+ * GpioLine_readRest() - finish a read that GpioLine_read() did not
  * @handle: the claim's handle
+ * @reach: how far its hold-free part got
+ * @res: for GPIO_LINE_USED, the level read, or the library's error
+ * @group: for GPIO_LINE_USED, the claim's group
+ * @num: for GPIO_LINE_USED, the claim's line number
  *
- * What QkGpioApi_read() exports; its description there says when
- * it sleeps.
+ * Logs the failure, or reads a line whose controller may sleep under a
+ * hold.
  *
  * Return: 1 if the line reads high, 0 if low, 2 on failure.
  */
-int GpioLine_read(u32 handle)
+int GpioLine_readRest(u32 handle, enum GpioLineReach reach, int res,
+		      u32 group, u32 num)
 {
-	struct GpioLineUse use;
+	struct GpioLineUse use = { .group = group, .num = num, .res = res };
 
-	if (!GpioLine_use(handle, GpioLine_readLevel, &use, "QkGpioApi_read"))
+	if (reach == GPIO_LINE_UNKNOWN) {
+		GpioLine_notOccupied(handle, "QkGpioApi_read", true);
+		return QK_GPIO_QUERY_FAILED;
+	}
+	if (reach == GPIO_LINE_SLEEPS &&
+	    !GpioLine_useHeld(handle, GpioLine_readLevel, &use,
+			      "QkGpioApi_read", true))
 		return QK_GPIO_QUERY_FAILED;
 	if (use.res < 0) {
 		printk(KERN_DEFAULT "at QkGpioApi_read() gpiod_get_raw_value() Failed: GPIO%d_%d, res: %d!\n",
@@ -331,20 +306,33 @@ int GpioLine_getDirection(u32 handle)
 }
 
 /**
- * GpioLine_write() - drive a claimed output line
+ * GpioLine_writeRest() - finish a write that GpioLine_write() did not
  * @handle: the claim's handle
  * @level: 0 for low, anything else for high
+ * @reach: how far its hold-free part got
+ * @res: for GPIO_LINE_USED, the direction found
+ * @group: for GPIO_LINE_USED, the claim's group
+ * @num: for GPIO_LINE_USED, the claim's line number
  *
- * What QkGpioApi_write() exports; its description there says when
- * it sleeps.
+ * Logs the refusal, or writes a line whose controller may sleep under a
+ * hold.
  *
  * Return: 0 on success, -1 on failure, also when the line is not an output.
  */
-int GpioLine_write(u32 handle, int level)
+int GpioLine_writeRest(u32 handle, int level, enum GpioLineReach reach,
+		       int res, u32 group, u32 num)
 {
-	struct GpioLineUse use = { .level = level };
+	struct GpioLineUse use = {
+		.group = group, .num = num, .level = level, .res = res
+	};
 
-	if (!GpioLine_use(handle, GpioLine_writeLevel, &use, "QkGpioApi_write"))
+	if (reach == GPIO_LINE_UNKNOWN) {
+		GpioLine_notOccupied(handle, "QkGpioApi_write", true);
+		return -1;
+	}
+	if (reach == GPIO_LINE_SLEEPS &&
+	    !GpioLine_useHeld(handle, GpioLine_writeLevel, &use,
+			      "QkGpioApi_write", true))
 		return -1;
 	return GpioLine_isOutput(&use) ? 0 : -1;
 }

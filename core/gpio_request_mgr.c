@@ -211,28 +211,6 @@ int GpioRequestMgr_insert(struct GpioRequestNode *node)
 }
 
 /**
- * GpioRequestMgr_lookupRcu() - find the claim that has a handle, under RCU
- * @handle: the claim's handle
- *
- * The caller counted itself a reader with GpioReaders_enter() and uses
- * the record only until it leaves: its line stays requested until every
- * reader that may have found it has left. Takes no lock and no hold, and
- * does not sleep.
- *
- * Return: the record, or NULL if no claim has this handle or it ended.
- */
-struct GpioRequestNode *GpioRequestMgr_lookupRcu(u32 handle)
-{
-	struct GpioRequestNode *node;
-
-	RCU_LOCKDEP_WARN(!rcu_read_lock_held(),
-			 "GpioRequestMgr_lookupRcu() outside an RCU read section");
-
-	node = GpioHandles_find(handle);
-	return node && !READ_ONCE(node->ended) ? node : NULL;
-}
-
-/**
  * GpioRequestMgr_get() - get a hold on the record that has a handle
  * @handle: the claim's handle
  *

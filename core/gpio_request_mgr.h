@@ -194,7 +194,6 @@ void GpioRequestMgr_forgetAll(void);
 int GpioRequestMgr_find(const struct GpioRequestInfo *pReqInfo, u32 *pHandle,
 			struct GpioClaimCopy *conflict);
 int GpioRequestMgr_insert(struct GpioRequestNode *node);
-struct GpioRequestNode *GpioRequestMgr_lookupRcu(u32 handle);
 struct GpioRequestNode *GpioRequestMgr_get(u32 handle);
 bool GpioRequestMgr_isEnded(const struct GpioRequestNode *node);
 bool GpioRequestMgr_put(struct GpioRequestNode *node);

@@ -3,6 +3,7 @@
  * The ioctl command set of the control device: each command moves its
  * record between the caller and the kernel and calls one operation.
  */
+#include <linux/compiler.h>
 #include <linux/errno.h>
 #include <linux/fcntl.h>
 #include <linux/file.h>
@@ -12,6 +13,7 @@
 #include <linux/types.h>
 #include <linux/uaccess.h>
 #include "gpio_claim.h"
+#include "gpio_line.h"
 #include "gpio_request_node.h"
 #include "gpio_watch.h"
 #include "qk_gpio.h"
@@ -54,7 +56,7 @@ static long qk_gpio_ioctl_cancel(const void __user *argp)
 }
 
 /* @pCase names the command in the copy failure line. */
-static int qk_gpio_ioctl_value_in(struct GpioValueInfo *pInfo,
+static __always_inline int qk_gpio_ioctl_value_in(struct GpioValueInfo *pInfo,
 				  const void __user *argp, const char *pCase)
 {
 	if (copy_from_user(pInfo, argp, sizeof(*pInfo))) {
@@ -67,8 +69,9 @@ static int qk_gpio_ioctl_value_in(struct GpioValueInfo *pInfo,
 /*
  * The commands that hand the operation's result back in the record's
  * value; @pInCase and @pOutCase name them in the copy failure lines.
+ * Inline, so that each command calls its operation directly.
  */
-static long qk_gpio_ioctl_query(void __user *argp, int (*query)(u32 handle),
+static __always_inline long qk_gpio_ioctl_query(void __user *argp, int (*query)(u32 handle),
 				const char *pInCase, const char *pOutCase)
 {
 	struct GpioValueInfo info;
@@ -106,7 +109,7 @@ static long qk_gpio_ioctl_write(const void __user *argp)
 
 	if (qk_gpio_ioctl_value_in(&info, argp, "QK_GPIO_WRITE"))
 		return -1;
-	return QkGpioApi_write(info.handle, info.value);
+	return GpioLine_write(info.handle, info.value);
 }
 
 static long qk_gpio_ioctl_group_write(const void __user *argp)
@@ -189,6 +192,13 @@ long qk_gpio_ioctl(struct file __always_unused *file, unsigned int cmd,
 {
 	void __user *argp = (void __user *)arg;
 
+	/* Read and write come first: the switch below is a search. */
+	if (likely(cmd == QK_GPIO_READ))
+		return qk_gpio_ioctl_query(argp, GpioLine_read, "QK_GPIO_READ",
+					   "QK_GPIO_READ");
+	if (cmd == QK_GPIO_WRITE)
+		return qk_gpio_ioctl_write(argp);
+
 	switch (cmd) {
 	case QK_GPIO_REQUEST:
 		return qk_gpio_ioctl_request(argp);
@@ -200,11 +210,6 @@ long qk_gpio_ioctl(struct file __always_unused *file, unsigned int cmd,
 					 "QK_GPIO_DIRECTION_GET");
 	case QK_GPIO_DIRECTION_SET:
 		return qk_gpio_ioctl_set_direction(argp);
-	case QK_GPIO_READ:
-		return qk_gpio_ioctl_query(argp, QkGpioApi_read, "QK_GPIO_READ",
-					 "QK_GPIO_READ");
-	case QK_GPIO_WRITE:
-		return qk_gpio_ioctl_write(argp);
 	case QK_GPIO_GROUP_READ:
 		return qk_gpio_ioctl_query(argp, QkGpioApi_readGroup,
 					 "QK_GPIO_READ", "QK_GPIO_GROUP_READ");

@@ -31,12 +31,14 @@ if ! LD_BIND_NOW=1 valgrind --tool=callgrind --instr-atstart=no \
 fi
 
 printf '%-32s %18s\n' "operation ($repeat calls each)" "module instr./call"
-# One file per dump, numbered in the order of the dumps; the dump's name
-# is the trigger of its client request. The function list gives each
+# One file per dump, numbered in the order of the dumps (the number ends
+# its name: sorted as a number, so that the 10th comes after the 9th); the
+# dump's name is the trigger of its client request. The function list gives each
 # function's own cost and its file, relative to the directory that
 # callgrind_annotate runs in: the repository.
 cd "$repo_dir"
-for dump in $(ls "$work"/callgrind.out.* | sort -t. -k3 -n); do
+for dump in $(ls "$work"/callgrind.out.* |
+	awk -F. '{ print $NF, $0 }' | sort -n | cut -d' ' -f2-); do
 	name=$(sed -n 's/^desc: Trigger: Client Request: //p' "$dump")
 	callgrind_annotate --inclusive=no --threshold=100 --auto=no "$dump" |
 		awk -v name="$name" -v repeat="$repeat" '

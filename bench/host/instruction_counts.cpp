@@ -80,6 +80,17 @@ void run()
 	count("write, 1 record", [&] {
 		expect(QkGpioApi_write(first, 0) == 0, "write");
 	});
+	// The control device's commands, from a record in user memory.
+	const std::uintptr_t record = k.user.map(sizeof(GpioValueInfo));
+	k.user.store(record, GpioValueInfo{first, 0});
+	count("ioctl READ, 1 record", [&] {
+		expect(qk_gpio_ioctl(nullptr, QK_GPIO_READ, record) == 0,
+		       "ioctl READ");
+	});
+	count("ioctl WRITE, 1 record", [&] {
+		expect(qk_gpio_ioctl(nullptr, QK_GPIO_WRITE, record) == 0,
+		       "ioctl WRITE");
+	});
 	GpioRequestInfo again = requestOf(0);
 	count("find, 1 record", [&] {
 		expect(QkGpioApi_request(&again, 0) == 0 &&

@@ -11,6 +11,7 @@
 namespace qktest {
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
@@ -90,6 +91,52 @@ TEST_F(Handle, CounterWrapSkipsZeroAndHandlesInUse)
 	EXPECT_EQ(claim(0, 5, "e"), 0xFFFFFFFFu);
 	EXPECT_EQ(record(a)->claim.req.num, 1u);
 	EXPECT_EQ(record(c)->claim.req.num, 3u);
+}
+
+/*
+ * Claims whose handles are GPIO_HANDLES_SLOTS apart share a slot of the
+ * lookup: the first keeps it, the other is found in the table alone. Each
+ * is read and written as its own, whichever leaves first, and a handle
+ * that names nothing answers as ever, also while its slot holds another
+ * claim.
+ */
+TEST_F(Handle, ClaimsThatShareASlotAreEachFoundUntilTheirOwnCancel)
+{
+	const u32 first = claim(0, 1, "a");
+	makeOutput(first, 0);
+	qktest_setLastHandle(first + GPIO_HANDLES_SLOTS - 1);
+	const u32 second = claim(0, 2, "b");
+	ASSERT_EQ(second, first + GPIO_HANDLES_SLOTS);
+	makeOutput(second, 1);
+
+	EXPECT_EQ(QkGpioApi_read(first), 0);
+	EXPECT_EQ(QkGpioApi_read(second), 1);
+
+	/* The slot's holder leaves: the other is still found, now alone. */
+	ASSERT_EQ(QkGpioApi_cancelRequest(first), 0);
+	EXPECT_EQ(QkGpioApi_write(second, 0), 0);
+	EXPECT_EQ(QkGpioApi_read(second), 0);
+	/* A third comes into the empty slot; the second's leaving keeps it. */
+	qktest_setLastHandle(first + 2 * GPIO_HANDLES_SLOTS - 1);
+	const u32 third = claim(0, 3, "c");
+	ASSERT_EQ(third, first + 2 * GPIO_HANDLES_SLOTS);
+	makeOutput(third, 1);
+	ASSERT_EQ(QkGpioApi_cancelRequest(second), 0);
+	EXPECT_EQ(QkGpioApi_read(third), 1);
+	EXPECT_THAT(log(), IsEmpty());
+
+	/* Stale handles of that slot, which holds the third claim. */
+	EXPECT_EQ(QkGpioApi_read(first), 2);
+	EXPECT_EQ(QkGpioApi_write(second, 1), -1);
+	EXPECT_EQ(QkGpioApi_cancelRequest(second), -1);
+	EXPECT_THAT(log(), ElementsAre(
+		strprintf("at QkGpioApi_read() Gpio is not Occupied <Error>, "
+			  "handle: 0x%X!\n", first),
+		strprintf("at QkGpioApi_write() Gpio is not Occupied <Error>, "
+			  "handle: 0x%X!\n", second),
+		strprintf("at QkGpioApi_cancelRequest() Gpio is not Occupied, "
+			  "handle: 0x%X!\n", second)));
+	EXPECT_EQ(record(third)->claim.req.num, 3u);
 }
 
 } // namespace

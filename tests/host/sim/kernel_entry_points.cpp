@@ -599,6 +599,11 @@ int rcu_read_lock_held(void)
 	return sim().rcu.inReadSection();
 }
 
+int rcu_read_lock_any_held(void)
+{
+	return sim().rcu.inReadSection() || sim().cpu.atomicContext();
+}
+
 void synchronize_rcu(void)
 {
 	sim().mightSleep("synchronize_rcu()");

@@ -10,6 +10,7 @@ extern "C" {
 #include "gpio_claim_events.h"
 #include "gpio_claim_list.h"
 #include "gpio_demux.h"
+#include "gpio_handles.h"
 #include "gpio_line.h"
 #include "gpio_watch.h"
 #include "gpio_pin.h"
