@@ -92,12 +92,12 @@ $(BUSYBOX): scripts/fetch-busybox.sh
 	@scripts/fetch-busybox.sh $(BUILD)/busybox
 
 # The host build, the armhf build and each flavour's modules build side by
-# side (each build's output kept together); then CTest runs JOBS tests at
-# once; of the board runs no more than the machine has board slots
-# (board/runner/slots.sh), and those that measure time alone.
+# side; then CTest runs JOBS tests at once; of the board runs no more than
+# the machine has board slots (board/runner/slots.sh), and those that
+# measure time alone.
 test:
 	@$(MAKE) --no-print-directory $(if $(SHARED_JOBS),-j$(SHARED_JOBS)) \
-		--output-sync=target host armhf board-modules $(BUSYBOX)
+		host armhf board-modules $(BUSYBOX)
 	ctest --test-dir $(HOST_BUILD) --output-on-failure -j$(JOBS)
 
 # The board's pieces built with their output in a log and one line on
