@@ -38,6 +38,8 @@ QK_EXTRA_SYMBOLS := $(sort $(foreach f,$(KBUILD_EXTRA_SYMBOLS) \
 # The kernel's own table, where the kernel exports QkDemux's functions.
 QK_KERNEL_SYMVERS = $(or $(O),$(KDIR))/Module.symvers
 
+# Its recipes mark it recursive (+): make sees $(MAKE) only where it is
+# written out, and a make -j hands its job server on to recursive ones.
 MODULE_MAKE = $(MAKE) -C $(KDIR) M=$(QK_SRC)
 
 # What Kbuild leaves beside the sources of an external module. No file
@@ -60,10 +62,10 @@ check-symbols: check-kdir
 		{ echo "QkGpio needs QkDemux's symbols: pass QKDEMUX_SYMVERS=/path/to/QkDemux/Module.symvers or KBUILD_EXTRA_SYMBOLS" >&2; exit 2; }
 
 modules: check-symbols
-	$(MODULE_MAKE) $(if $(QK_EXTRA_SYMBOLS),KBUILD_EXTRA_SYMBOLS="$(QK_EXTRA_SYMBOLS)") modules
+	+$(MODULE_MAKE) $(if $(QK_EXTRA_SYMBOLS),KBUILD_EXTRA_SYMBOLS="$(QK_EXTRA_SYMBOLS)") modules
 
 modules_install: check-kdir
-	$(MODULE_MAKE) INSTALL_MOD_DIR=$(INSTALL_MOD_DIR) modules_install
+	+$(MODULE_MAKE) INSTALL_MOD_DIR=$(INSTALL_MOD_DIR) modules_install
 
 install: modules_install
 	install -D -m 0644 $(UDEV_RULE) \

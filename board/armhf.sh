@@ -8,13 +8,14 @@
 #   board/armhf.sh [TARGET...]
 #
 # ARMHF_BUILD names another build directory. The build's output goes to
-# stdout; QKGPIO_JOBS bounds its jobs (default: the processors). Callers at
-# the same time build one after another.
+# stdout; QKGPIO_JOBS bounds its jobs (default: the processors; set and
+# empty: as many as the make -j that runs it gives, through its job
+# server). Callers at the same time build one after another.
 set -euo pipefail
 
 repo_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${ARMHF_BUILD:-$repo_dir/build/armhf}
-jobs=${QKGPIO_JOBS:-$(nproc)}
+jobs=${QKGPIO_JOBS-$(nproc)}
 
 targets=()
 for target in "$@"; do
@@ -28,4 +29,4 @@ flock 9
 # changed.
 [ -f "$build/CMakeCache.txt" ] ||
 	cmake -S "$repo_dir" --preset armhf -B "$build" >/dev/null
-cmake --build "$build" -j"$jobs" ${targets[@]+"${targets[@]}"} -- --no-print-directory
+cmake --build "$build" ${jobs:+-j"$jobs"} ${targets[@]+"${targets[@]}"} -- --no-print-directory

@@ -27,6 +27,10 @@
 HOST_BUILD := $(BUILD)/host
 ARMHF_BUILD := $(BUILD)/armhf
 JOBS ?= $(shell nproc)
+# Run by a make -j, the builds below take their jobs from that make's pool
+# (their recipes are recursive, +, so make hands its job server on); run
+# alone, each takes JOBS.
+SHARED_JOBS = $(if $(findstring --jobserver-auth,$(MAKEFLAGS)),,$(JOBS))
 
 .PHONY: deps host armhf kernel board-modules test run bench bench-host fuzz soak
 .PHONY: bench-parallel
@@ -61,20 +65,24 @@ host: deps
 	@cmake --preset host -B $(HOST_BUILD) \
 		-DQK_ARMHF_BUILD_DIR=$(abspath $(ARMHF_BUILD)) \
 		-DQK_KMOD_DIR=$(abspath $(KMOD)) >/dev/null
-	@cmake --build $(HOST_BUILD) -j$(JOBS) -- --no-print-directory
+	+@cmake --build $(HOST_BUILD) $(if $(SHARED_JOBS),-j$(SHARED_JOBS)) \
+		-- --no-print-directory
 
 armhf: deps
-	@QKGPIO_JOBS=$(JOBS) ARMHF_BUILD=$(abspath $(ARMHF_BUILD)) board/armhf.sh
+	+@QKGPIO_JOBS=$(SHARED_JOBS) ARMHF_BUILD=$(abspath $(ARMHF_BUILD)) \
+		board/armhf.sh
 
 kernel: deps
 	@board/kernel.sh $(KERNEL) >/dev/null
 
 # Every board module, for each flavour the tests boot, at W=1 with sparse,
-# in $(KMOD)/FLAVOUR: see board/modules.sh.
-board-modules: kernel
-	@set -e; for flavour in $(BOARD_FLAVOURS); do \
-		board/modules.sh $$flavour >/dev/null; \
-	done
+# in $(KMOD)/FLAVOUR: see board/modules.sh. Each flavour builds in a copy
+# of its own, so under make -j the flavours build side by side.
+BOARD_MODULES_OF := $(addprefix board-modules-,$(BOARD_FLAVOURS))
+.PHONY: $(BOARD_MODULES_OF)
+board-modules: kernel $(BOARD_MODULES_OF)
+$(BOARD_MODULES_OF): board-modules-%: deps
+	+@QKGPIO_JOBS=$(SHARED_JOBS) board/modules.sh $* >/dev/null
 
 # The modules of the one flavour that make run, shell and board boot.
 kernel-modules: deps
@@ -83,9 +91,13 @@ kernel-modules: deps
 $(BUSYBOX): scripts/fetch-busybox.sh
 	@scripts/fetch-busybox.sh $(BUILD)/busybox
 
-# CTest runs JOBS tests at once; of the board runs no more than the machine
-# has board slots (board/runner/slots.sh), and those that measure time alone.
-test: host armhf board-modules $(BUSYBOX)
+# The host build, the armhf build and each flavour's modules build side by
+# side; then CTest runs JOBS tests at once; of the board runs no more than
+# the machine has board slots (board/runner/slots.sh), and those that
+# measure time alone.
+test:
+	@$(MAKE) --no-print-directory $(if $(SHARED_JOBS),-j$(SHARED_JOBS)) \
+		host armhf board-modules $(BUSYBOX)
 	ctest --test-dir $(HOST_BUILD) --output-on-failure -j$(JOBS)
 
 # The board's pieces built with their output in a log and one line on

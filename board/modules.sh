@@ -61,6 +61,10 @@ rsync -a --delete --prune-empty-dirs \
 
 log=$out/build.log
 : >"$log"
+# QKGPIO_JOBS bounds each build's jobs (default: the processors; set and
+# empty: as many as the make -j that runs this gives, through its job
+# server).
+jobs=${QKGPIO_JOBS-$(nproc)}
 # The flags of every build: any warning fails it.
 kbuild_flags=(ARCH=arm CROSS_COMPILE="$cross_compile" W=1 C=2 KCFLAGS=-Werror)
 
@@ -75,7 +79,7 @@ build() {
 	done
 	# -Werror: an object that warned is not kept, so the warning shows
 	# again in the next build rather than passing it.
-	make --no-print-directory -C "$kdir" "${kbuild_flags[@]}" \
+	make --no-print-directory ${jobs:+-j"$jobs"} -C "$kdir" "${kbuild_flags[@]}" \
 		M="$out/$dir" ${extra:+KBUILD_EXTRA_SYMBOLS="$extra"} \
 		modules >>"$log" 2>&1
 }
@@ -85,7 +89,7 @@ build_qkgpio() {
 	local copy=$1
 
 	shift
-	make --no-print-directory -C "$copy" KDIR="$kdir" \
+	make --no-print-directory ${jobs:+-j"$jobs"} -C "$copy" KDIR="$kdir" \
 		QKDEMUX_SYMVERS="$out/board/qkdemux/Module.symvers" "$@" \
 		modules >>"$log" 2>&1
 }
