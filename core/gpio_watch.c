@@ -76,10 +76,11 @@
  *	is refused while it is not 0
  * @driving: direction changes to output under way: an open is refused
  *	while it is not 0
- * @lock: protects @watches, @lineSeqno and @level; taken by the hard
- *	interrupt handler only where it queues records itself (not on
- *	PREEMPT_RT, where it is a sleeping lock), so everywhere with
- *	interrupts masked
+ * @lock: protects @watches, @lineSeqno and @level. On a @direct line the
+ *	hard handler takes it, so everyone else masks interrupts to take it;
+ *	on any other line (and on PREEMPT_RT, where it is a sleeping lock)
+ *	the handlers take it from a thread or a work item, without masking
+ *	interrupts, and it has a lock class of its own
  * @watches: the line's watches, through their @link
  * @lineSeqno: the edges seen on the line while it was watched
  * @level: the level last reported, for the software debounce
@@ -125,11 +126,20 @@ struct GpioWatchLine {
  * @link: position among its line's watches, under the line's lock
  * @line: the line watched; NULL once the watch ended; under GpioWatch_lock
  * @refs: one for the open file, one while on the line, and one for each
- *	handler that queued a record and has still to wake the readers
- * @lock: protects the queue, @seqno and @ended; taken from the hard
- *	interrupt handler, so everywhere else with interrupts masked. A
- *	reader waits on @wait with it held, and @wait's own lock nests in it
- * @wait: readers and pollers waiting for a record
+ *	hard handler that queued a record and has still to wake the readers
+ * @direct: the watch's line is direct: its records may come from the hard
+ *	handler. Set before the watch goes on its line, from the line's
+ *	@direct, which stays as it is while a watch stands on the line
+ * @lock: on a @direct watch, protects the queue, @seqno and @ended; taken
+ *	from the hard interrupt handler, so everywhere else with interrupts
+ *	masked. A reader waits on @wait with it held, and @wait's own lock
+ *	nests in it
+ * @wait: readers and pollers waiting for a record. On a watch that is not
+ *	@direct, whose records come from threads and process context only,
+ *	its own lock protects the queue, @seqno and @ended instead of @lock,
+ *	taken without masking interrupts (a lock class of its own): a record
+ *	is queued and its reader woken in one section, and the reader waits
+ *	with it held, as on any wait queue
  * @handle: the claim's handle
  * @flags: QK_GPIO_WATCH_* as asked
  * @seqno: the records queued so far
@@ -143,6 +153,7 @@ struct GpioWatch {
 	struct list_head link;
 	struct GpioWatchLine *line;
 	refcount_t refs;
+	bool direct;
 	spinlock_t lock;
 	wait_queue_head_t wait;
 	u32 handle;
@@ -164,6 +175,14 @@ struct GpioWatch {
 static DEFINE_MUTEX(GpioWatch_lock);
 
 static struct GpioWatchLine GpioWatch_lines[QK_GPIO_LINE_COUNT];
+
+/*
+ * The lock classes of the locks that only threads and process context take
+ * (those of lines and watches that are not direct): they are taken with
+ * interrupts on, which the classes taken by the hard handler never are.
+ */
+static struct lock_class_key GpioWatch_threadedLineKey;
+static struct lock_class_key GpioWatch_threadedWatchKey;
 
 static void GpioWatch_endForgotten(struct work_struct *work);
 static DECLARE_WORK(GpioWatch_forgetWork, GpioWatch_endForgotten);
@@ -188,17 +207,44 @@ static unsigned int GpioWatch_slot(unsigned int head, unsigned int n,
 	return head < size ? head : head - size;
 }
 
-/*
- * Queues @event on @watch, dropping the oldest record if the queue is
- * full; the record's seqno is the watch's next. Indices wrap without a
- * division, which ARMv7 does in software.
- */
-static void GpioWatch_queue(struct GpioWatch *watch,
-			    struct GpioEdgeEvent *event)
+/* The lock of the watch's queue: see struct GpioWatch's @direct. */
+static spinlock_t *GpioWatch_queueLock(struct GpioWatch *watch)
 {
-	unsigned long flags;
+	return watch->direct ? &watch->lock : &watch->wait.lock;
+}
 
-	spin_lock_irqsave(&watch->lock, flags);
+/*
+ * Take and drop the lock of the watch's queue, masking interrupts only if
+ * the hard handler takes it. Process context only. Macros, so that sparse
+ * counts the lock in the caller, whether or not the kernel annotates it.
+ */
+#define GpioWatch_lockQueue(watch)				\
+	do {							\
+		if ((watch)->direct)				\
+			spin_lock_irq(&(watch)->lock);		\
+		else						\
+			spin_lock(&(watch)->wait.lock);		\
+	} while (0)
+
+#define GpioWatch_unlockQueue(watch)				\
+	do {							\
+		if ((watch)->direct)				\
+			spin_unlock_irq(&(watch)->lock);	\
+		else						\
+			spin_unlock(&(watch)->wait.lock);	\
+	} while (0)
+
+/*
+ * Queues @event on @watch, whose queue's lock the caller holds, dropping
+ * the oldest record if the queue is full; the record's seqno is the
+ * watch's next. Indices wrap without a division, which ARMv7 does in
+ * software.
+ */
+static void GpioWatch_queueLocked(struct GpioWatch *watch,
+				  struct GpioEdgeEvent *event)
+{
+	lockdep_assert_held(GpioWatch_queueLock(watch));
+
 	if (watch->queued == watch->size) {
 		watch->head = GpioWatch_slot(watch->head, 1, watch->size);
 		watch->queued--;
@@ -207,22 +253,20 @@ static void GpioWatch_queue(struct GpioWatch *watch,
 	watch->ring[GpioWatch_slot(watch->head, watch->queued,
 				   watch->size)] = *event;
 	watch->queued++;
-	spin_unlock_irqrestore(&watch->lock, flags);
 }
 
 /**
- * GpioWatch_report() - queue one edge for the watches of a line
+ * GpioWatch_reportDirect() - queue one edge for the watches of a direct line
  * @line: the line
  * @timestampNs: when the edge came
  * @level: the level after it: 1 for a rising edge, 0 for a falling one
  *
  * Counts the edge on the line and queues a record for each watch that
  * asked for its kind, then wakes their readers once no lock is held.
- * Called from the hard handler, the thread or the debounce work; does not
- * sleep.
+ * Called from the hard handler; does not sleep.
  */
-static void GpioWatch_report(struct GpioWatchLine *line, u64 timestampNs,
-			     int level)
+static void GpioWatch_reportDirect(struct GpioWatchLine *line, u64 timestampNs,
+				   int level)
 {
 	struct GpioWatch *woken[QK_GPIO_WATCHES_PER_CLAIM];
 	struct GpioEdgeEvent event = {
@@ -241,7 +285,9 @@ static void GpioWatch_report(struct GpioWatchLine *line, u64 timestampNs,
 		if (!(watch->flags & want) || count == ARRAY_SIZE(woken))
 			continue;
 		event.handle = watch->handle;
-		GpioWatch_queue(watch, &event);
+		spin_lock(&watch->lock);
+		GpioWatch_queueLocked(watch, &event);
+		spin_unlock(&watch->lock);
 		refcount_inc(&watch->refs);
 		woken[count++] = watch;
 	}
@@ -252,6 +298,42 @@ static void GpioWatch_report(struct GpioWatchLine *line, u64 timestampNs,
 					   EPOLLIN | EPOLLRDNORM);
 		GpioWatch_put(woken[i]);
 	}
+}
+
+/**
+ * GpioWatch_report() - queue one edge for the watches of a line that is
+ * not direct
+ * @line: the line
+ * @timestampNs: when the edge came
+ * @level: the level after it: 1 for a rising edge, 0 for a falling one
+ *
+ * Counts the edge on the line and queues a record for each watch that
+ * asked for its kind, waking its readers in the same section: no lock is
+ * taken with interrupts masked, and a watch on the line's list cannot go.
+ * Called from the thread or the debounce work; does not sleep.
+ */
+static void GpioWatch_report(struct GpioWatchLine *line, u64 timestampNs,
+			     int level)
+{
+	struct GpioEdgeEvent event = {
+		.timestamp_ns = timestampNs,
+		.kind = level ? QK_GPIO_EVENT_RISING : QK_GPIO_EVENT_FALLING,
+	};
+	u32 want = level ? QK_GPIO_WATCH_RISING : QK_GPIO_WATCH_FALLING;
+	struct GpioWatch *watch;
+
+	spin_lock(&line->lock);
+	event.line_seqno = ++line->lineSeqno;
+	list_for_each_entry(watch, &line->watches, link) {
+		if (!(watch->flags & want))
+			continue;
+		event.handle = watch->handle;
+		spin_lock(&watch->wait.lock);
+		GpioWatch_queueLocked(watch, &event);
+		wake_up_locked_poll(&watch->wait, EPOLLIN | EPOLLRDNORM);
+		spin_unlock(&watch->wait.lock);
+	}
+	spin_unlock(&line->lock);
 }
 
 static int GpioWatch_readLevel(const struct GpioWatchLine *line)
@@ -274,7 +356,7 @@ static irqreturn_t GpioWatch_hardIrq(int __always_unused irq, void *dev)
 	if (line->direct) {
 		level = gpiod_get_raw_value(line->desc);
 		if (level >= 0)
-			GpioWatch_report(line, now, level);
+			GpioWatch_reportDirect(line, now, level);
 		return IRQ_HANDLED;
 	}
 	atomic64_set(&line->stampNs, now);
@@ -346,15 +428,15 @@ static void GpioWatch_debounced(struct work_struct *work)
 						  struct GpioWatchLine,
 						  debounceWork);
 	int level = gpiod_get_raw_value_cansleep(line->desc);
-	unsigned long flags;
 	bool changed;
 
 	if (level < 0)
 		return;
-	spin_lock_irqsave(&line->lock, flags);
+	/* A line debounced in software is never direct. */
+	spin_lock(&line->lock);
 	changed = level != line->level;
 	line->level = level;
-	spin_unlock_irqrestore(&line->lock, flags);
+	spin_unlock(&line->lock);
 	if (changed)
 		GpioWatch_report(line, ktime_get_ns(), level);
 }
@@ -407,6 +489,8 @@ static int GpioWatch_startLine(struct GpioWatchLine *line,
 	line->level = GpioWatch_readLevel(line);
 	line->direct = !line->canSleep && !IS_ENABLED(CONFIG_PREEMPT_RT) &&
 		       line->debounce != QK_GPIO_DEBOUNCE_SOFTWARE;
+	if (!line->direct)
+		lockdep_set_class(&line->lock, &GpioWatch_threadedLineKey);
 
 	res = request_threaded_irq(irq, GpioWatch_hardIrq, GpioWatch_threadIrq,
 				   IRQF_TRIGGER_RISING | IRQF_TRIGGER_FALLING |
@@ -471,12 +555,11 @@ static void GpioWatch_end(struct GpioWatch *watch)
 		.kind = QK_GPIO_EVENT_CLAIM_ENDED,
 		.handle = watch->handle,
 	};
-	unsigned long flags;
 
-	GpioWatch_queue(watch, &event);
-	spin_lock_irqsave(&watch->lock, flags);
+	GpioWatch_lockQueue(watch);
+	GpioWatch_queueLocked(watch, &event);
 	watch->ended = true;
-	spin_unlock_irqrestore(&watch->lock, flags);
+	GpioWatch_unlockQueue(watch);
 	wake_up_interruptible_poll(&watch->wait,
 				   EPOLLIN | EPOLLRDNORM | EPOLLHUP);
 }
@@ -571,7 +654,7 @@ static unsigned int GpioWatch_takeLocked(struct GpioWatch *watch,
 	unsigned int n = min(watch->queued, max);
 	unsigned int i;
 
-	lockdep_assert_held(&watch->lock);
+	lockdep_assert_held(GpioWatch_queueLock(watch));
 
 	for (i = 0; i < n; i++) {
 		events[i] = watch->ring[watch->head];
@@ -586,9 +669,10 @@ static unsigned int GpioWatch_takeLocked(struct GpioWatch *watch,
  * unless the file is non-blocking; 0 (end of file) once the claim's last
  * record has been read.
  *
- * The reader waits and takes its records under the watch's lock, as the
- * wait queue's own lock would be taken: a reader woken by the hard handler
- * masks interrupts once to take a batch of records, copied to user space
+ * The reader waits and takes its records under the lock of the watch's
+ * queue, as the wait queue's own lock would be taken: a reader woken by
+ * the hard handler masks interrupts once to take a batch of records, one
+ * woken by a thread does not mask them; the batch is copied to user space
  * once the lock is dropped.
  */
 static ssize_t GpioWatch_read(struct file *file, char __user *buf,
@@ -605,21 +689,25 @@ static ssize_t GpioWatch_read(struct file *file, char __user *buf,
 	if (count < size)
 		return -EINVAL;
 
-	spin_lock_irq(&watch->lock);
+	GpioWatch_lockQueue(watch);
 	if (!watch->queued && !watch->ended) {
 		if (file->f_flags & O_NONBLOCK)
 			res = -EAGAIN;
-		else
+		else if (watch->direct)
 			res = wait_event_interruptible_lock_irq(watch->wait,
 								watch->queued ||
 								watch->ended,
 								watch->lock);
+		else
+			res = wait_event_interruptible_locked(watch->wait,
+							      watch->queued ||
+							      watch->ended);
 	}
 	while (!res) {
 		n = GpioWatch_takeLocked(watch, batch,
 					 min_t(size_t, (count - done) / size,
 					       ARRAY_SIZE(batch)));
-		spin_unlock_irq(&watch->lock);
+		GpioWatch_unlockQueue(watch);
 		if (!n)
 			return done;
 		/* Records that could not be copied are lost, as a read's are. */
@@ -629,25 +717,24 @@ static ssize_t GpioWatch_read(struct file *file, char __user *buf,
 			return -EFAULT;
 		if (left || count - done < size)
 			return done;
-		spin_lock_irq(&watch->lock);
+		GpioWatch_lockQueue(watch);
 	}
-	spin_unlock_irq(&watch->lock);
+	GpioWatch_unlockQueue(watch);
 	return res;
 }
 
 static __poll_t GpioWatch_poll(struct file *file, poll_table *wait)
 {
 	struct GpioWatch *watch = file->private_data;
-	unsigned long flags;
 	__poll_t mask = 0;
 
 	poll_wait(file, &watch->wait, wait);
-	spin_lock_irqsave(&watch->lock, flags);
+	GpioWatch_lockQueue(watch);
 	if (watch->queued)
 		mask |= EPOLLIN | EPOLLRDNORM;
 	if (watch->ended)
 		mask |= EPOLLHUP;
-	spin_unlock_irqrestore(&watch->lock, flags);
+	GpioWatch_unlockQueue(watch);
 	return mask;
 }
 
@@ -737,6 +824,11 @@ static int GpioWatch_attach(struct GpioWatch *watch,
 			return res;
 		}
 	}
+	/* The watch's locks are not taken before it is on the line. */
+	watch->direct = line->direct;
+	if (!watch->direct)
+		lockdep_set_class(&watch->wait.lock,
+				  &GpioWatch_threadedWatchKey);
 	watch->line = line;
 	line->count++;
 	refcount_inc(&watch->refs);

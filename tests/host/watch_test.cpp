@@ -293,6 +293,52 @@ TEST_F(Watches, ASleepingControllersThreadReadsTheLevelAndStampsTheEdge)
 	EXPECT_EQ(events[0].kind, rising);
 }
 
+struct LockMaskCase {
+	const char *name;
+	bool sleeps;
+	/* Whether the locks of the edge and of the read mask interrupts. */
+	bool masked;
+};
+
+class LockMask : public Watches,
+		 public ::testing::WithParamInterface<LockMaskCase> {};
+
+/*
+ * Where the hard handler queues the records, every lock of the edge and of
+ * the read masks interrupts; where only the thread does, none does, and
+ * the reader is woken under the watch's queue lock, once.
+ */
+TEST_P(LockMask, TheEdgeAndTheReadMaskInterruptsOnlyWhereTheHardHandlerQueues)
+{
+	k.gpio.setCanSleep(GetParam().sleeps);
+	const int fd = watchOk(watchRequest(claimWatched()));
+	const std::size_t before = k.journal.entries().size();
+
+	edge(1);
+	EXPECT_THAT(edges(fd), ElementsAre(Edge{ rising, 1, 1 }));
+
+	const auto entries = k.journal.entries();
+	unsigned int locks = 0;
+	unsigned int wakeups = 0;
+	for (std::size_t i = before; i < entries.size(); i++) {
+		if (entries[i].service == Service::wake_up)
+			wakeups++;
+		if (entries[i].service != Service::spin_lock)
+			continue;
+		locks++;
+		EXPECT_EQ(entries[i].context.irqsMasked, GetParam().masked)
+			<< entries[i].detail;
+	}
+	EXPECT_GE(locks, 2u);
+	EXPECT_EQ(wakeups, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	Controllers, LockMask,
+	::testing::Values(LockMaskCase{ "DoesNotSleep", false, true },
+			  LockMaskCase{ "Sleeps", true, false }),
+	namedTestName<LockMaskCase>);
+
 struct EdgeFilterCase {
 	const char *name;
 	u32 flags;

@@ -119,6 +119,24 @@ void Cpu::localIrqEnable()
 	disown();
 }
 
+/*
+ * As lockdep: a lock class (a lock's name) taken in hard interrupt context
+ * is never taken with interrupts on, or that interrupt deadlocks on it.
+ */
+void Cpu::checkClass(const char *name)
+{
+	const bool hardIrq = sim().irqs.inHardIrq();
+
+	if (hardIrq)
+		hardIrqClasses_.insert(name);
+	else if (!masked_)
+		irqsOnClasses_.insert(name);
+	if (hardIrqClasses_.count(name) && irqsOnClasses_.count(name))
+		sim().violations.add(std::string("lock class ") + name +
+				     " taken in hard interrupt context and "
+				     "with interrupts on");
+}
+
 template <typename Lock> void Cpu::take(Lock *lock, bool raw)
 {
 	if (lock->owner)
@@ -128,6 +146,7 @@ template <typename Lock> void Cpu::take(Lock *lock, bool raw)
 		sim().violations.add(std::string("spinlock_t ") + lock->name +
 				     " taken under a raw spinlock: it sleeps "
 				     "on PREEMPT_RT");
+	checkClass(lock->name);
 	lock->owner = callerToken();
 	locksHeld_++;
 	rawLocksHeld_ += raw;

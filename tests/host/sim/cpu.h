@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <set>
+#include <string>
 
 namespace qksim {
 
@@ -50,6 +52,7 @@ private:
 	void own();
 	void disown();
 	void setMasked(bool masked, const char *how);
+	void checkClass(const char *name);
 	template <typename Lock> void take(Lock *lock, bool raw);
 	template <typename Lock> void drop(Lock *lock, bool raw);
 	template <typename Lock>
@@ -67,6 +70,10 @@ private:
 	bool masked_ = false;
 	int locksHeld_ = 0;
 	int rawLocksHeld_ = 0;
+	/* The lock classes taken in hard interrupt context, and with
+	 * interrupts on; under the processor. */
+	std::set<std::string> hardIrqClasses_;
+	std::set<std::string> irqsOnClasses_;
 };
 
 } // namespace qksim

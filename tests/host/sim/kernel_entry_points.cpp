@@ -310,6 +310,16 @@ void qksim_spin_unlock_irqrestore(spinlock_t *lock, unsigned long flags)
 	sim().cpu.spinUnlockIrqRestore(lock, flags);
 }
 
+void qksim_spin_lock(spinlock_t *lock)
+{
+	sim().cpu.spinLock(lock);
+}
+
+void qksim_spin_unlock(spinlock_t *lock)
+{
+	sim().cpu.spinUnlock(lock);
+}
+
 void qksim_spin_lock_irq(spinlock_t *lock)
 {
 	auto &cpu = sim().cpu;
@@ -682,6 +692,7 @@ void qksim_trace(const char *event, const struct GpioRequestInfo *req,
 void init_waitqueue_head(wait_queue_head_t *wq)
 {
 	wq->wakeups = 0;
+	spin_lock_init(&wq->lock);
 }
 
 namespace {
@@ -691,7 +702,10 @@ std::condition_variable waiters;
 
 } // namespace
 
-void wake_up_interruptible_poll(wait_queue_head_t *wq, unsigned int)
+namespace {
+
+/* Counts a wake-up of @wq, checking the section it comes from. */
+void wakeUp(wait_queue_head_t *wq)
 {
 	auto &kernel = sim();
 
@@ -714,6 +728,19 @@ void wake_up_interruptible_poll(wait_queue_head_t *wq, unsigned int)
 	}
 	kernel.note(Service::wake_up);
 	waiters.notify_all();
+}
+
+} // namespace
+
+void wake_up_interruptible_poll(wait_queue_head_t *wq, unsigned int)
+{
+	wakeUp(wq);
+}
+
+void wake_up_locked_poll(wait_queue_head_t *wq, unsigned int)
+{
+	sim().cpu.assertHeld(&wq->lock, __FILE__, __LINE__);
+	wakeUp(wq);
 }
 
 void wake_up(wait_queue_head_t *wq)

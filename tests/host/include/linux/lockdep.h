@@ -47,6 +47,17 @@ static inline void qksim_lockdep_assert_lock_held(const raw_spinlock_t *lock,
 		 default: qksim_lockdep_assert_held)(lock, __FILE__, __LINE__)
 #endif
 
+/* A lock class; a lock set to one is named after it in reports. */
+struct lock_class_key {
+	char unused;
+};
+
+#define lockdep_set_class(lock, key) \
+	do { \
+		(void)(key); \
+		(lock)->name = #key; \
+	} while (0)
+
 #define lockdep_assert_not_held(lock) \
 	qksim_lockdep_assert_mutex_not_held(lock, __FILE__, __LINE__)
 

@@ -21,6 +21,8 @@ extern "C" {
 
 unsigned long qksim_spin_lock_irqsave(spinlock_t *lock);
 void qksim_spin_unlock_irqrestore(spinlock_t *lock, unsigned long flags);
+void qksim_spin_lock(spinlock_t *lock);
+void qksim_spin_unlock(spinlock_t *lock);
 void qksim_spin_lock_irq(spinlock_t *lock);
 void qksim_spin_unlock_irq(spinlock_t *lock);
 unsigned long qksim_raw_spin_lock_irqsave(raw_spinlock_t *lock);
@@ -47,6 +49,10 @@ void qksim_raw_spin_unlock_irqrestore(raw_spinlock_t *lock,
 		typecheck(unsigned long, flags); \
 		qksim_spin_unlock_irqrestore(lock, flags); \
 	} while (0)
+
+/* Leaves interrupts as they are. */
+#define spin_lock(lock)		qksim_spin_lock(lock)
+#define spin_unlock(lock)	qksim_spin_unlock(lock)
 
 /* Only where interrupts are not masked: the unlock unmasks them. */
 #define spin_lock_irq(lock)	qksim_spin_lock_irq(lock)

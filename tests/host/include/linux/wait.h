@@ -11,13 +11,22 @@
 #define QKSIM_LINUX_WAIT_H
 
 #include <linux/errno.h>
+#include <linux/spinlock_types.h>
 #include <linux/types.h>
 
+/**
+ * struct wait_queue_head - a wait queue
+ * @wakeups: the wake-ups so far
+ * @lock: the queue's own lock, which a caller may hold to wait or to wake
+ *	with wait_event_interruptible_locked() and wake_up_locked_poll()
+ */
 typedef struct wait_queue_head {
 	unsigned int wakeups;
+	spinlock_t lock;
 } wait_queue_head_t;
 
-#define DECLARE_WAIT_QUEUE_HEAD(name)	wait_queue_head_t name = { 0 }
+#define DECLARE_WAIT_QUEUE_HEAD(name) \
+	wait_queue_head_t name = { 0, __SPIN_LOCK_UNLOCKED(name.lock) }
 
 static inline bool wq_has_sleeper(wait_queue_head_t *wq)
 {
@@ -31,6 +40,8 @@ extern "C" {
 void init_waitqueue_head(wait_queue_head_t *wq);
 void wake_up_interruptible_poll(wait_queue_head_t *wq, unsigned int events);
 void wake_up(wait_queue_head_t *wq);
+/* With @wq's own lock held, taken by spin_lock() (linux/spinlock.h). */
+void wake_up_locked_poll(wait_queue_head_t *wq, unsigned int events);
 void qksim_wait_begin(const char *what);
 int qksim_wait_pause(wait_queue_head_t *wq);
 void qksim_wait_pause_uninterruptible(wait_queue_head_t *wq);
@@ -72,6 +83,26 @@ do { \
 		if (qksim_wait_pause(&(wq))) \
 			__ret = -ERESTARTSYS; \
 		spin_lock_irq(&(lock)); \
+		if (__ret) \
+			break; \
+	} \
+	__ret; \
+})
+
+/*
+ * Entered and left with the queue's own lock held by spin_lock()
+ * (linux/spinlock.h); waits without it.
+ */
+#define wait_event_interruptible_locked(wq, condition) \
+({ \
+	int __ret = 0; \
+	lockdep_assert_held(&(wq).lock); \
+	while (!(condition)) { \
+		spin_unlock(&(wq).lock); \
+		qksim_wait_begin("wait_event_interruptible_locked()"); \
+		if (qksim_wait_pause(&(wq))) \
+			__ret = -ERESTARTSYS; \
+		spin_lock(&(wq).lock); \
 		if (__ret) \
 			break; \
 	} \
