@@ -753,27 +753,32 @@ void qksim_wait_begin(const char *what)
 	sim().mightSleep(what);
 }
 
+namespace {
+
 /* Waits for a wake-up, a millisecond at most; nonzero once killed. */
-int qksim_wait_pause(wait_queue_head_t *wq)
+int waitPause(wait_queue_head_t *wq, bool interruptible)
 {
 	std::unique_lock lock(waitMutex);
 	const unsigned int seen = wq->wakeups;
 
-	if (killed())
+	if (interruptible && killed())
 		return 1;
 	waiters.wait_for(lock, std::chrono::milliseconds(1),
 			 [&] { return wq->wakeups != seen; });
 	return 0;
 }
 
+} // namespace
+
+int qksim_wait_pause(wait_queue_head_t *wq)
+{
+	return waitPause(wq, true);
+}
+
 /* The same wait, that a kill does not end. */
 void qksim_wait_pause_uninterruptible(wait_queue_head_t *wq)
 {
-	std::unique_lock lock(waitMutex);
-	const unsigned int seen = wq->wakeups;
-
-	waiters.wait_for(lock, std::chrono::milliseconds(1),
-			 [&] { return wq->wakeups != seen; });
+	waitPause(wq, false);
 }
 
 u64 ktime_get_ns(void)
