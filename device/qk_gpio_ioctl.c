@@ -71,8 +71,10 @@ static __always_inline int qk_gpio_ioctl_value_in(struct GpioValueInfo *pInfo,
  * value; @pInCase and @pOutCase name them in the copy failure lines.
  * Inline, so that each command calls its operation directly.
  */
-static __always_inline long qk_gpio_ioctl_query(void __user *argp, int (*query)(u32 handle),
-				const char *pInCase, const char *pOutCase)
+static __always_inline long qk_gpio_ioctl_query(void __user *argp,
+						int (*query)(u32 handle),
+						const char *pInCase,
+						const char *pOutCase)
 {
 	struct GpioValueInfo info;
 	int res;
