@@ -356,8 +356,15 @@ void checkProbe()
 
 	mustWrite(probe + "reset", "1\n");
 	mustWrite(selftestDo, "mask-irqs 20");
-	::usleep(1000);
-	const auto masked = longestNs();
+	/*
+	 * The probe records the stretch when its timer next runs, which on a
+	 * loaded host may come later than a millisecond after the unmask.
+	 */
+	auto masked = longestNs();
+	for (int i = 0; i < 1000 && masked < 20000000; ++i) {
+		::usleep(1000);
+		masked = longestNs();
+	}
 	check(masked >= 20000000 && masked < 1000000000,
 	      "the probe sees 20 ms masked (" + std::to_string(masked) +
 		      " ns)");
